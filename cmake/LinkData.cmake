@@ -1,0 +1,7 @@
+file(MAKE_DIRECTORY ${DST})
+file(GLOB _entries RELATIVE ${SRC} ${SRC}/*)
+foreach(_e ${_entries})
+  if(NOT EXISTS ${DST}/${_e})
+    file(CREATE_LINK ${SRC}/${_e} ${DST}/${_e} SYMBOLIC)
+  endif()
+endforeach()

@@ -1,0 +1,36 @@
+# parloo_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [UI] [LABELS <labels...>])
+#
+# One GoogleTest executable per area. Tests without UI are labelled "core" and are
+# the ones run again under the sanitizers; UI tests run offscreen.
+function(parloo_add_test)
+  cmake_parse_arguments(T "UI" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(T_UI AND NOT PARLOO_BUILD_UI)
+    return()
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  set(_labels ${T_LABELS})
+  set(_env "PARLOO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  if(T_UI)
+    list(APPEND _labels ui)
+    list(APPEND _env "QT_QPA_PLATFORM=offscreen")
+  else()
+    list(APPEND _labels core)
+  endif()
+  gtest_discover_tests(${T_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${_labels}" ENVIRONMENT "${_env}" TIMEOUT 300)
+endfunction()
+
+# Adds every immediate subdirectory of the current source dir that has a CMakeLists.txt,
+# so each area owns its own list of files.
+macro(parloo_add_subdirectories)
+  file(GLOB _children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT _children)
+  foreach(_child ${_children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${_child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${_child}/CMakeLists.txt)
+      add_subdirectory(${_child})
+    endif()
+  endforeach()
+endmacro()

@@ -1,0 +1,56 @@
+#pragma once
+// The HTTP request layer: the session, channel, one-shot AJAX, page and image clients with
+// their fixed header sets. Every operation returns its result; an empty result means failure.
+// Nothing here raises or reports to the user.
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <memory>
+
+namespace parloo {
+
+class HttpClient;  // one libcurl handle with its header set and cookie jar (HttpClient.h)
+
+struct FormField {
+    QString name;
+    QString value;
+};
+using FormFields = QList<FormField>;
+
+// Replace Session.SessionHttp / Session.ChannelHttp with new clients (new empty jars).
+void CreateSessionHttp();
+void CreateChannelHttp();
+
+// Page text of the answer (see the answer-text rules in HttpClient.h); redirects followed by
+// the layer itself, at most 5 in a row, with the first ":443" of each Location removed.
+QString SessionGet(const QString &url, const QString &referer = QString());
+// Posts the fields, in order, URL-encoded as UTF-8.
+QString SessionPost(const QString &url, const QString &referer, const FormFields &fields);
+QString ChannelGet(const QString &url, const QString &referer);
+
+// A client for one AJAX post: seeded with a copy of the session's cookies.
+class AjaxClient {
+public:
+    virtual ~AjaxClient() = default;
+    virtual void addField(const QString &name, const QString &value) = 0;
+    // Raw text of the answer (empty on failure).
+    virtual QString post(const QString &url, const QString &referer = QString()) = 0;
+};
+std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType = QString());
+
+// A page of the product's web site or an IP-echo service (own client, proxy applied,
+// automatic redirects). On failure: the failed answer's Location, else empty.
+QString FetchPage(const QString &url);
+// A picture; empty on failure.
+QByteArray FetchImage(const QString &url, const QString &referer = QString());
+
+// Sets the in-force proxy of Options on a client (or clears it).
+void ApplyProxy(HttpClient &client);
+
+// Ends a request in progress on the channel client, then on the session client, at once.
+void CloseConnections();
+
+// Sign-out's part: let go of both clients.
+void ReleaseSessionClients();
+
+}  // namespace parloo

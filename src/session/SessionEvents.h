@@ -1,0 +1,44 @@
+#pragma once
+// What the core needs from its front-end (the main window, or the CLI's loop): the one
+// interface through which workers report. Workers never touch windows.
+#include "session/Notifications.h"
+
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+namespace parloo {
+
+// One chat event: created by the channel worker or the history fetch, handed to the
+// front-end by MessageArrived, which owns it from then on.
+struct TMSg {
+    uint8_t Reserved = 0;
+    QString ToId;       // recipient (conversation history only)
+    QString Reserved2;  // never set
+    QString FromId;     // sender's numeric user id, decimal text
+    QString FromName;   // sender's display name as sent by the service
+    QString Text;       // "\u" escapes decoded, other JSON escapes still present
+    QString Time;       // milliseconds since 1970-01-01 UTC, decimal text
+    bool IsLive = false;
+    bool IsHistory = false;
+};
+
+class SessionEvents {
+public:
+    virtual ~SessionEvents() = default;
+
+    // Message 1224: queued for the front-end's loop; returns at once, from any thread.
+    virtual void post(int group, int event) = 0;
+    void post(Notification n) { post(n.group, n.event); }
+
+    // Synchronous: returns when the front-end has shown the message. The receiver owns the
+    // record and disposes of it on every path (unique_ptr makes that automatic). Called from
+    // the interface thread itself (history replay), it is a direct call.
+    virtual void MessageArrived(std::unique_ptr<TMSg> msg) = 0;
+
+    // Message 6 to the conversation window: a buddy is typing. The id arrives as the two
+    // halves of the 64-bit user id (low in wParam, high in lParam).
+    virtual void typingNotice(uint32_t low, uint32_t high) = 0;
+};
+
+}  // namespace parloo

@@ -1,0 +1,8 @@
+#include "settings/Options.h"
+
+namespace parloo {
+
+TOption Options;
+TDemographic Demographics;
+
+}  // namespace parloo
