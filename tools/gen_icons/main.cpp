@@ -1,0 +1,151 @@
+// Draws the pictures of the application: the program icon, the two tray images (signed out,
+// signed in) and the splash picture. Everything is drawn from shapes and the DejaVu font.
+#include <QDir>
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRadialGradient>
+#include <cstdio>
+
+namespace {
+
+const QColor kDeep(24, 64, 132);
+const QColor kSky(166, 202, 240);
+const QColor kOrange(255, 126, 0);
+const QColor kOnline(46, 170, 62);
+
+// A rounded speech bubble with its tail at the lower left, inside rect r.
+QPainterPath bubble(const QRectF &r)
+{
+    QPainterPath p;
+    const QRectF body(r.left(), r.top(), r.width(), r.height() * 0.78);
+    p.addRoundedRect(body, r.width() * 0.22, r.height() * 0.22);
+    QPainterPath tail;
+    tail.moveTo(r.left() + r.width() * 0.22, body.bottom() - 1);
+    tail.lineTo(r.left() + r.width() * 0.14, r.bottom());
+    tail.lineTo(r.left() + r.width() * 0.46, body.bottom() - 1);
+    tail.closeSubpath();
+    return p.united(tail);
+}
+
+QImage appIcon(int size)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    QLinearGradient bg(0, 0, 0, s);
+    bg.setColorAt(0, QColor(58, 110, 196));
+    bg.setColorAt(1, kDeep);
+    p.setPen(Qt::NoPen);
+    p.setBrush(bg);
+    p.drawRoundedRect(QRectF(s * 0.03, s * 0.03, s * 0.94, s * 0.94), s * 0.2, s * 0.2);
+    // two overlapping bubbles: a conversation
+    p.setBrush(kSky);
+    p.drawPath(bubble(QRectF(s * 0.40, s * 0.16, s * 0.46, s * 0.40)).translated(0, 0));
+    p.setBrush(Qt::white);
+    p.drawPath(bubble(QRectF(s * 0.14, s * 0.30, s * 0.56, s * 0.52)));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(int(s * 0.36));
+    p.setFont(f);
+    p.setPen(kDeep);
+    p.drawText(QRectF(s * 0.14, s * 0.30, s * 0.56, s * 0.52 * 0.78), Qt::AlignCenter, QStringLiteral("P"));
+    return img;
+}
+
+QImage trayImage(int size, bool online)
+{
+    QImage img(size, size, QImage::Format_ARGB32_Premultiplied);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.setPen(QPen(online ? kDeep : QColor(90, 90, 90), s / 16.0));
+    p.setBrush(online ? QColor(70, 120, 205) : QColor(170, 170, 170));
+    p.drawPath(bubble(QRectF(s * 0.06, s * 0.08, s * 0.80, s * 0.78)));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setBold(true);
+    f.setPixelSize(int(s * 0.46));
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(s * 0.06, s * 0.08, s * 0.80, s * 0.78 * 0.78), Qt::AlignCenter, QStringLiteral("P"));
+    // presence dot
+    p.setPen(QPen(Qt::white, s / 20.0));
+    p.setBrush(online ? kOnline : QColor(200, 40, 40));
+    p.drawEllipse(QRectF(s * 0.58, s * 0.58, s * 0.38, s * 0.38));
+    return img;
+}
+
+QImage splash()
+{
+    const int w = 467, h = 313;
+    QImage img(w, h, QImage::Format_ARGB32_Premultiplied);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient bg(0, 0, w, h);
+    bg.setColorAt(0, QColor(34, 82, 160));
+    bg.setColorAt(1, QColor(16, 44, 98));
+    p.fillRect(img.rect(), bg);
+    // soft light circles
+    for (int i = 0; i < 6; ++i) {
+        QRadialGradient g(QPointF(60 + i * 70, 40 + (i % 3) * 90), 90);
+        g.setColorAt(0, QColor(255, 255, 255, 28));
+        g.setColorAt(1, QColor(255, 255, 255, 0));
+        p.fillRect(img.rect(), g);
+    }
+    // the logo on the left
+    const QImage icon = appIcon(150);
+    p.drawImage(QPointF(36, 64), icon);
+    QFont title(QStringLiteral("DejaVu Sans"));
+    title.setBold(true);
+    title.setPixelSize(46);
+    p.setFont(title);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(200, 56, 250, 56), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Parloo"));
+    QFont sub(QStringLiteral("DejaVu Sans"));
+    sub.setPixelSize(17);
+    p.setFont(sub);
+    p.setPen(kSky);
+    p.drawText(QRectF(202, 110, 250, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("for Facebook chat"));
+    // orange rule under the title, the recommendation panel's colour
+    p.fillRect(QRectF(202, 140, 200, 3), kOrange);
+    QFont small(QStringLiteral("DejaVu Sans"));
+    small.setPixelSize(11);
+    p.setFont(small);
+    p.setPen(QColor(200, 216, 240));
+    p.drawText(QRectF(20, h - 30, w - 40, 20), Qt::AlignRight | Qt::AlignVCenter,
+               QStringLiteral("Your friends, one click away"));
+    p.setPen(QPen(QColor(255, 255, 255, 60), 1));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(0.5, 0.5, w - 1, h - 1));
+    return img;
+}
+
+bool save(const QImage &img, const QString &path)
+{
+    if (!img.save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QGuiApplication app(argc, argv);
+    const QString out = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(".");
+    QDir().mkpath(out);
+    bool ok = save(appIcon(256), out + QStringLiteral("/parloo.png"));
+    ok &= save(appIcon(48), out + QStringLiteral("/parloo-48.png"));
+    ok &= save(trayImage(32, false), out + QStringLiteral("/tray-signed-out.png"));
+    ok &= save(trayImage(32, true), out + QStringLiteral("/tray-signed-in.png"));
+    ok &= save(splash(), out + QStringLiteral("/splash.png"));
+    return ok ? 0 : 1;
+}
