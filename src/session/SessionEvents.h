@@ -3,6 +3,7 @@
 // interface through which workers report. Workers never touch windows.
 #include "session/Notifications.h"
 
+#include <QImage>
 #include <QString>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,26 @@ public:
     // Message 6 to the conversation window: a buddy is typing. The id arrives as the two
     // halves of the 64-bit user id (low in wParam, high in lParam).
     virtual void typingNotice(uint32_t low, uint32_t high) = 0;
+
+    // The account's own profile picture, decoded on the sign-in worker (any thread).
+    virtual void ownPictureLoaded(const QImage &picture) { (void)picture; }
+
+    // Conversation history replay (interface thread). The text of the buddy's node in the
+    // buddy tree, looked up in the online group first and then in the offline group; empty
+    // when the buddy is in neither.
+    virtual QString buddyNodeText(const QString &userId)
+    {
+        (void)userId;
+        return QString();
+    }
+    // One of the user's own earlier messages to msg->ToId (text already decoded), shown in
+    // that buddy's conversation page as history and not written to the chat log again. The
+    // receiver owns the record. False when no page could be opened: the replay stops.
+    virtual bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
+    {
+        (void)msg;
+        return false;
+    }
 };
 
 }  // namespace parloo
