@@ -10,12 +10,13 @@
 namespace parloo {
 
 class HttpClient;  // one libcurl handle with its header set and cookie jar (HttpClient.h)
+class CookieJar;   // CookieJar.h
 
 struct FormField {
     QString name;
     QString value;
 };
-using FormFields = QList<FormField>;
+using FormFieldList = QList<FormField>;
 
 // Replace Session.SessionHttp / Session.ChannelHttp with new clients (new empty jars).
 void CreateSessionHttp();
@@ -25,7 +26,7 @@ void CreateChannelHttp();
 // the layer itself, at most 5 in a row, with the first ":443" of each Location removed.
 QString SessionGet(const QString &url, const QString &referer = QString());
 // Posts the fields, in order, URL-encoded as UTF-8.
-QString SessionPost(const QString &url, const QString &referer, const FormFields &fields);
+QString SessionPost(const QString &url, const QString &referer, const FormFieldList &fields);
 QString ChannelGet(const QString &url, const QString &referer);
 
 // A client for one AJAX post: seeded with a copy of the session's cookies.
@@ -52,5 +53,10 @@ void CloseConnections();
 
 // Sign-out's part: let go of both clients.
 void ReleaseSessionClients();
+
+// Applies the "Set-Cookie" lines of the session client's last answer to target (the session's
+// own reading of them). Run before every session request, for the session's jar and, on a
+// GET, for the channel's jar, which gets its cookies no other way.
+void ImportCookies(CookieJar &target);
 
 }  // namespace parloo

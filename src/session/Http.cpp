@@ -1,0 +1,324 @@
+#include "session/Http.h"
+
+#include "protocol/Endpoints.h"
+#include "session/CookieJar.h"
+#include "session/HttpClient.h"
+#include "session/Session.h"
+#include "settings/Options.h"
+
+#include <mutex>
+
+namespace parloo {
+
+namespace {
+
+const QByteArray kHtmlAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+const QByteArray kShortAgent = "Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.9.0.7)";
+const QByteArray kFullAgent =
+    "Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.9.0.7) Gecko/2009021910 Firefox/3.0.7";
+const QByteArray kAcceptCharset = "ISO-8859-1,utf-8;q=0.7,*;q=0.7";
+const QByteArray kAcceptLanguage = "en-us,en;q=0.5";
+const QByteArray kFormContentType = "application/x-www-form-urlencoded";
+
+// Redirects SessionGet and ChannelGet follow in a row before giving up.
+constexpr int kMaxFollows = 5;
+
+HttpClientConfig sessionConfig()
+{
+    HttpClientConfig c;
+    c.userAgent = kShortAgent;
+    c.accept = kHtmlAccept;
+    c.acceptCharset = kAcceptCharset;
+    c.acceptLanguage = kAcceptLanguage;
+    c.cachingAllowed = true;
+    c.extraHeaders = {"Keep-Alive: 115"};
+    c.connection = "keep-alive";
+    return c;
+}
+
+HttpClientConfig channelConfig()
+{
+    HttpClientConfig c;
+    c.userAgent = kFullAgent;
+    c.accept = kHtmlAccept;
+    c.acceptCharset = kAcceptCharset;
+    c.acceptLanguage = kAcceptLanguage;
+    c.cachingAllowed = false;
+    c.extraHeaders = {"Keep-Alive: 300"};
+    c.contentType = kHtmlAccept;
+    return c;
+}
+
+HttpClientConfig ajaxConfig(const QString &contentType)
+{
+    HttpClientConfig c = channelConfig();
+    c.contentType = contentType.toLatin1();
+    return c;
+}
+
+HttpClientConfig pageConfig()
+{
+    HttpClientConfig c;
+    c.userAgent = kFullAgent;
+    c.accept = kHtmlAccept;
+    c.acceptCharset = kAcceptCharset;
+    c.acceptLanguage = kAcceptLanguage;
+    c.connection = "keep-alive";
+    c.cacheControl = "no-cache";
+    c.contentType = "Text/html";
+    c.maxRedirects = 5;
+    return c;
+}
+
+HttpClientConfig imageConfig()
+{
+    HttpClientConfig c;
+    c.accept = "image/png,image/*";
+    c.contentType = "image/png,image/*;q=0.8,*/*;q=0.5";
+    c.maxRedirects = 5;
+    return c;
+}
+
+std::shared_ptr<HttpClient> sessionClient()
+{
+    std::lock_guard<std::recursive_mutex> g(Session.DataLock);
+    return Session.SessionHttp;
+}
+
+std::shared_ptr<HttpClient> channelClient()
+{
+    std::lock_guard<std::recursive_mutex> g(Session.DataLock);
+    return Session.ChannelHttp;
+}
+
+QString withoutFirst443(QString url)
+{
+    const qsizetype at = url.indexOf(QLatin1String(":443"));
+    if (at >= 0)
+        url.remove(at, 4);
+    return url;
+}
+
+// A Location is normally absolute; a relative one is taken against the request's address.
+QString redirectTarget(const QString &requestUrl, const QString &location)
+{
+    const QUrl loc(location);
+    if (!loc.isRelative())
+        return location;
+    return QUrl(requestUrl).resolved(loc).toString();
+}
+
+QString sessionGet(const QString &url, const QString &referer, int follows)
+{
+    std::unique_lock<std::recursive_mutex> lock(HttpLock);
+    const std::shared_ptr<HttpClient> client = sessionClient();
+    if (!client)
+        return QString();
+    client->setContentType(kHtmlAccept);
+    client->setReferer(referer);
+    if (CookieJar *jar = client->cookieJar())
+        ImportCookies(*jar);
+    if (const std::shared_ptr<HttpClient> channel = channelClient()) {
+        if (CookieJar *jar = channel->cookieJar())
+            ImportCookies(*jar);
+    }
+    if (client->get(url))
+        return client->pageText();
+    const QString location = client->lastLocation();
+    if (location.isEmpty() || follows >= kMaxFollows)
+        return QString();
+    const QString target = redirectTarget(url, withoutFirst443(location));
+    lock.unlock();
+    QString result = sessionGet(target, referer, follows + 1);
+    lock.lock();
+    return result;
+}
+
+QString channelGet(const QString &url, const QString &referer, int follows)
+{
+    { std::lock_guard<std::recursive_mutex> wait(HttpLock); }
+    const std::shared_ptr<HttpClient> client = channelClient();
+    if (!client)
+        return QString();
+    client->setAccept(kHtmlAccept);
+    client->setContentType(kHtmlAccept);
+    client->setReferer(referer);
+    if (client->get(url))
+        return client->pageText();
+    const QString location = client->lastLocation();
+    if (location.isEmpty() || follows >= kMaxFollows)
+        return QString();
+    return channelGet(redirectTarget(url, withoutFirst443(location)), referer, follows + 1);
+}
+
+class OneShotAjaxClient final : public AjaxClient {
+public:
+    OneShotAjaxClient(bool applyProxy, const QString &contentType)
+        : m_client(ajaxConfig(contentType))
+    {
+        if (applyProxy)
+            ApplyProxy(m_client);
+        const QString domain = ServiceCookieDomain();
+        if (const std::shared_ptr<HttpClient> session = sessionClient()) {
+            if (CookieJar *jar = session->cookieJar()) {
+                for (const Cookie &c : jar->cookies()) {
+                    Cookie copy;
+                    copy.name = c.name;
+                    copy.value = c.value;
+                    copy.domain = domain;
+                    m_client.cookieJar()->append(copy);
+                }
+            }
+        }
+    }
+
+    void addField(const QString &name, const QString &value) override
+    {
+        m_client.addFormField(name, value);
+    }
+
+    QString post(const QString &url, const QString &referer) override
+    {
+        m_client.setReferer(referer);
+        const bool ok = m_client.post(url);
+        m_client.clearFormFields();
+        return ok ? m_client.rawText() : QString();
+    }
+
+    HttpClient &client() { return m_client; }
+
+private:
+    HttpClient m_client;
+};
+
+}  // namespace
+
+void CreateSessionHttp()
+{
+    auto client = std::make_shared<HttpClient>(sessionConfig());
+    std::lock_guard<std::recursive_mutex> g(Session.DataLock);
+    Session.SessionHttp = std::move(client);
+}
+
+void CreateChannelHttp()
+{
+    auto client = std::make_shared<HttpClient>(channelConfig());
+    ApplyProxy(*client);
+    std::lock_guard<std::recursive_mutex> g(Session.DataLock);
+    Session.ChannelHttp = std::move(client);
+}
+
+void ReleaseSessionClients()
+{
+    std::shared_ptr<HttpClient> session;
+    std::shared_ptr<HttpClient> channel;
+    {
+        std::lock_guard<std::recursive_mutex> g(Session.DataLock);
+        session.swap(Session.SessionHttp);
+        channel.swap(Session.ChannelHttp);
+    }
+    // The clients go here, outside the lock (or later, with the last worker still holding one).
+}
+
+void ImportCookies(CookieJar &target)
+{
+    std::lock_guard<std::recursive_mutex> lock(HttpLock);
+    const std::shared_ptr<HttpClient> client = sessionClient();
+    if (!client)
+        return;
+    target.importCookies(client->lastHeaderLines(), client->lastUrl().host());
+}
+
+QString SessionGet(const QString &url, const QString &referer)
+{
+    return sessionGet(url, referer, 0);
+}
+
+QString SessionPost(const QString &url, const QString &referer, const FormFieldList &fields)
+{
+    std::unique_lock<std::recursive_mutex> lock(HttpLock);
+    const std::shared_ptr<HttpClient> client = sessionClient();
+    if (!client)
+        return QString();
+    client->clearFormFields();
+    for (const FormField &f : fields)
+        client->addFormField(f.name, f.value);
+    client->setContentType(kFormContentType);
+    client->setAccept(kHtmlAccept);
+    client->setReferer(referer);
+    if (CookieJar *jar = client->cookieJar())
+        ImportCookies(*jar);
+    QString result;
+    if (client->post(url)) {
+        result = client->pageText();
+    } else if (const QString location = client->lastLocation(); !location.isEmpty()) {
+        client->clearFormFields();
+        lock.unlock();
+        result = sessionGet(redirectTarget(url, location), referer, 1);
+        lock.lock();
+    }
+    client->clearFormFields();
+    return result;
+}
+
+QString ChannelGet(const QString &url, const QString &referer)
+{
+    return channelGet(url, referer, 0);
+}
+
+std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType)
+{
+    return std::make_unique<OneShotAjaxClient>(applyProxy, contentType);
+}
+
+QString FetchPage(const QString &url)
+{
+    HttpClient client(pageConfig());
+    ApplyProxy(client);
+    if (client.get(url))
+        return client.pageText();
+    return client.lastLocation();
+}
+
+QByteArray FetchImage(const QString &url, const QString &referer)
+{
+    HttpClient client(imageConfig());
+    client.setReferer(referer);
+    ApplyProxy(client);
+    if (client.get(url))
+        return client.lastBody();
+    return QByteArray();
+}
+
+void ApplyProxy(HttpClient &client)
+{
+    client.setProxy(ProxySettings{});
+    if (!Options.UseProxy || Options.ProxyHost.isEmpty() || Options.ProxyPort.isEmpty())
+        return;
+    // A port that is not a number in range leaves the client without a proxy, as an empty
+    // one does.
+    bool ok = false;
+    const int port = Options.ProxyPort.toInt(&ok, 10);
+    if (!ok || port <= 0 || port > 65535)
+        return;
+    ProxySettings p;
+    p.kind = Options.ProxyType == 0   ? ProxyKind::Http
+             : Options.ProxyType == 1 ? ProxyKind::Socks4
+                                      : ProxyKind::Socks5;
+    p.host = Options.ProxyHost;
+    p.port = port;
+    p.userName = Options.ProxyUserName;
+    p.password = Options.ProxyPassword;
+    client.setProxy(p);
+}
+
+void CloseConnections()
+{
+    // The channel client serves nothing after this; the session client still signs out.
+    if (const std::shared_ptr<HttpClient> channel = channelClient())
+        channel->closeConnection(true);
+    if (const std::shared_ptr<HttpClient> session = sessionClient())
+        session->closeConnection(false);
+}
+
+}  // namespace parloo
