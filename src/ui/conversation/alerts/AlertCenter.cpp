@@ -1,0 +1,152 @@
+#include "ui/conversation/alerts/AlertCenter.h"
+
+#include "session/Session.h"
+#include "ui/main/UiText.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QAudioOutput>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QUrl>
+#include <mutex>
+
+namespace parloo {
+
+TrayIcon::TrayIcon(Handlers handlers, QObject *parent) : QObject(parent), m_handlers(std::move(handlers))
+{
+    MainPopupMenu = new QMenu;
+    MainPopupMenu->setObjectName(QStringLiteral("MainPopupMenu"));
+    ShowFacebookchatclient1 = MainPopupMenu->addAction(QStringLiteral("Show Facebook chat client"));
+    ShowFacebookchatclient1->setObjectName(QStringLiteral("ShowFacebookchatclient1"));
+    Signout2 = MainPopupMenu->addAction(QStringLiteral("Sign out"));
+    Signout2->setObjectName(QStringLiteral("Signout2"));
+    Signout2->setEnabled(false);
+    Exit2 = MainPopupMenu->addAction(QStringLiteral("Exit"));
+    Exit2->setObjectName(QStringLiteral("Exit2"));
+    connect(ShowFacebookchatclient1, &QAction::triggered, this, &TrayIcon::ShowFacebookchatclient1Click);
+    connect(Signout2, &QAction::triggered, this, &TrayIcon::Signout2Click);
+    connect(Exit2, &QAction::triggered, this, &TrayIcon::Exit2Click);
+
+    const QImage out = AppPicture(QStringLiteral("tray-signed-out.png"));
+    const QImage in = AppPicture(QStringLiteral("tray-signed-in.png"));
+    m_images[0] = QIcon(QPixmap::fromImage(out));
+    m_images[1] = QIcon(QPixmap::fromImage(in));
+}
+
+TrayIcon::~TrayIcon()
+{
+    remove();
+    delete MainPopupMenu;
+}
+
+bool TrayIcon::available() const
+{
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::add()
+{
+    if (m_tray || !available())
+        return;
+    m_tray = new QSystemTrayIcon(m_images[m_image], this);
+    m_tray->setToolTip(QStringLiteral("Facebook chat client"));
+    m_tray->setContextMenu(MainPopupMenu);
+    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
+        if (r == QSystemTrayIcon::DoubleClick || r == QSystemTrayIcon::Trigger)
+            ShowFacebookchatclient1Click();
+    });
+    m_tray->show();
+}
+
+void TrayIcon::remove()
+{
+    if (m_tray) {
+        m_tray->hide();
+        delete m_tray;
+        m_tray = nullptr;
+    }
+}
+
+void TrayIcon::SetTrayIcon(int image)
+{
+    if (image < 0 || image > 1)
+        return;
+    m_image = image;
+    if (m_tray)
+        m_tray->setIcon(m_images[image]);
+}
+
+void TrayIcon::ShowFacebookchatclient1Click()
+{
+    if (m_handlers.show)
+        m_handlers.show();
+}
+
+void TrayIcon::Signout2Click()
+{
+    if (m_handlers.signOut)
+        m_handlers.signOut();
+    Signout2->setEnabled(false);
+}
+
+void TrayIcon::Exit2Click()
+{
+    if (m_handlers.exit)
+        m_handlers.exit();
+}
+
+AlertCenter::AlertCenter(TrayIcon *tray, std::function<void(uint32_t, uint32_t)> openConversation, QObject *parent)
+    : QObject(parent), m_tray(tray), m_open(std::move(openConversation))
+{
+}
+
+AlertCenter::~AlertCenter() = default;
+
+void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, bool online)
+{
+    QString firstName;
+    {
+        std::lock_guard lock(Session.DataLock);
+        firstName = Session.FirstName;
+    }
+    auto *dlg = new TNotifyDlg(m_stack, name, userId, online, firstName, m_open);
+    dlg->show();
+}
+
+void AlertCenter::PlaySoundFile(const QString &path)
+{
+    if (path.isEmpty() || !QFile::exists(path))
+        return;
+    m_lastSound = path;
+    if (!m_player) {
+        m_player = new QMediaPlayer(this);
+        m_output = new QAudioOutput(this);
+        m_player->setAudioOutput(m_output);
+    }
+    m_player->stop();
+    m_player->setSource(QUrl::fromLocalFile(path));
+    m_player->play();
+}
+
+void AlertCenter::FlashConversation(QWidget *window)
+{
+    if (window)
+        QApplication::alert(window, 0);
+}
+
+void AlertCenter::SetTrayIcon(int image)
+{
+    if (m_tray)
+        m_tray->SetTrayIcon(image);
+}
+
+void AlertCenter::SetTraySignOutEnabled(bool enabled)
+{
+    if (m_tray)
+        m_tray->Signout2->setEnabled(enabled);
+}
+
+}  // namespace parloo

@@ -1,0 +1,82 @@
+#pragma once
+// Pop-ups, sounds, the taskbar flash and the tray icon with its menu.
+#include "ui/conversation/alerts/TNotifyDlg.h"
+#include "ui/main/MainServices.h"
+
+#include <QIcon>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+class QAction;
+class QAudioOutput;
+class QMediaPlayer;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace parloo {
+
+// The tray icon with its two images (0 signed out, 1 signed in) and its menu. Without a tray
+// on the desktop nothing is shown and the application works through its windows.
+class TrayIcon : public QObject {
+    Q_OBJECT
+public:
+    struct Handlers {
+        std::function<void()> show;     // "Show Facebook chat client"
+        std::function<void()> signOut;  // "Sign out"
+        std::function<void()> exit;     // "Exit"
+    };
+    explicit TrayIcon(Handlers handlers, QObject *parent = nullptr);
+    ~TrayIcon() override;
+
+    QMenu *MainPopupMenu;
+    QAction *ShowFacebookchatclient1;
+    QAction *Signout2;
+    QAction *Exit2;
+
+    void add();      // shows the icon when the desktop has a tray
+    void remove();
+    void SetTrayIcon(int image);
+    int image() const { return m_image; }
+    bool available() const;
+
+    void ShowFacebookchatclient1Click();
+    void Signout2Click();
+    void Exit2Click();
+
+private:
+    Handlers m_handlers;
+    QSystemTrayIcon *m_tray = nullptr;
+    QIcon m_images[2];
+    int m_image = 0;
+};
+
+class AlertCenter final : public QObject, public Alerts {
+    Q_OBJECT
+public:
+    // openConversation: message 4 to the main window; conversationFocus: give the focus back
+    // to the conversation window after a pop-up shows (may be unset).
+    AlertCenter(TrayIcon *tray, std::function<void(uint32_t, uint32_t)> openConversation,
+                QObject *parent = nullptr);
+    ~AlertCenter() override;
+
+    void ShowPresencePopup(const QString &name, const QString &userId, bool online) override;
+    void PlaySoundFile(const QString &path) override;
+    void FlashConversation(QWidget *window) override;
+    void SetTrayIcon(int image) override;
+    void SetTraySignOutEnabled(bool enabled) override;
+    void ResetPopupStack() override { m_stack.PopupStackOffset = 0; }
+
+    PopupStack &stack() { return m_stack; }
+    QString lastSound() const { return m_lastSound; }
+
+private:
+    TrayIcon *m_tray;
+    std::function<void(uint32_t, uint32_t)> m_open;
+    PopupStack m_stack;
+    QMediaPlayer *m_player = nullptr;
+    QAudioOutput *m_output = nullptr;
+    QString m_lastSound;
+};
+
+}  // namespace parloo

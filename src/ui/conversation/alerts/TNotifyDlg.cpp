@@ -1,0 +1,149 @@
+#include "ui/conversation/alerts/TNotifyDlg.h"
+
+#include "session/Session.h"
+#include "ui/main/UiText.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScreen>
+
+namespace parloo {
+
+QString TNotifyDlg::NoticeText(const QString &name, bool online)
+{
+    QString shown = name;
+    if (shown.size() > 20)
+        shown = shown.left(19) + QStringLiteral("...");
+    return shown + QLatin1Char(' ') + UiText(online ? "msgOnlinenotify" : "msgOfflinenotify");
+}
+
+TNotifyDlg::TNotifyDlg(PopupStack &stack, const QString &name, const QString &userId, bool online,
+                       const QString &firstName, std::function<void(uint32_t, uint32_t)> openConversation)
+    : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
+      m_stack(stack), m_online(online), m_open(std::move(openConversation))
+{
+    setObjectName(QStringLiteral("NotifyDlg"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setFixedSize(281, 30);
+    setToolTip(QString());
+    setProperty("hint", userId);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(255, 249, 189));
+    setPalette(pal);
+    setStyleSheet(QStringLiteral("TNotifyDlg, #NotifyDlg { border: 1px solid #ff7e00; }"));
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(11);
+    setFont(f);
+
+    if (m_stack.PopupStackOffset < 0)
+        m_stack.PopupStackOffset = 0;
+
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setToolTip(firstName);
+    QFont lf = font();
+    if (online) {
+        lf.setBold(true);
+        lf.setUnderline(true);
+        Label1->setStyleSheet(QStringLiteral("color: blue;"));
+        Label1->setCursor(Qt::PointingHandCursor);
+    } else {
+        lf.setItalic(true);
+        Label1->setStyleSheet(QStringLiteral("color: gray;"));
+    }
+    Label1->setFont(lf);
+    Label1->setText(NoticeText(name, online));
+    Label1->adjustSize();
+    Label1->move(width() / 2 - Label1->width() / 2, 8);
+
+    SpeedButton1 = new QToolButton(this);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton1->setText(QStringLiteral("X"));
+    SpeedButton1->setAutoRaise(true);
+    SpeedButton1->setStyleSheet(QStringLiteral("color: maroon; font-weight: bold; border: none;"));
+    SpeedButton1->setGeometry(263, 3, 15, 15);
+    SpeedButton1->hide();
+    connect(SpeedButton1, &QToolButton::clicked, this, &QWidget::close);
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+    Timer1->setSingleShot(true);
+    Timer1->setInterval(10000);
+    connect(Timer1, &QTimer::timeout, this, &QWidget::close);
+    Timer1->start();
+
+    QRect screen(0, 0, 1024, 768);
+    if (QScreen *s = QGuiApplication::primaryScreen())
+        screen = s->geometry();
+    move(screen.left() + screen.width() - width(),
+         screen.top() + screen.height() - height() - m_stack.PopupStackOffset - 30);
+}
+
+TNotifyDlg::~TNotifyDlg()
+{
+    if (m_counted) {
+        m_stack.PopupStackOffset -= height() + 2;
+        m_counted = false;
+    }
+}
+
+void TNotifyDlg::showEvent(QShowEvent *e)
+{
+    QWidget::showEvent(e);
+    if (!m_counted) {
+        m_stack.PopupStackOffset += height() + 2;
+        m_counted = true;
+    }
+}
+
+void TNotifyDlg::closeEvent(QCloseEvent *e)
+{
+    if (m_counted) {
+        m_stack.PopupStackOffset -= height() + 2;
+        m_counted = false;
+    }
+    QWidget::closeEvent(e);
+}
+
+void TNotifyDlg::mouseReleaseEvent(QMouseEvent *e)
+{
+    QWidget::mouseReleaseEvent(e);
+    if (m_online && Label1->geometry().contains(e->position().toPoint()))
+        Label1Click();
+}
+
+void TNotifyDlg::enterEvent(QEnterEvent *e)
+{
+    QWidget::enterEvent(e);
+    SpeedButton1->show();
+}
+
+void TNotifyDlg::leaveEvent(QEvent *e)
+{
+    QWidget::leaveEvent(e);
+    SpeedButton1->hide();
+}
+
+void TNotifyDlg::Label1Click()
+{
+    if (!m_online)
+        return;
+    if (!Session.StopRequested && m_open) {
+        bool ok = false;
+        const qint64 id = property("hint").toString().toLongLong(&ok);
+        if (ok) {
+            const quint64 u = static_cast<quint64>(id);
+            // Posted: the conversation opens after this handler has finished.
+            auto open = m_open;
+            QMetaObject::invokeMethod(
+                qApp, [open, u] { open(static_cast<uint32_t>(u & 0xffffffffu), static_cast<uint32_t>(u >> 32)); },
+                Qt::QueuedConnection);
+        }
+    }
+    close();
+}
+
+}  // namespace parloo

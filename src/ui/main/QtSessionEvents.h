@@ -1,0 +1,67 @@
+#pragma once
+// The core's SessionEvents delivered to the main window on the interface thread: posted
+// notifications become queued calls, a received message a blocking queued call (a direct
+// call when made from the interface thread itself, as the history replay may).
+#include "session/SessionEvents.h"
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+namespace parloo {
+
+class TForm1;
+
+// What the notifications are delivered to (the main window, or a test's recorder).
+class SessionEventSink {
+public:
+    virtual ~SessionEventSink() = default;
+    virtual void onSessionEvent(int group, int event) = 0;
+    virtual void onMessageArrived(std::unique_ptr<TMSg> msg) = 0;
+    virtual void onTyping(uint32_t low, uint32_t high) = 0;
+};
+
+class QtSessionEvents final : public SessionEvents {
+public:
+    // context: an object living on the interface thread; sink: where calls go.
+    QtSessionEvents(QObject *context, SessionEventSink *sink);
+    ~QtSessionEvents() override;
+
+    void post(int group, int event) override;
+    void MessageArrived(std::unique_ptr<TMSg> msg) override;
+    void typingNotice(uint32_t low, uint32_t high) override;
+
+    // From now on nothing is delivered: a worker blocked in MessageArrived returns at once and
+    // its record is disposed of. Called before the workers are joined at application end.
+    void shutdown();
+
+private:
+    // Shared with the queued calls, which may outlive this object.
+    struct State {
+        std::mutex mutex;
+        std::condition_variable cv;
+        std::atomic<bool> closed{false};
+    };
+    QPointer<QObject> m_context;
+    SessionEventSink *m_sink;
+    std::shared_ptr<State> m_state = std::make_shared<State>();
+};
+
+// Forwards to the main window and the conversation window.
+class MainWindowSink final : public SessionEventSink {
+public:
+    MainWindowSink(TForm1 *window, std::function<void(uint32_t, uint32_t)> typing)
+        : m_window(window), m_typing(std::move(typing)) {}
+    void onSessionEvent(int group, int event) override;
+    void onMessageArrived(std::unique_ptr<TMSg> msg) override;
+    void onTyping(uint32_t low, uint32_t high) override;
+
+private:
+    TForm1 *m_window;
+    std::function<void(uint32_t, uint32_t)> m_typing;
+};
+
+}  // namespace parloo

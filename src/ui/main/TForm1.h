@@ -1,0 +1,214 @@
+#pragma once
+// The main window: the sign-in page and the buddy page, the menus and commands, the sign-in,
+// cancel, sign-out and exit commands, and the dispatcher of the workers' notifications.
+#include "ui/main/BuddyTree.h"
+#include "ui/main/MainServices.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTimer>
+#include <functional>
+#include <memory>
+
+class QAction;
+class QGroupBox;
+class QMenu;
+class QTabWidget;
+class QTreeWidget;
+class QWidget;
+
+namespace parloo {
+
+class TaskRunner;
+struct TMSg;
+
+// A label that acts as a link or a button: it reports clicks.
+class ClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+Q_SIGNALS:
+    void clicked();
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *e) override;
+};
+
+// A panel with a caption of its own (the progress overlay, the banner strip).
+class CaptionPanel : public QFrame {
+    Q_OBJECT
+public:
+    explicit CaptionPanel(QWidget *parent = nullptr);
+    void setCaption(const QString &text);
+    QString caption() const;
+    QLabel *captionLabel() const { return m_caption; }
+
+private:
+    QLabel *m_caption;
+};
+
+// Operations of other windows the main window starts; each may stay unset.
+struct MainWindowHooks {
+    std::function<void()> closeHost;           // ends the application (host form)
+    std::function<void()> preferences;         // Option1
+    std::function<void()> help;                // Help2
+    std::function<void()> checkForUpdate;      // Checkforupdate1
+    std::function<void()> homePage;            // Homepage1
+    std::function<void()> about;               // About1
+    std::function<void()> recommend;           // RecommendParlooForFaceBook1
+    std::function<void()> writeWall;           // Writetouserswall1
+    std::function<void()> sendMail;            // Sendmail1
+    std::function<void()> editGroup;           // EditGroup1
+    std::function<void()> multiMail;           // lbSendMail
+    std::function<void()> multiWall;           // lbSendWall
+    std::function<void(const QString &)> openUrl;  // shell open
+    // Sign-out with the message composer open: returns false to stop the sign-out here.
+    std::function<bool()> composerAllowsSignOut;
+    // Applies CurrentLang to the open windows (sign-out with a language change pending).
+    std::function<void()> applyLanguage;
+    // The banner picture and its hint prepared by the banner worker.
+    std::function<bool(QImage &, QString &)> takeBanner;
+    // The folder "Parloo For FaceBook" of the application's data.
+    QString dataFolder;
+};
+
+struct MainWindowServices {
+    SessionControl *session = nullptr;
+    MainSettings *settings = nullptr;
+    MessageBoxes *boxes = nullptr;
+    ConversationView *conversations = nullptr;
+    Alerts *alerts = nullptr;
+    BuddyLookup *lookup = nullptr;
+    TaskRunner *tasks = nullptr;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    TForm1(const MainWindowServices &services, MainWindowHooks hooks, QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // Controls (objectName = member name).
+    QTabWidget *PageControl1;
+    QWidget *TabSheet1;
+    QLabel *Image1;
+    QLabel *lblLoginError;
+    QLabel *lblIntro;
+    QLineEdit *txtEmail;
+    QLineEdit *txtPassword;
+    QCheckBox *chkremember;
+    QCheckBox *chkAuto;
+    ClickLabel *lbForgotPassword;
+    QPushButton *btnSignin;
+    CaptionPanel *Panel1;
+    QLabel *Image2;
+    QPushButton *btnCancel;
+    QWidget *TabSheet2;
+    QFrame *Panel3;
+    QLabel *profileImg;
+    QLabel *Label1;
+    ClickLabel *lbSignOut;
+    QGroupBox *GroupBox1;
+    QLineEdit *txtStatus;
+    QPushButton *btnSetStatus;
+    QPushButton *btnMusicStatus;
+    QObject *wMPlayer;
+    QTreeWidget *TreeView1;
+    QFrame *Panel4;
+    QFrame *Panel5;
+    ClickLabel *Label5;
+    QLabel *lbRecomend;
+    ClickLabel *lbSendMail;
+    ClickLabel *lbSendWall;
+    CaptionPanel *Panel2;
+    ClickLabel *advImg;
+    QTimer *tmSoundStatus;
+
+    QMenu *MessengerMenu;
+    QAction *Signout1;
+    QAction *Exit1;
+    QMenu *ToolsMenu;
+    QAction *Option1;
+    QMenu *HelpMenu;
+    QAction *Help2;
+    QAction *Checkforupdate1;
+    QAction *Homepage1;
+    QAction *About1;
+    QMenu *PopupMenu1;
+    QAction *Sendmessage1;
+    QAction *RecommendParlooForFaceBook1;
+    QAction *Writetouserswall1;
+    QAction *Sendmail1;
+    QAction *ShowChatHistory1;
+    QAction *EditGroup1;
+    // Commands (category "MainForm"); their shortcuts come from the hotkey table.
+    QAction *SignOutAction, *OptionAction, *CheckUpdate, *LoadHomePage, *LoadAbout, *OpenSelectedHistory,
+        *Recommend, *aSendMail, *aWriteWall, *MultiMail, *MultiWall, *aMinimize;
+
+    BuddyTree *buddyTree() const { return m_tree; }
+
+    // Values kept for the whole run.
+    int32_t ExpiredCount = 0;
+    bool AnnounceAskedNow = false;
+    bool AnnouncedEarlierToday = false;
+    QString LastShownText;
+    int Tag = 0;  // 1 banner worker started, 10 the application is ending
+    uint16_t HotkeyOpenMain = 0, HotkeyOpenChat = 0;
+
+    // Creation steps that read the settings (called once by the creator).
+    void FormCreate();
+    void ApplyMainWindowSize();
+    void TabSheet1Show();
+
+    // Commands.
+    void btnSigninClick();
+    void btnCancelClick();
+    void Signout1Click();
+    void Exit1Click();
+    void chkrememberClick();
+    void lbForgotPasswordClick();
+    void Label5Click();
+
+    // The dispatcher (on the interface thread).
+    void WMSessionEvent(int group, int event);
+    void MessageArrived(std::unique_ptr<TMSg> msg);
+    void WMOpenConversation(uint32_t low, uint32_t high);
+    // A friend list was saved: its id, its new name and the ids of its members.
+    void WMCopyData(const QString &listId, const QString &name, const QStringList &memberIds);
+    void ShowSignInError(const QString &text);
+
+    // The profile picture decoded by the sign-in worker.
+    void SetProfilePicture(const QImage &picture);
+
+protected:
+    void showEvent(QShowEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    bool eventFilter(QObject *watched, QEvent *e) override;
+
+private:
+    void buildLoginPage();
+    void buildBuddyPage();
+    void buildMenus();
+    void buildCommands();
+    void layoutOverlay();
+    void centreLabel(QLabel *label);
+    void automaticRetry();
+    void onBuddyListReady();
+    void treeContextMenu(const QPoint &pos);
+    bool sessionStillCurrent(uint64_t serial) const;
+    void call(const std::function<void()> &f) const { if (f) f(); }
+
+    MainWindowServices m_s;
+    MainWindowHooks m_hooks;
+    BuddyTree *m_tree = nullptr;
+    bool m_created = false;
+    bool m_signingIn = false;
+    uint64_t m_serial = 0;  // counts sign-ins and session ends; a stale continuation stops
+};
+
+}  // namespace parloo

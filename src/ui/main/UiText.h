@@ -1,0 +1,22 @@
+#pragma once
+// The language texts the main window, the dispatcher, the buddy tree and the pop-ups show,
+// looked up by their string id in the application's string table.
+#include <QImage>
+#include <QString>
+
+namespace parloo {
+
+QString UiText(const char *id);
+
+// Texts that use a line feed followed by a carriage return as their line break, as the string
+// table keeps them, made displayable.
+QString DisplayLines(const QString &text);
+
+// The text with its first "%s" replaced by arg (a text without one stays as it is).
+QString FormatText(const QString &format, const QString &arg);
+
+// A picture shipped in the icons folder beside the executable (or the installed data folder);
+// a null image when it is missing.
+QImage AppPicture(const QString &fileName);
+
+}  // namespace parloo
