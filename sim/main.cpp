@@ -1,0 +1,94 @@
+// parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] [--endpoints-out FILE]
+#include "Simulator.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+
+namespace {
+
+std::mutex g_mutex;
+std::condition_variable g_stop;
+volatile std::sig_atomic_t g_signalled = 0;
+
+void onSignal(int)
+{
+    g_signalled = 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr, "usage: parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] [--endpoints-out FILE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);  // for the image plug-ins that encode pictures
+    const QStringList args = app.arguments();
+    quint16 port = 0;
+    QString endpointsOut;
+    parloo::sim::World world = parloo::sim::World::demo();
+    int holdSeconds = 25;
+    for (int i = 1; i < args.size(); ++i) {
+        const QString &a = args[i];
+        const QString next = i + 1 < args.size() ? args[i + 1] : QString();
+        bool ok = true;
+        if (a == u"--port") {
+            port = quint16(next.toUInt(&ok));
+            ++i;
+        } else if (a == u"--endpoints-out") {
+            endpointsOut = next;
+            ok = !next.isEmpty();
+            ++i;
+        } else if (a == u"--hold") {
+            holdSeconds = next.toInt(&ok);
+            ++i;
+        } else if (a == u"--world") {
+            if (next == u"demo")
+                world = parloo::sim::World::demo();
+            else if (next.startsWith(u"large:"))
+                world = parloo::sim::World::large(next.mid(6).toInt(&ok));
+            else
+                ok = false;
+            ++i;
+        } else {
+            ok = false;
+        }
+        if (!ok)
+            return usage();
+    }
+
+    parloo::sim::Simulator sim(world);
+    sim.setHoldTime(std::chrono::seconds(holdSeconds));
+    if (!sim.start(port)) {
+        std::fprintf(stderr, "parloo-sim: cannot listen on 127.0.0.1:%u\n", unsigned(port));
+        return 1;
+    }
+    QTextStream out(stdout);
+    out << "parloo-sim listening on 127.0.0.1:" << sim.port() << "\n"
+        << "service: http://" << sim.webHost() << "/\n"
+        << "accounts:\n";
+    for (const auto &a : sim.world().accounts)
+        if (!a.email.isEmpty())
+            out << "  " << a.email << "  password: " << a.password << "  (" << a.name << ", id " << a.id << ")\n";
+    out << "control: http://" << sim.webHost() << "/_sim/...\n";
+    out.flush();
+    if (!endpointsOut.isEmpty() && !sim.writeEndpoints(endpointsOut)) {
+        std::fprintf(stderr, "parloo-sim: cannot write %s\n", qPrintable(endpointsOut));
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::unique_lock lock(g_mutex);
+    while (!g_signalled)
+        g_stop.wait_for(lock, std::chrono::milliseconds(200));
+    sim.stop();
+    return 0;
+}
