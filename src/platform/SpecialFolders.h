@@ -1,0 +1,18 @@
+#pragma once
+// The folders the application keeps its files in. Every folder is returned with a trailing
+// separator and is not created here.
+#include <QString>
+
+namespace parloo {
+
+// Full path of the running executable.
+QString ExecutablePath();
+// Files shipped with the program (Langs/, Sounds/, Emoticons/, ...): the executable's folder
+// when it holds "Langs", otherwise the installed data folder <prefix>/share/parloo.
+QString ProgramFolder();
+// "$XDG_CONFIG_HOME/Parloo for Facebook/": registry.reg, endpoints.ini.
+QString ConfigFolder();
+// "$XDG_DATA_HOME/Parloo For FaceBook/": chat logs, banner.bmp.
+QString DataFolder();
+
+}  // namespace parloo

@@ -1,0 +1,242 @@
+#include "settings/Hotkeys.h"
+
+#include "platform/RegistryKey.h"
+#include "settings/OptionsStore.h"
+
+namespace parloo {
+
+const std::array<HotkeyInfo, kHotkeyCount> kHotkeyInfo = {{
+    {"OpenMain", "isUseOpenMain", "Alt+C", HotkeyScope::SystemWide, "hkOpenMain", "chkOpenMain"},
+    {"OpenChat", "isUseOpenChat", "Alt+Shift+C", HotkeyScope::SystemWide, "hkOpenChat", "chkOpenChat"},
+    {"OpenPreferences", "isUseOpenPreferences", "Ctrl+P", HotkeyScope::MainWindow, "hkOpenReferences", "chkOpenReferences"},
+    {"SignOut", "isUseSignOut", "Ctrl+L", HotkeyScope::MainWindow, "hkSignout", "chkSignOut"},
+    {"OpenHistory", "isUseOpenHistory", "Ctrl+O", HotkeyScope::BothWindows, "hkOpencurrenthistory", "chkOpenCurrentHistory"},
+    {"SaveChat", "isUseSaveChat", "Ctrl+S", HotkeyScope::ChatWindow, "hksaveconversation", "chkSaveConversation"},
+    {"ClearChat", "isUseClearChat", "Ctrl+Q", HotkeyScope::ChatWindow, "hkClearHistory", "chkClearHistory"},
+    {"MinimizeChat", "isUseMinimizeChat", "Ctrl+M", HotkeyScope::BothWindows, "hkMinimize", "chkMinimize"},
+    {"NextTab", "isUseNextTab", "Alt+2", HotkeyScope::ChatWindow, "hkNextTab", "chkNextTab"},
+    {"PreviousTab", "isUsePreviousTab", "Alt+1", HotkeyScope::ChatWindow, "hkPreviousTab", "chkPreviousTab"},
+    {"CheckUpdate", "isUseCheckUpdate", "Ctrl+U", HotkeyScope::MainWindow, "mhkUpdate", "chkCheckUpdate"},
+    {"LoadHomePage", "isUseLoadHomePage", "Ctrl+H", HotkeyScope::MainWindow, "mhkHomepage", "chkHomepage"},
+    {"LoadAbout", "isUseLoadAbout", "Ctrl+A", HotkeyScope::MainWindow, "mhkLoadAbout", "chkAbout"},
+    {"Recommend", "isUseRecommend", "Ctrl+R", HotkeyScope::MainWindow, "mhkRecomend", "chkRecommend"},
+    {"SendMail", "isUseSendMail", "Ctrl+E", HotkeyScope::MainWindow, "mhkSendMail", "chkSendMail"},
+    {"WriteWall", "isUseWriteWall", "Ctrl+W", HotkeyScope::MainWindow, "mhkWriteWall", "chkWriteWall"},
+    {"MultiMail", "isUseMultiMail", "Ctrl+Shift+E", HotkeyScope::MainWindow, "mhkmultiRecommend", "chkMultiRecommend"},
+    {"MultiWall", "isUseMultiWall", "Ctrl+Shift+W", HotkeyScope::MainWindow, "mhkMultiwall", "chkMultiWall"},
+    {"ChatBold", "isUseChatBold", "Ctrl+B", HotkeyScope::ChatWindow, "hkBold", "chkBold"},
+    {"ChatUnderline", "isUseChatUnderline", "Ctrl+U", HotkeyScope::ChatWindow, "hkUnderline", "chkUnderline"},
+}};
+
+namespace {
+
+struct NamedKey {
+    uint8_t vk;
+    const char *name;
+};
+
+// Names of the stored text form for the keys that have one of their own.
+constexpr NamedKey kStoredNames[] = {
+    {0x08, "BkSp"}, {0x09, "Tab"}, {0x1B, "Esc"}, {0x0D, "Enter"}, {0x20, "Space"},
+    {0x21, "PgUp"}, {0x22, "PgDn"}, {0x23, "End"}, {0x24, "Home"}, {0x25, "Left"},
+    {0x26, "Up"}, {0x27, "Right"}, {0x28, "Down"}, {0x2D, "Ins"}, {0x2E, "Del"},
+};
+
+// Key names of a US keyboard, standing in for the system's key-name lookup.
+constexpr NamedKey kKeyNames[] = {
+    {0x08, "Backspace"}, {0x09, "Tab"}, {0x0C, "Num 5"}, {0x0D, "Enter"}, {0x10, "Shift"},
+    {0x11, "Ctrl"}, {0x12, "Alt"}, {0x13, "Pause"}, {0x14, "Caps Lock"}, {0x1B, "Esc"},
+    {0x20, "Space"}, {0x21, "Page Up"}, {0x22, "Page Down"}, {0x23, "End"}, {0x24, "Home"},
+    {0x25, "Left"}, {0x26, "Up"}, {0x27, "Right"}, {0x28, "Down"}, {0x2C, "Print Screen"},
+    {0x2D, "Insert"}, {0x2E, "Delete"}, {0x5D, "Application"},
+    {0x60, "Num 0"}, {0x61, "Num 1"}, {0x62, "Num 2"}, {0x63, "Num 3"}, {0x64, "Num 4"},
+    {0x65, "Num 5"}, {0x66, "Num 6"}, {0x67, "Num 7"}, {0x68, "Num 8"}, {0x69, "Num 9"},
+    {0x6A, "Num *"}, {0x6B, "Num +"}, {0x6D, "Num -"}, {0x6E, "Num Del"}, {0x6F, "Num /"},
+    {0x90, "Num Lock"}, {0x91, "Scroll Lock"},
+    {0xBA, ";"}, {0xBB, "="}, {0xBC, ","}, {0xBD, "-"}, {0xBE, "."}, {0xBF, "/"}, {0xC0, "`"},
+    {0xDB, "["}, {0xDC, "\\"}, {0xDD, "]"}, {0xDE, "'"},
+};
+
+// Keys 166 to 183, in code order.
+constexpr const char *kMultimediaNames[] = {
+    "Backward (MM)", "Forward (MM)", "Refresh (MM)", "Browser Stop (MM)", "Search (MM)",
+    "Favorites (MM)", "Home (MM)", "Volume Mute (MM)", "Volume Down (MM)", "Volume Up (MM)",
+    "Next Track (MM)", "Previous Track (MM)", "Stop (MM)", "Play / Pause (MM)", "Mail (MM)",
+    "Media (MM)", "App1 (MM)", "App2 (MM)",
+};
+
+bool cannotBeUsed(uint8_t vk)
+{
+    return vk == 8 || vk == 19 || (vk >= 32 && vk <= 40) || vk == 45 || vk == 46 || vk == 144;
+}
+
+}  // namespace
+
+HotkeyTable DefaultHotkeys()
+{
+    HotkeyTable t;
+    for (int i = 0; i < kHotkeyCount; ++i)
+        t[i] = HotkeyEntry{TextToShortcut(QLatin1String(kHotkeyInfo[i].defaultText)), true};
+    return t;
+}
+
+uint16_t ShortcutFromKey(uint8_t virtualKey, bool shift, bool ctrl, bool alt)
+{
+    return uint16_t(virtualKey | (shift ? kShiftBit : 0) | (ctrl ? kCtrlBit : 0) | (alt ? kAltBit : 0));
+}
+
+HotkeyParts ToHotkeyModifiers(uint16_t shortcut)
+{
+    uint32_t mods = 0;
+    if (shortcut & kAltBit)
+        mods |= MOD_ALT;
+    if (shortcut & kCtrlBit)
+        mods |= MOD_CONTROL;
+    if (shortcut & kShiftBit)
+        mods |= MOD_SHIFT;
+    return {uint8_t(shortcut & 0xFF), mods};
+}
+
+bool IsModifierKey(uint16_t shortcut)
+{
+    const uint8_t vk = shortcut & 0xFF;
+    return vk == 16 || vk == 17 || vk == 18 || vk == 91 || vk == 92 || (vk >= 160 && vk <= 165);
+}
+
+QString KeyName(uint8_t vk)
+{
+    if ((vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z'))
+        return QString(QChar(vk));
+    if (vk >= 0x70 && vk <= 0x87)
+        return QStringLiteral("F%1").arg(vk - 0x70 + 1);
+    if (vk >= 166 && vk <= 183)
+        return QLatin1String(kMultimediaNames[vk - 166]);
+    for (const NamedKey &k : kKeyNames)
+        if (k.vk == vk)
+            return QLatin1String(k.name);
+    return {};
+}
+
+ShortcutDisplay ShortcutText(uint16_t shortcut)
+{
+    ShortcutDisplay out;
+    QString key = QStringLiteral("(unknown)");
+    const uint8_t vk = shortcut & 0xFF;
+    if (cannotBeUsed(vk)) {
+        out.notice = ShortcutNotice::KeyCannotBeUsed;
+        key.clear();
+    } else if (IsModifierKey(shortcut)) {
+        key.clear();
+    } else if (vk >= 166 && vk <= 183) {
+        key = QLatin1String(kMultimediaNames[vk - 166]);
+    } else {
+        const QString name = KeyName(vk);
+        if (name.size() == 5 && name.startsWith(QLatin1String("Num ")) && name[4].isDigit()) {
+            out.notice = ShortcutNotice::KeyCannotBeUsedFixed;
+            key.clear();
+        } else if (!name.isEmpty()) {
+            key = name;
+        }
+    }
+    if (shortcut & kAltBit)
+        key.prepend(QLatin1String("Alt+"));
+    if (shortcut & kShiftBit)
+        key.prepend(QLatin1String("Shift+"));
+    if (shortcut & kCtrlBit)
+        key.prepend(QLatin1String("Ctrl+"));
+    out.text = key;
+    return out;
+}
+
+QString ShortcutToText(uint16_t shortcut)
+{
+    const uint8_t vk = shortcut & 0xFF;
+    QString name;
+    if (vk >= 0x60 && vk <= 0x69)
+        name = QString(QChar('0' + (vk - 0x60)));
+    for (const NamedKey &k : kStoredNames)
+        if (k.vk == vk)
+            name = QLatin1String(k.name);
+    if (name.isEmpty())
+        name = KeyName(vk);
+    if (name.isEmpty() || vk == 0)
+        return {};
+    QString prefix;
+    if (shortcut & kShiftBit)
+        prefix += QLatin1String("Shift+");
+    if (shortcut & kCtrlBit)
+        prefix += QLatin1String("Ctrl+");
+    if (shortcut & kAltBit)
+        prefix += QLatin1String("Alt+");
+    return prefix + name;
+}
+
+uint16_t TextToShortcut(const QString &text)
+{
+    QString rest = text.trimmed();
+    uint16_t mods = 0;
+    static const struct {
+        const char *prefix;
+        uint16_t bit;
+    } kPrefixes[] = {{"Shift+", kShiftBit}, {"Ctrl+", kCtrlBit}, {"Alt+", kAltBit}};
+    for (bool found = true; found;) {
+        found = false;
+        for (const auto &p : kPrefixes) {
+            const QLatin1String prefix(p.prefix);
+            // "Ctrl++" would be a key named "+": only strip when something follows.
+            if (rest.size() > prefix.size() && rest.startsWith(prefix, Qt::CaseInsensitive)) {
+                rest = rest.mid(prefix.size());
+                mods |= p.bit;
+                found = true;
+            }
+        }
+    }
+    if (rest.isEmpty())
+        return 0;
+    auto same = [&](const QString &name) { return rest.compare(name, Qt::CaseInsensitive) == 0; };
+    uint8_t vk = 0;
+    if (rest.size() == 1 && rest[0].isLetterOrNumber() && rest[0].unicode() < 128)
+        vk = uint8_t(rest[0].toUpper().unicode());
+    for (const NamedKey &k : kStoredNames)
+        if (!vk && same(QLatin1String(k.name)))
+            vk = k.vk;
+    for (int f = 1; f <= 24 && !vk; ++f)
+        if (same(QStringLiteral("F%1").arg(f)))
+            vk = uint8_t(0x70 + f - 1);
+    for (int i = 0; i < 18 && !vk; ++i)
+        if (same(QLatin1String(kMultimediaNames[i])))
+            vk = uint8_t(166 + i);
+    for (const NamedKey &k : kKeyNames)
+        if (!vk && same(QLatin1String(k.name)))
+            vk = k.vk;
+    if (!vk)
+        return 0;
+    return uint16_t(vk | mods);
+}
+
+void LoadHotkeys(RegistryStore &registry, HotkeyTable &table)
+{
+    table = DefaultHotkeys();
+    RegistryKey key(registry);
+    if (!key.openKeyReadOnly(kSettingsKey))
+        return;
+    for (int i = 0; i < kHotkeyCount; ++i)
+        if (auto s = key.readString(QLatin1String(kHotkeyInfo[i].valueName)))
+            table[i].Shortcut = TextToShortcut(*s);
+    for (int i = 0; i < kHotkeyCount; ++i)
+        if (auto b = key.readBool(QLatin1String(kHotkeyInfo[i].switchName)))
+            table[i].Enabled = *b;
+}
+
+void SaveHotkeys(RegistryStore &registry, const HotkeyTable &table)
+{
+    RegistryKey key(registry);
+    if (!key.openKey(kSettingsKey, true))
+        return;
+    for (int i = 0; i < kHotkeyCount; ++i)
+        key.writeString(QLatin1String(kHotkeyInfo[i].valueName), ShortcutToText(table[i].Shortcut));
+    for (int i = 0; i < kHotkeyCount; ++i)
+        key.writeBool(QLatin1String(kHotkeyInfo[i].switchName), table[i].Enabled);
+}
+
+}  // namespace parloo

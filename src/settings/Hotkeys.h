@@ -1,0 +1,96 @@
+#pragma once
+// The twenty key bindings: their table, defaults and registry form, and the text forms of a
+// key combination. A shortcut is 16 bits: the Windows virtual-key code in the low byte,
+// 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt; 0 is no shortcut.
+#include <QString>
+#include <array>
+#include <cstdint>
+
+namespace parloo {
+
+class RegistryStore;
+
+constexpr uint16_t kShiftBit = 0x2000;
+constexpr uint16_t kCtrlBit = 0x4000;
+constexpr uint16_t kAltBit = 0x8000;
+constexpr uint16_t kModifierMask = 0xF000;
+
+// Windows hotkey modifier mask bits.
+constexpr uint32_t MOD_ALT = 1;
+constexpr uint32_t MOD_CONTROL = 2;
+constexpr uint32_t MOD_SHIFT = 4;
+
+struct HotkeyEntry {
+    uint16_t Shortcut = 0;
+    bool Enabled = true;
+    bool operator==(const HotkeyEntry &) const = default;
+};
+
+constexpr int kHotkeyCount = 20;
+using HotkeyTable = std::array<HotkeyEntry, kHotkeyCount>;
+
+// Entries by their place in the table.
+enum HotkeyId {
+    hkiOpenMain, hkiOpenChat, hkiOpenPreferences, hkiSignOut, hkiOpenHistory, hkiSaveChat,
+    hkiClearChat, hkiMinimizeChat, hkiNextTab, hkiPreviousTab, hkiCheckUpdate, hkiLoadHomePage,
+    hkiLoadAbout, hkiRecommend, hkiSendMail, hkiWriteWall, hkiMultiMail, hkiMultiWall,
+    hkiChatBold, hkiChatUnderline
+};
+
+enum class HotkeyScope { SystemWide, MainWindow, ChatWindow, BothWindows };
+
+struct HotkeyInfo {
+    const char *valueName;    // registry value of the shortcut text
+    const char *switchName;   // registry value of the on/off switch
+    const char *defaultText;  // default shortcut in its stored text form
+    HotkeyScope scope;
+    const char *boxName;       // preferences key-capture box
+    const char *checkBoxName;  // preferences switch
+};
+
+extern const std::array<HotkeyInfo, kHotkeyCount> kHotkeyInfo;
+
+// Every default with every switch on.
+HotkeyTable DefaultHotkeys();
+
+uint16_t ShortcutFromKey(uint8_t virtualKey, bool shift, bool ctrl, bool alt);
+struct HotkeyParts {
+    uint8_t key;
+    uint32_t modifiers;  // MOD_ALT | MOD_CONTROL | MOD_SHIFT
+};
+HotkeyParts ToHotkeyModifiers(uint16_t shortcut);
+// Shift, Ctrl, Alt, the Windows keys, and the left/right Shift, Ctrl and Alt keys.
+bool IsModifierKey(uint16_t shortcut);
+
+// The text shown while a key is captured: the key part with "Ctrl+", "Shift+", "Alt+" before
+// it. Some keys cannot be bound: the key part is then empty and `notice` says which message
+// the capture box shows.
+enum class ShortcutNotice {
+    None,
+    KeyCannotBeUsed,       // the language text "msgKeycannotuse"
+    KeyCannotBeUsedFixed,  // the fixed English "This key cannot be used" (keypad digits)
+};
+struct ShortcutDisplay {
+    QString text;
+    ShortcutNotice notice = ShortcutNotice::None;
+};
+ShortcutDisplay ShortcutText(uint16_t shortcut);
+
+// Our own stand-in for the Windows key names; empty for a key without a name.
+QString KeyName(uint8_t virtualKey);
+
+// The stored text form: "Shift+", "Ctrl+", "Alt+" in that order, then the key name; empty
+// for 0 or a key without a name.
+QString ShortcutToText(uint16_t shortcut);
+// Reads a stored or shown text: prefixes in any order, case ignored; 0 when unreadable.
+uint16_t TextToShortcut(const QString &text);
+
+// Defaults first, then every value present in "Software\\Facebook Chat Client".
+void LoadHotkeys(RegistryStore &registry, HotkeyTable &table);
+// The twenty shortcut texts in table order, then the twenty switches.
+void SaveHotkeys(RegistryStore &registry, const HotkeyTable &table);
+
+// The shortcut a window command gets: the entry's shortcut when it is on, else 0.
+inline uint16_t CommandShortcut(const HotkeyEntry &e) { return e.Enabled ? e.Shortcut : 0; }
+
+}  // namespace parloo

@@ -1,0 +1,392 @@
+#include "settings/OptionsStore.h"
+
+#include "i18n/LanguageDetection.h"
+#include "platform/Autostart.h"
+#include "platform/CredentialStore.h"
+#include "platform/RegistryKey.h"
+#include "platform/SpecialFolders.h"
+#include "session/Session.h"
+
+namespace parloo {
+
+namespace {
+QString N(const char *name) { return QLatin1String(name); }
+
+struct FontNames {
+    const char *name;
+    const char *color;
+    const char *size;
+};
+constexpr FontNames kSendFont{"SendFontName", "SendFontColor", "SendFontSize"};
+constexpr FontNames kRcvFont{"RcvFontName", "RcvFontColor", "RcvFontSize"};
+constexpr FontNames kSendTitleFont{"SendTitleFontName", "SendTitleFontColor", "SendTitleFontSize"};
+constexpr FontNames kRcvTitleFont{"RcvTitleFontName", "RcvTitleFontColor", "RcvTitleFontSize"};
+
+template <typename T>
+void readInto(const std::optional<T> &v, T &field)
+{
+    if (v)
+        field = *v;
+}
+
+void readFont(RegistryKey &key, const FontNames &names, TFontType &font)
+{
+    readInto(key.readString(N(names.name)), font.FontName);
+    readInto(key.readInteger(N(names.color)), font.Color);
+    readInto(key.readInteger(N(names.size)), font.Size);
+}
+
+void writeFont(RegistryKey &key, const FontNames &names, const TFontType &font)
+{
+    key.writeString(N(names.name), font.FontName);
+    key.writeInteger(N(names.color), font.Color);
+    key.writeInteger(N(names.size), font.Size);
+}
+
+QString accountKeyPath(const QString &email) { return kSettingsKey + u'\\' + email; }
+}  // namespace
+
+DetectedLocale DetectUserLocale()
+{
+    return {DetectLanguageName(), DetectCountryName()};
+}
+
+QString DefaultSoundPath(const QString &file)
+{
+    return ProgramFolder() + QStringLiteral("Sounds/") + file;
+}
+
+void ApplySavedProxy(TOption &o)
+{
+    o.UseProxy = o.SavedUseProxy;
+    o.ProxyHost = o.SavedProxyHost;
+    o.ProxyPort = o.SavedProxyPort;
+    o.ProxyUserName = o.SavedProxyUserName;
+    o.ProxyPassword = o.SavedProxyPassword;
+    o.ProxyType = o.SavedProxyType;
+}
+
+int StatusIntervalMs(int32_t statusInterval)
+{
+    return statusInterval == 0 ? 30000 : statusInterval * 60000;
+}
+
+OptionsStore::Targets OptionsStore::globalTargets() { return {&Options, &Demographics, &Session}; }
+
+OptionsStore::OptionsStore(RegistryStore &registry, CredentialStore *credentials, AutostartEntry &autostart,
+                           DetectedLocale locale, Targets targets, std::function<QDate()> today)
+    : m_registry(registry),
+      m_credentials(credentials),
+      m_autostart(autostart),
+      m_locale(std::move(locale)),
+      m_t(targets),
+      m_today(today ? std::move(today) : [] { return QDate::currentDate(); })
+{
+}
+
+QString OptionsStore::AccountSecretKey(const QString &email) { return QStringLiteral("account:") + email.toLower(); }
+QString OptionsStore::ProxySecretKey() { return QStringLiteral("proxy"); }
+
+void OptionsStore::LoadOptions()
+{
+    TOption &o = *m_t.options;
+    TDemographic &d = *m_t.demographics;
+    o = TOption{};
+    o.SoundMessage = DefaultSoundPath(QStringLiteral("NewMessage.wav"));
+    o.SoundSignin = DefaultSoundPath(QStringLiteral("SignIn.wav"));
+    o.CurrentLang = m_locale.languageName + QStringLiteral(".lang");
+    d.Gender.clear();
+    d.Age.clear();
+    d.Education.clear();
+    d.Income.clear();
+
+    RegistryKey key(m_registry);
+    key.openKeyReadOnly(kSettingsKey);  // a missing key leaves every default
+
+    readInto(key.readBool(N("Auto signin")), o.AutoSignin);
+    readInto(key.readBool(N("Remember signin")), o.RememberSignin);
+    QString email, password;
+    bool haveEmail = false, havePassword = false;
+    if (auto v = key.readString(N("Email"))) {
+        email = *v;
+        haveEmail = true;
+    }
+    if (auto v = key.readString(N("Password")); v && !v->isEmpty()) {
+        // A password left in the file in clear text by an older store: used once, and
+        // moved to the credential store by the next save.
+        password = *v;
+        havePassword = true;
+    }
+    if (m_credentials && !email.isEmpty()) {
+        if (auto secret = m_credentials->read(AccountSecretKey(email))) {
+            password = *secret;
+            havePassword = true;
+            m_rememberedEmail = email;
+        }
+    }
+    if (haveEmail || havePassword) {
+        std::lock_guard lock(m_t.session->DataLock);
+        if (haveEmail)
+            m_t.session->Email = email;
+        if (havePassword)
+            m_t.session->Password = password;
+    }
+    readInto(key.readBool(N("AutoDetectLanguage")), o.AutoDetectLanguage);
+    readInto(key.readString(N("CurrentLang")), o.CurrentLang);
+    readInto(key.readBool(N("Autorun")), o.Autorun);
+    o.Autorun = IsAutorunSet();
+    readInto(key.readBool(N("AutoUpdate")), o.AutoUpdate);
+    readInto(key.readBool(N("ShowDemoGraphics")), o.ShowDemographics);
+    readInto(key.readBool(N("ShowLastMsg")), o.ShowLastMsg);
+    const std::pair<const char *, QString *> demographics[] = {
+        {"Gender", &d.Gender}, {"Age", &d.Age}, {"Education", &d.Education}, {"AnnualHouseHold", &d.Income}};
+    for (const auto &[name, field] : demographics) {
+        if (auto v = key.readString(N(name)))
+            *field = *v;
+        else
+            o.ShowDemographics = true;
+    }
+    readInto(key.readBool(N("AutoClearHistory")), o.AutoClearHistory);
+    readInto(key.readBool(N("Turnoffnotify")), o.TurnOffNotify);
+    readInto(key.readBool(N("RememberWindowSize")), o.RememberWindowSize);
+    readInto(key.readBool(N("RememberMainWindowSize")), o.RememberMainWindowSize);
+    readInto(key.readBool(N("DisableChatLog")), o.DisableChatLog);
+    readInto(key.readBool(N("AddTimeStamp")), o.AddTimeStamp);
+    readInto(key.readBool(N("AddDateStamp")), o.AddDateStamp);
+    readInto(key.readBool(N("DisableEmoticon")), o.DisableEmoticon);
+    readInto(key.readBool(N("SortList")), o.SortList);
+    readInto(key.readBool(N("ShowGroup")), o.ShowGroup);
+    readInto(key.readBool(N("hideoffline")), o.HideOffline);
+    readFont(key, kSendFont, o.SendFont);
+    readFont(key, kSendTitleFont, o.SendTitleFont);
+    readFont(key, kRcvFont, o.RcvFont);
+    readFont(key, kRcvTitleFont, o.RcvTitleFont);
+    readInto(key.readBool(N("remindOptionUpdate")), o.RemindOptionUpdate);
+    readInto(key.readBool(N("isSoundMessage")), o.IsSoundMessage);
+    readInto(key.readBool(N("isSoundSignin")), o.IsSoundSignin);
+    readInto(key.readString(N("SoundMessage")), o.SoundMessage);
+    readInto(key.readString(N("SoundSignin")), o.SoundSignin);
+    readInto(key.readString(N("StatusPrivacy")), o.StatusPrivacy);
+    readInto(key.readBool(N("isSoundStatus")), o.IsSoundStatus);
+    readInto(key.readBool(N("isRcvBold")), o.RcvTitleFont.Bold);
+    readInto(key.readBool(N("isRcvItalic")), o.RcvTitleFont.Italic);
+    readInto(key.readBool(N("isSendBold")), o.SendTitleFont.Bold);
+    readInto(key.readBool(N("isSendItalic")), o.SendTitleFont.Italic);
+    readInto(key.readBool(N("isShowAnncounce")), o.IsShowAnnounce);
+    readInto(key.readBool(N("isUsingProxy")), o.SavedUseProxy);
+    readInto(key.readString(N("ProxyHost")), o.SavedProxyHost);
+    readInto(key.readString(N("ProxyPort")), o.SavedProxyPort);
+    readInto(key.readString(N("ProxyUserName")), o.SavedProxyUserName);
+    readInto(key.readString(N("ProxyPassword")), o.SavedProxyPassword);
+    if (m_credentials)
+        readInto(m_credentials->read(ProxySecretKey()), o.SavedProxyPassword);
+    readInto(key.readInteger(N("ProxyType")), o.SavedProxyType);
+    readInto(key.readInteger(N("StatusInterval")), o.StatusInterval);
+
+    ApplySavedProxy(o);
+    d.Language = m_locale.languageName;
+    d.Country = m_locale.countryName;
+}
+
+void OptionsStore::saveSecrets(bool remember)
+{
+    QString email, password;
+    {
+        std::lock_guard lock(m_t.session->DataLock);
+        email = m_t.session->Email;
+        password = m_t.session->Password;
+    }
+    if (m_credentials) {
+        const bool keep = remember && !email.isEmpty() && !password.isEmpty();
+        if (!m_rememberedEmail.isEmpty() && (!keep || AccountSecretKey(m_rememberedEmail) != AccountSecretKey(email)))
+            m_credentials->remove(AccountSecretKey(m_rememberedEmail));
+        if (keep) {
+            m_rememberedEmail = m_credentials->write(AccountSecretKey(email), password) ? email : QString();
+        } else {
+            if (!email.isEmpty())
+                m_credentials->remove(AccountSecretKey(email));
+            m_rememberedEmail.clear();
+        }
+        const QString proxyPassword = m_t.options->SavedProxyPassword;
+        if (proxyPassword.isEmpty())
+            m_credentials->remove(ProxySecretKey());
+        else
+            m_credentials->write(ProxySecretKey(), proxyPassword);
+    }
+}
+
+void OptionsStore::SaveOptions()
+{
+    const TOption &o = *m_t.options;
+    const TDemographic &d = *m_t.demographics;
+    RegistryKey key(m_registry);
+    if (!key.openKey(kSettingsKey, true))
+        return;
+    QString email;
+    {
+        std::lock_guard lock(m_t.session->DataLock);
+        email = m_t.session->Email;
+    }
+    key.writeBool(N("Auto signin"), o.AutoSignin);
+    key.writeBool(N("Remember signin"), o.RememberSignin);
+    // The passwords themselves go to the credential store; these values stay empty.
+    key.writeString(N("Email"), o.RememberSignin ? email : QString());
+    key.writeString(N("Password"), QString());
+    key.writeBool(N("AutoDetectLanguage"), o.AutoDetectLanguage);
+    key.writeString(N("CurrentLang"), o.CurrentLang);
+    key.writeBool(N("Autorun"), o.Autorun);
+    key.writeBool(N("AutoUpdate"), o.AutoUpdate);
+    key.writeBool(N("ShowDemoGraphics"), o.ShowDemographics);
+    key.writeBool(N("ShowLastMsg"), o.ShowLastMsg);
+    key.writeString(N("Gender"), d.Gender);
+    key.writeString(N("Age"), d.Age);
+    key.writeString(N("Education"), d.Education);
+    key.writeString(N("AnnualHouseHold"), d.Income);
+    key.writeBool(N("AutoClearHistory"), o.AutoClearHistory);
+    key.writeBool(N("Turnoffnotify"), o.TurnOffNotify);
+    key.writeBool(N("DisableChatLog"), o.DisableChatLog);
+    key.writeBool(N("RememberwindowSize"), o.RememberWindowSize);
+    key.writeBool(N("RememberMainWindowSize"), o.RememberMainWindowSize);
+    key.writeBool(N("AddTimeStamp"), o.AddTimeStamp);
+    key.writeBool(N("AddDateStamp"), o.AddDateStamp);
+    key.writeBool(N("DisableEmoticon"), o.DisableEmoticon);
+    writeFont(key, kSendFont, o.SendFont);
+    writeFont(key, kRcvFont, o.RcvFont);
+    writeFont(key, kSendTitleFont, o.SendTitleFont);
+    writeFont(key, kRcvTitleFont, o.RcvTitleFont);
+    key.writeString(N("SoundMessage"), o.SoundMessage);
+    key.writeString(N("SoundSignin"), o.SoundSignin);
+    key.writeString(N("StatusPrivacy"), o.StatusPrivacy);
+    key.writeBool(N("isSoundStatus"), o.IsSoundStatus);
+    key.writeBool(N("isSoundMessage"), o.IsSoundMessage);
+    key.writeBool(N("isSoundSignin"), o.IsSoundSignin);
+    key.writeBool(N("isRcvBold"), o.RcvTitleFont.Bold);
+    key.writeBool(N("isRcvItalic"), o.RcvTitleFont.Italic);
+    key.writeBool(N("isSendBold"), o.SendTitleFont.Bold);
+    key.writeBool(N("isSendItalic"), o.SendTitleFont.Italic);
+    key.writeBool(N("isShowAnncounce"), o.IsShowAnnounce);
+    key.writeBool(N("isUsingProxy"), o.SavedUseProxy);
+    key.writeString(N("ProxyHost"), o.SavedProxyHost);
+    key.writeString(N("ProxyPort"), o.SavedProxyPort);
+    key.writeString(N("ProxyUserName"), o.SavedProxyUserName);
+    key.writeString(N("ProxyPassword"), QString());
+    key.writeInteger(N("ProxyType"), o.SavedProxyType);
+    key.writeInteger(N("StatusInterval"), o.StatusInterval);
+    key.writeBool(N("hideoffline"), o.HideOffline);
+    key.writeBool(N("SortList"), o.SortList);
+    key.writeBool(N("ShowGroup"), o.ShowGroup);
+    key.writeBool(N("remindOptionUpdate"), o.RemindOptionUpdate);
+    key.closeKey();
+
+    if (!email.isEmpty() && key.openKey(accountKeyPath(email), true)) {
+        key.writeBool(N("hideoffline"), o.HideOffline);
+        key.writeBool(N("SortList"), o.SortList);
+        key.writeBool(N("ShowGroup"), o.ShowGroup);
+        key.closeKey();
+    }
+    saveSecrets(o.RememberSignin);
+}
+
+void OptionsStore::LoadAccountView()
+{
+    TOption &o = *m_t.options;
+    o.SortList = true;
+    o.ShowGroup = false;
+    o.HideOffline = false;
+    QString email;
+    {
+        std::lock_guard lock(m_t.session->DataLock);
+        email = m_t.session->Email;
+    }
+    if (email.isEmpty())
+        return;
+    RegistryKey key(m_registry);
+    if (!key.openKeyReadOnly(accountKeyPath(email)))
+        return;
+    readInto(key.readBool(N("SortList")), o.SortList);
+    readInto(key.readBool(N("ShowGroup")), o.ShowGroup);
+    readInto(key.readBool(N("hideoffline")), o.HideOffline);
+}
+
+bool OptionsStore::IsAutorunSet() { return m_autostart.isSet(); }
+
+void OptionsStore::SetAutorun(bool on) { m_autostart.set(on); }
+
+bool OptionsStore::NeedsPromotionQuestion(const QString &email)
+{
+    RegistryKey key(m_registry);
+    if (!key.openKey(kSettingsKey, true))
+        return true;
+    // A value that cannot be read as a switch counts as no answer: the question comes again.
+    if (auto v = key.readBool(email)) {
+        m_t.options->PostUsageStatus = *v;
+        return false;
+    }
+    return true;
+}
+
+void OptionsStore::StorePromotionAnswer(const QString &email, bool post)
+{
+    RegistryKey key(m_registry);
+    if (key.openKey(kSettingsKey, true))
+        key.writeBool(email, post);
+}
+
+void OptionsStore::MarkAnnouncedToday(const QString &email)
+{
+    RegistryKey key(m_registry);
+    if (key.openKey(kSettingsKey, true))
+        key.writeDate(QStringLiteral("Lastday") + email, m_today());
+}
+
+bool OptionsStore::WasAnnouncedToday(const QString &email)
+{
+    RegistryKey key(m_registry);
+    if (!key.openKeyReadOnly(kSettingsKey))
+        return false;
+    auto d = key.readDate(QStringLiteral("LastDay") + email);
+    return d && *d == m_today();
+}
+
+void OptionsStore::saveSize(const char *widthName, const char *heightName, int width, int height)
+{
+    RegistryKey key(m_registry);
+    if (!key.openKey(kSettingsKey, true))
+        return;
+    key.writeInteger(N(widthName), width);
+    key.writeInteger(N(heightName), height);
+}
+
+QSize OptionsStore::loadSize(const char *widthName, const char *heightName)
+{
+    RegistryKey key(m_registry);
+    if (!key.openKeyReadOnly(kSettingsKey))
+        return QSize(0, 0);
+    return QSize(key.readInteger(N(widthName)).value_or(0), key.readInteger(N(heightName)).value_or(0));
+}
+
+void OptionsStore::SaveChatWindowSize(int width, int height) { saveSize("iwidth", "iHeight", width, height); }
+void OptionsStore::SaveMainWindowSize(int width, int height) { saveSize("mwidth", "mHeight", width, height); }
+QSize OptionsStore::LoadChatWindowSize() { return loadSize("iwidth", "iHeight"); }
+QSize OptionsStore::LoadMainWindowSize() { return loadSize("mwidth", "mHeight"); }
+
+QString OptionsStore::readString(RegistryKey &key, const char *name)
+{
+    return key.readString(N(name)).value_or(QString());
+}
+
+QString OptionsStore::ReadPlayerSong()
+{
+    RegistryKey key(m_registry);
+    key.openKeyReadOnly(kSettingsKey);
+    return readString(key, "WMPSong");
+}
+
+QString OptionsStore::ReadInstalledVersion()
+{
+    RegistryKey key(m_registry);
+    key.openKeyReadOnly(kSettingsKey);
+    return readString(key, "Version");
+}
+
+}  // namespace parloo
