@@ -1,0 +1,342 @@
+#include "cli/CliFrontEnd.h"
+
+#include "protocol/BuddyList.h"
+#include "protocol/Endpoints.h"
+#include "protocol/History.h"
+#include "protocol/Requests.h"
+#include "protocol/Sending.h"
+#include "protocol/SignIn.h"
+#include "protocol/Workers.h"
+#include "session/Http.h"
+#include "session/Scraping.h"
+#include "session/Session.h"
+#include "settings/Options.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QSocketNotifier>
+#include <unistd.h>
+
+namespace parloo {
+
+namespace {
+QString displayText(const QString &serviceText)
+{
+    return UnescapeUnicode(DropEscapes(serviceText));
+}
+
+struct BuddyLine {
+    QChar kind;  // 'G', 'X', 'O' or 0 for an incremental line
+    QString id;
+    QString name;
+    QString list;
+};
+
+BuddyLine parseLine(const QString &line)
+{
+    BuddyLine b;
+    if (line.isEmpty())
+        return b;
+    const QChar first = line.at(0);
+    if (first == QLatin1Char('G') || first == QLatin1Char('X') || first == QLatin1Char('O')) {
+        b.kind = first;
+        const QString rest = line.mid(1);
+        const qsizetype c1 = rest.indexOf(QLatin1Char(':'));
+        b.id = rest.left(c1);
+        QString tail = c1 < 0 ? QString() : rest.mid(c1 + 1);
+        if (first == QLatin1Char('O')) {
+            const qsizetype c2 = tail.lastIndexOf(QLatin1Char(':'));
+            if (c2 >= 0 && IsDecimalId(tail.mid(c2 + 1))) {
+                b.list = tail.mid(c2 + 1);
+                tail = tail.left(c2);
+            }
+        }
+        b.name = tail;
+    } else {
+        const qsizetype c = line.indexOf(QLatin1Char(':'));
+        b.id = line.left(c);
+        b.list = c < 0 ? QString() : line.mid(c + 1);
+    }
+    return b;
+}
+}  // namespace
+
+CliFrontEnd::CliFrontEnd(bool json, FILE *out) : m_json(json), m_out(out) {}
+
+CliFrontEnd::~CliFrontEnd() = default;
+
+void CliFrontEnd::emitEvent(const QString &name, const QJsonObject &fields)
+{
+    QByteArray line;
+    if (m_json) {
+        QJsonObject o = fields;
+        o.insert(QStringLiteral("event"), name);
+        line = QJsonDocument(o).toJson(QJsonDocument::Compact);
+    } else {
+        QString text = name;
+        for (auto it = fields.begin(); it != fields.end(); ++it) {
+            if (it.value().isArray() || it.value().isObject())
+                text += QLatin1Char(' ') + it.key() + QLatin1Char('=')
+                        + QString::fromUtf8(QJsonDocument(it.value().isArray() ? QJsonDocument(it.value().toArray())
+                                                                               : QJsonDocument(it.value().toObject()))
+                                                .toJson(QJsonDocument::Compact));
+            else
+                text += QLatin1Char(' ') + it.key() + QLatin1Char('=') + it.value().toVariant().toString();
+        }
+        line = text.toUtf8();
+    }
+    std::lock_guard lock(m_printLock);
+    std::fwrite(line.constData(), 1, size_t(line.size()), m_out);
+    std::fputc('\n', m_out);
+    std::fflush(m_out);
+}
+
+void CliFrontEnd::post(int group, int event)
+{
+    const Notification n{group, event};
+    QMetaObject::invokeMethod(this, [this, n] { handle(n); }, Qt::QueuedConnection);
+}
+
+void CliFrontEnd::MessageArrived(std::unique_ptr<TMSg> msg)
+{
+    if (!msg)
+        return;
+    emitEvent(QStringLiteral("MessageArrived"),
+              QJsonObject{{QStringLiteral("from"), msg->FromId},
+                          {QStringLiteral("from_name"), displayText(msg->FromName)},
+                          {QStringLiteral("text"), displayText(msg->Text)},
+                          {QStringLiteral("time"), msg->Time},
+                          {QStringLiteral("history"), msg->IsHistory}});
+}
+
+void CliFrontEnd::typingNotice(uint32_t low, uint32_t high)
+{
+    const quint64 id = (quint64(high) << 32) | low;
+    emitEvent(QStringLiteral("Typing"), QJsonObject{{QStringLiteral("from"), QString::number(id)}});
+}
+
+QString CliFrontEnd::buddyNodeText(const QString &userId)
+{
+    std::lock_guard lock(m_namesLock);
+    return displayText(m_names.value(userId));
+}
+
+bool CliFrontEnd::showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
+{
+    emitEvent(QStringLiteral("MessageArrived"),
+              QJsonObject{{QStringLiteral("from"), msg->FromId},
+                          {QStringLiteral("to"), msg->ToId},
+                          {QStringLiteral("text"), msg->Text},
+                          {QStringLiteral("time"), msg->Time},
+                          {QStringLiteral("history"), true}});
+    return true;
+}
+
+void CliFrontEnd::rememberNames()
+{
+    QStringList lines;
+    QString info;
+    {
+        std::lock_guard lock(Session.DataLock);
+        lines = Session.BuddyList;
+        info = Session.BuddyInfo;
+    }
+    std::lock_guard lock(m_namesLock);
+    for (const QString &l : lines) {
+        const BuddyLine b = parseLine(l);
+        if ((b.kind == QLatin1Char('X') || b.kind == QLatin1Char('O')) && !b.name.isEmpty())
+            m_names.insert(b.id, b.name);
+        else if (b.kind.isNull() && !m_names.contains(b.id)) {
+            const QString name = BuddyNameFromInfo(b.id, info);
+            if (!name.isEmpty())
+                m_names.insert(b.id, name);
+        }
+    }
+}
+
+QJsonArray CliFrontEnd::buddiesJson()
+{
+    rememberNames();
+    QStringList lines;
+    {
+        std::lock_guard lock(Session.DataLock);
+        lines = Session.BuddyList;
+    }
+    QJsonArray out;
+    std::lock_guard lock(m_namesLock);
+    for (const QString &l : lines) {
+        const BuddyLine b = parseLine(l);
+        QJsonObject o{{QStringLiteral("id"), b.id}};
+        if (b.kind == QLatin1Char('G')) {
+            o.insert(QStringLiteral("group"), displayText(b.name));
+        } else {
+            o.insert(QStringLiteral("name"), displayText(b.name.isEmpty() ? m_names.value(b.id) : b.name));
+            o.insert(QStringLiteral("online"), b.kind != QLatin1Char('X'));
+            if (!b.list.isEmpty())
+                o.insert(QStringLiteral("list"), b.list);
+        }
+        out.append(o);
+    }
+    return out;
+}
+
+void CliFrontEnd::handle(Notification n)
+{
+    if (m_finishing)
+        return;
+    const QString name = QString::fromLatin1(NotificationName(n));
+    if (n == Notify::SignedIn) {
+        m_signedIn = true;
+        QString id, user;
+        {
+            std::lock_guard lock(Session.DataLock);
+            id = Session.UserId;
+            user = Session.UserName;
+        }
+        emitEvent(name, QJsonObject{{QStringLiteral("user"), id}, {QStringLiteral("name"), displayText(user)}});
+        StartBuddyListWorker();
+        startInput();
+        return;
+    }
+    if (n == Notify::BuddyListReady || n == Notify::BuddyListChanged) {
+        emitEvent(name, QJsonObject{{QStringLiteral("buddies"), buddiesJson()}});
+        if (n == Notify::BuddyListReady) {
+            QString home;
+            {
+                std::lock_guard lock(Session.DataLock);
+                home = Session.HomePage;
+                Session.HomePage.clear();
+            }
+            if (Options.ShowLastMsg)
+                FetchRecentConversations(home);
+            Session.HistoryLoading = false;
+            StartChannelWorker();
+        }
+        return;
+    }
+    emitEvent(name.isEmpty() ? QStringLiteral("Notification") : name,
+              QJsonObject{{QStringLiteral("group"), n.group}, {QStringLiteral("code"), n.event}});
+    if (n == Notify::NoContacts)
+        return;  // still signed in, without a buddy list
+    if (n.group == GroupSignIn)
+        finish(kExitSignInFailed);
+}
+
+void CliFrontEnd::startInput()
+{
+    if (m_inputFd < 0 || m_notifier)
+        return;
+    m_notifier = new QSocketNotifier(m_inputFd, QSocketNotifier::Read, this);
+    connect(m_notifier, &QSocketNotifier::activated, this, [this] { readInput(); });
+}
+
+void CliFrontEnd::readInput()
+{
+    char buf[4096];
+    const ssize_t got = ::read(m_inputFd, buf, sizeof buf);
+    if (got <= 0) {
+        m_notifier->setEnabled(false);
+        if (!m_pending.isEmpty())
+            runCommand(QString::fromUtf8(m_pending));
+        m_pending.clear();
+        finish(kExitOk);
+        return;
+    }
+    m_pending.append(buf, got);
+    qsizetype nl;
+    while (!m_finishing && (nl = m_pending.indexOf('\n')) >= 0) {
+        const QByteArray line = m_pending.left(nl);
+        m_pending.remove(0, nl + 1);
+        runCommand(QString::fromUtf8(line).trimmed());
+    }
+}
+
+void CliFrontEnd::runCommand(const QString &line)
+{
+    if (line.isEmpty() || m_finishing)
+        return;
+    const qsizetype sp = line.indexOf(QLatin1Char(' '));
+    const QString cmd = sp < 0 ? line : line.left(sp);
+    const QString rest = sp < 0 ? QString() : line.mid(sp + 1).trimmed();
+    const qsizetype sp2 = rest.indexOf(QLatin1Char(' '));
+    const QString id = sp2 < 0 ? rest : rest.left(sp2);
+    const QString text = sp2 < 0 ? QString() : rest.mid(sp2 + 1);
+    auto bad = [this, &line] {
+        emitEvent(QStringLiteral("Error"), QJsonObject{{QStringLiteral("command"), line},
+                                                      {QStringLiteral("message"), QStringLiteral("bad command")}});
+    };
+
+    if (cmd == QLatin1String("/quit")) {
+        finish(kExitOk);
+    } else if (cmd == QLatin1String("/buddies")) {
+        emitEvent(QStringLiteral("Buddies"), QJsonObject{{QStringLiteral("buddies"), buddiesJson()}});
+    } else if (cmd == QLatin1String("/msg")) {
+        if (!IsDecimalId(id) || text.isEmpty())
+            return bad();
+        StartWorker([this, id, text] {
+            const int r = SendChatMessage(id, text);
+            emitEvent(QStringLiteral("Sent"), QJsonObject{{QStringLiteral("to"), id}, {QStringLiteral("text"), text},
+                                                          {QStringLiteral("result"), r}});
+        });
+    } else if (cmd == QLatin1String("/history")) {
+        if (!IsDecimalId(rest))
+            return bad();
+        const QString who = rest;
+        StartWorker([who] {
+            ShowHistoryMessages(SessionGet(ServiceUrl(QStringLiteral("/ajax/chat/history.php?id=%1&__a=1").arg(who))));
+        });
+    } else if (cmd == QLatin1String("/clear")) {
+        if (!IsDecimalId(rest))
+            return bad();
+        const QString who = rest;
+        StartWorker([this, who] {
+            const bool ok = ClearHistory(who);
+            emitEvent(QStringLiteral("Cleared"), QJsonObject{{QStringLiteral("to"), who}, {QStringLiteral("result"), ok}});
+        });
+    } else if (cmd == QLatin1String("/status")) {
+        if (rest.isEmpty())
+            return bad();
+        const QString privacy = Options.StatusPrivacy;
+        StartWorker([this, rest, privacy] {
+            const bool ok = SetStatus(rest, privacy);
+            emitEvent(QStringLiteral("StatusSet"), QJsonObject{{QStringLiteral("text"), rest}, {QStringLiteral("result"), ok}});
+        });
+    } else if (cmd == QLatin1String("/wall")) {
+        if (!IsDecimalId(id) || text.isEmpty())
+            return bad();
+        StartWorker([this, id, text] {
+            const bool ok = PostToWall(id, text);
+            emitEvent(QStringLiteral("WallPosted"), QJsonObject{{QStringLiteral("to"), id}, {QStringLiteral("result"), ok}});
+        });
+    } else if (cmd == QLatin1String("/pm")) {
+        const qsizetype bar = text.indexOf(QLatin1Char('|'));
+        if (!IsDecimalId(id) || bar < 0)
+            return bad();
+        const QString subject = text.left(bar);
+        const QString body = text.mid(bar + 1);
+        StartWorker([this, id, subject, body] {
+            const bool ok = SendPrivateMessage(id, body, subject);
+            emitEvent(QStringLiteral("PrivateMessageSent"),
+                      QJsonObject{{QStringLiteral("to"), id}, {QStringLiteral("result"), ok}});
+        });
+    } else {
+        bad();
+    }
+}
+
+void CliFrontEnd::finish(int code)
+{
+    if (m_finishing)
+        return;
+    m_finishing = true;
+    if (m_notifier)
+        m_notifier->setEnabled(false);
+    if (m_signedIn && !Session.StopRequested) {
+        SignOutFromInterface();
+        emitEvent(QStringLiteral("SignedOut"));
+    }
+    JoinAllWorkers();
+    QCoreApplication::exit(code);
+}
+
+}  // namespace parloo

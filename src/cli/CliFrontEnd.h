@@ -1,0 +1,67 @@
+#pragma once
+// The terminal front-end: receives the session's notifications on its own event loop, prints
+// one line per event (plain or JSON) and runs the commands read from standard input.
+#include "session/SessionEvents.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <cstdio>
+#include <mutex>
+
+class QSocketNotifier;
+
+namespace parloo {
+
+// Exit codes of parloo-cli.
+constexpr int kExitOk = 0;
+constexpr int kExitBadArguments = 2;
+constexpr int kExitSignInFailed = 3;
+
+class CliFrontEnd : public QObject, public SessionEvents {
+public:
+    CliFrontEnd(bool json, FILE *out);
+    ~CliFrontEnd() override;
+
+    // Starts reading commands from the file descriptor once signed in.
+    void setInput(int fd) { m_inputFd = fd; }
+
+    // SessionEvents (any thread).
+    void post(int group, int event) override;
+    void MessageArrived(std::unique_ptr<TMSg> msg) override;
+    void typingNotice(uint32_t low, uint32_t high) override;
+    QString buddyNodeText(const QString &userId) override;
+    bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;
+
+    // Prints one event (thread-safe).
+    void emitEvent(const QString &name, const QJsonObject &fields = QJsonObject());
+
+    // One command line; returns false when the loop should end.
+    void runCommand(const QString &line);
+
+    // Signs out (if signed in), stops every worker and quits the loop with the code.
+    void finish(int code);
+
+private:
+    void handle(Notification n);
+    void startInput();
+    void readInput();
+    QJsonArray buddiesJson();
+    void rememberNames();
+
+    bool m_json;
+    FILE *m_out;
+    std::mutex m_printLock;
+    bool m_signedIn = false;
+    bool m_finishing = false;
+    int m_inputFd = -1;
+    QSocketNotifier *m_notifier = nullptr;
+    QByteArray m_pending;
+    std::mutex m_namesLock;
+    QHash<QString, QString> m_names;  // user id -> display name, from the full lists
+};
+
+}  // namespace parloo

@@ -1,0 +1,335 @@
+#include "protocol/Channel.h"
+
+#include "protocol/Endpoints.h"
+#include "protocol/Sending.h"
+#include "protocol/SignIn.h"
+#include "protocol/Workers.h"
+#include "session/Http.h"
+#include "session/Scraping.h"
+#include "session/Session.h"
+
+#include <QUrl>
+#include <optional>
+
+namespace parloo {
+
+namespace {
+
+const QLatin1String kTyping("\"type\":\"typ\"");
+const QLatin1String kTextMember("\"text\":\"");
+const QLatin1String kMessage("\"t\":\"msg\"");
+const QLatin1String kSeq("seq");
+const QLatin1String kNoError("\"error\":0");
+const QLatin1String kContinue("{\"t\":\"continue\"}");
+const QLatin1String kRefresh("{\"t\":\"refresh\"}");
+const QLatin1String kErrorMember("\"error\":");
+const QLatin1String kErrorWord("\"error\"");
+const QLatin1String kLoggedOut("You must be logged in");
+const QLatin1String kErrorPage("<title>Facebook | Error</title>");
+
+// The text after the marker up to the delimiter; false when either is missing. `from` is
+// advanced past the marker.
+bool cut(const QString &text, qsizetype &from, QLatin1String marker, QLatin1String delimiter, QString &out)
+{
+    const qsizetype m = text.indexOf(marker, from);
+    if (m < 0)
+        return false;
+    const qsizetype start = m + marker.size();
+    const qsizetype end = text.indexOf(delimiter, start);
+    if (end < 0)
+        return false;
+    out = text.mid(start, end - start);
+    from = start;
+    return true;
+}
+
+bool readSeq(const QString &answer, qint64 &seq)
+{
+    bool ok = false;
+    const qint64 v = ExtractSeq(answer).trimmed().toLongLong(&ok);
+    if (ok && v >= 0)
+        seq = v;
+    return ok;
+}
+
+enum class Exit { Stopped, Lost, Expired };
+enum class EventRead { None, Read, Failed };
+
+struct ChannelState {
+    qint64 seq = 0;
+    QString userId;
+};
+
+EventRead readEvent(const QString &answer, ChannelState &st, bool first)
+{
+    switch (ClassifyEvent(answer)) {
+    case ChannelEvent::Typing: {
+        bool ok = false;
+        const quint64 id = ExtractFrom(answer).trimmed().toULongLong(&ok);
+        if (!ok)
+            return EventRead::Failed;
+        if (Session.MainWindow)
+            Session.MainWindow->typingNotice(uint32_t(id & 0xffffffffu), uint32_t(id >> 32));
+        ++st.seq;
+        return EventRead::Read;
+    }
+    case ChannelEvent::Message: {
+        auto msg = std::make_unique<TMSg>();
+        msg->IsLive = true;
+        ParseMessage(answer, *msg);
+        if (!msg->Text.isEmpty() && IsDecimalId(msg->FromId) && msg->FromId != st.userId && Session.MainWindow)
+            Session.MainWindow->MessageArrived(std::move(msg));
+        ++st.seq;
+        return EventRead::Read;
+    }
+    case ChannelEvent::None:
+        if (first && answer.contains(kSeq))
+            readSeq(answer, st.seq);
+        return EventRead::None;
+    }
+    return EventRead::None;
+}
+
+QString channelName()
+{
+    std::lock_guard lock(Session.DataLock);
+    return Session.ChannelName;
+}
+
+QString channelPage()
+{
+    std::lock_guard lock(Session.DataLock);
+    return Session.ChannelPage;
+}
+
+// Up to three attempts while the answer is empty; nullopt when the session is stopping.
+std::optional<QString> poll(const ChannelState &st, const QString &random)
+{
+    QString answer;
+    for (int attempt = 0; attempt < 3 && answer.isEmpty(); ++attempt) {
+        if (Session.StopRequested)
+            return std::nullopt;
+        answer = ChannelGet(ChannelPollUrl(channelName(), st.userId, st.seq, random), channelPage());
+    }
+    if (answer.isEmpty()) {
+        // The service or the network is gone: ask again soon, but not in a busy loop.
+        if (!WaitUnlessStopped(std::chrono::milliseconds(1000)))
+            return std::nullopt;
+    }
+    return answer;
+}
+
+// Returns true to keep polling; otherwise `exit` says why not.
+bool reconnect(ChannelState &st, Exit &exit)
+{
+    exit = Exit::Stopped;
+    if (Session.StopRequested)
+        return false;
+    const QString url = ServiceUrl(QStringLiteral("/ajax/presence/reconnect.php?reason=3&iframe_loaded=true&post_form_id=")
+                                   + QString::fromLatin1(QUrl::toPercentEncoding(CurrentTokens().PostFormId))
+                                   + QStringLiteral("&__a=1"));
+    QString answer;
+    for (int attempt = 0; attempt < 3 && answer.isEmpty(); ++attempt) {
+        if (Session.StopRequested)
+            return false;
+        ++Session.ReconnectCount;
+        answer = SessionGet(url);
+    }
+    if (Session.StopRequested)
+        return false;
+    switch (ClassifyReconnect(answer, Session.ReconnectCount, HomeRedirectMarker())) {
+    case ReconnectOutcome::Expired:
+        exit = Exit::Expired;
+        return false;
+    case ReconnectOutcome::Lost:
+        Session.ReconnectCount = 0;
+        exit = Exit::Lost;
+        return false;
+    case ReconnectOutcome::KeepPolling:
+        return true;
+    case ReconnectOutcome::NewChannel:
+        break;
+    }
+    if (!readSeq(answer, st.seq)) {
+        exit = Exit::Lost;
+        return false;
+    }
+    QString host = ExtractHost(answer);
+    if (!IsHostLabel(host))
+        host.clear();
+    if (!host.isEmpty()) {
+        std::lock_guard lock(Session.DataLock);
+        Session.ChannelName = host;
+    } else if (Session.ReconnectCount >= 2) {
+        exit = Exit::Lost;
+        return false;
+    }
+    // Without a new name the polls go on to the channel in use.
+    return true;
+}
+
+Exit runChannel()
+{
+    ChannelState st;
+    st.userId = CurrentTokens().UserId;
+    if (!IsDecimalId(st.userId))
+        return Exit::Lost;
+
+    std::optional<QString> answer = poll(st, QString());
+    if (!answer)
+        return Exit::Stopped;
+    if (readEvent(*answer, st, true) == EventRead::Failed)
+        return Exit::Lost;
+    Session.ReconnectCount = 0;
+
+    for (;;) {
+        answer = poll(st, RandomTenDigits());
+        if (!answer)
+            return Exit::Stopped;
+        const EventRead ev = readEvent(*answer, st, false);
+        if (ev == EventRead::Failed)
+            return Exit::Lost;
+        if (ev == EventRead::Read) {
+            Session.ReconnectCount = 0;
+        } else {
+            switch (ClassifyAnswer(*answer, Session.ReconnectCount)) {
+            case ChannelAction::Nothing:
+                break;
+            case ChannelAction::Reconnect: {
+                Exit exit;
+                if (!reconnect(st, exit))
+                    return exit;
+                break;
+            }
+            case ChannelAction::TakeSeq:
+                readSeq(*answer, st.seq);
+                Session.ReconnectCount = 0;
+                break;
+            case ChannelAction::GiveUp:
+                return Exit::Lost;
+            }
+        }
+        if (Session.StopRequested)
+            return Exit::Stopped;
+    }
+}
+
+}  // namespace
+
+QString ExtractSeq(const QString &text)
+{
+    const QLatin1String marker("\"seq\":");
+    const qsizetype m = text.indexOf(marker);
+    if (m < 0)
+        return QStringLiteral("0");
+    const qsizetype start = m + marker.size();
+    qsizetype end = text.indexOf(QLatin1Char(','), start);
+    if (end < 0)
+        end = text.indexOf(QLatin1Char('}'), start);
+    if (end < 0)
+        return QStringLiteral("0");
+    return text.mid(start, end - start);
+}
+
+QString ExtractFrom(const QString &text)
+{
+    const QLatin1String marker("\"from\":");
+    const qsizetype m = text.indexOf(marker);
+    if (m < 0)
+        return QStringLiteral("0");
+    const qsizetype start = m + marker.size();
+    const qsizetype end = text.indexOf(QLatin1Char(','), start);
+    if (end < 0)
+        return QStringLiteral("0");
+    return text.mid(start, end - start);
+}
+
+void ParseMessage(const QString &text, TMSg &msg)
+{
+    qsizetype pos = 0;
+    QString piece;
+    if (!cut(text, pos, QLatin1String("\"text\":\""), QLatin1String("\","), piece))
+        return;
+    msg.Text = UnescapeUnicode(piece);
+    QString time;
+    if (!cut(text, pos, QLatin1String("\"time\":"), QLatin1String(","), time))
+        return;
+    if (!cut(text, pos, QLatin1String("\"clientTime\":"), QLatin1String(","), piece))
+        return;
+    msg.Time = piece == QLatin1String("0") ? time : piece;
+    if (!cut(text, pos, QLatin1String("\"from\":"), QLatin1String(","), piece))
+        return;
+    msg.FromId = piece;
+    if (!cut(text, pos, QLatin1String("\"from_name\":\""), QLatin1String("\""), piece))
+        return;
+    msg.FromName = piece;
+}
+
+ChannelEvent ClassifyEvent(const QString &answer)
+{
+    if (answer.contains(kTyping) && !answer.contains(kTextMember))
+        return ChannelEvent::Typing;
+    if (answer.contains(kMessage))
+        return ChannelEvent::Message;
+    return ChannelEvent::None;
+}
+
+ChannelAction ClassifyAnswer(const QString &answer, int reconnectCount)
+{
+    if (answer.contains(kNoError) || answer.contains(kContinue))
+        return ChannelAction::Nothing;
+    if (answer.contains(kRefresh) || answer.contains(kErrorMember))
+        return ChannelAction::Reconnect;
+    if (answer.contains(kSeq))
+        return ChannelAction::TakeSeq;
+    if (answer.contains(kErrorWord) && reconnectCount >= 2)
+        return ChannelAction::GiveUp;
+    return ChannelAction::Nothing;
+}
+
+ReconnectOutcome ClassifyReconnect(const QString &answer, int reconnectCount, const QString &homeRedirect)
+{
+    if (answer.contains(kLoggedOut))
+        return ReconnectOutcome::Expired;
+    if (answer.contains(kErrorPage) || reconnectCount >= 2)
+        return ReconnectOutcome::Lost;
+    if (!homeRedirect.isEmpty() && answer.contains(homeRedirect))
+        return ReconnectOutcome::KeepPolling;
+    return ReconnectOutcome::NewChannel;
+}
+
+QString ChannelPollUrl(const QString &channelName, const QString &userId, qint64 seq, const QString &random)
+{
+    const QString host = QStringLiteral("http://") + ChannelHostName(channelName);
+    const QString tail = QStringLiteral("/p_") + userId + QLatin1Char('=') + QString::number(seq)
+                         + QStringLiteral("?__a=1&nctr[n]=1");
+    if (random.isEmpty())
+        return host + QStringLiteral("/x/0/true") + tail;
+    return host + QStringLiteral("/x/") + random + QStringLiteral("/false") + tail;
+}
+
+QString HomeRedirectMarker()
+{
+    QString home = ServiceUrl(QStringLiteral("/home"));
+    home.replace(QLatin1Char('/'), QLatin1String("\\/"));
+    return QStringLiteral("window.location.replace(\"") + home;
+}
+
+void ChannelWorker()
+{
+    SetCurrentWorkerRole(WorkerRole::Channel);
+    const Exit exit = runChannel();
+    if (exit != Exit::Stopped && !Session.StopRequested)
+        EndSession(exit == Exit::Expired ? Notify::SessionExpired : Notify::SessionLost, WorkerRole::Channel);
+    SetChannelRunning(false);
+}
+
+void StartChannelWorker()
+{
+    if (Session.StopRequested || channelName().isEmpty() || Session.ChannelRunning)
+        return;
+    SetChannelRunning(true);
+    StartWorker([] { ChannelWorker(); });
+}
+
+}  // namespace parloo

@@ -1,0 +1,39 @@
+#pragma once
+// The channel long-poll: one JSON event per answer (message, typing, continue, refresh,
+// sequence or error), reconnects through the presence endpoint, and the end of the session
+// when the service reports it signed out.
+#include "session/SessionEvents.h"
+
+#include <QString>
+
+namespace parloo {
+
+// Text after ""seq":" up to the next "," (else the next "}"); "0" when absent.
+QString ExtractSeq(const QString &text);
+// Text after ""from":" up to the next ","; "0" when absent.
+QString ExtractFrom(const QString &text);
+// Fills the record from a message answer; stops at the first missing marker.
+void ParseMessage(const QString &text, TMSg &msg);
+
+// What one answer carries as an event.
+enum class ChannelEvent { None, Typing, Message };
+ChannelEvent ClassifyEvent(const QString &answer);
+
+// What the poll loop does with an answer that carried no event.
+enum class ChannelAction { Nothing, Reconnect, TakeSeq, GiveUp };
+ChannelAction ClassifyAnswer(const QString &answer, int reconnectCount);
+
+// What the reconnect step makes of the presence answer.
+enum class ReconnectOutcome { Expired, Lost, KeepPolling, NewChannel };
+ReconnectOutcome ClassifyReconnect(const QString &answer, int reconnectCount, const QString &homeRedirect);
+
+// The poll addresses; the first poll has no random number.
+QString ChannelPollUrl(const QString &channelName, const QString &userId, qint64 seq,
+                       const QString &random = QString());
+// window.location.replace(" + the service's home address with every "/" as "\/".
+QString HomeRedirectMarker();
+
+// The worker's body (ChannelRunning is set by StartChannelWorker; cleared on every way out).
+void ChannelWorker();
+
+}  // namespace parloo
