@@ -1,0 +1,475 @@
+#include "protocol/Endpoints.h"
+#include "session/CookieJar.h"
+#include "session/Http.h"
+#include "session/HttpClient.h"
+#include "session/Session.h"
+#include "settings/Options.h"
+#include "support/TestHttpServer.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <future>
+#include <map>
+
+using namespace parloo;
+using parloo::test::TestHttpRequest;
+using parloo::test::TestHttpResponse;
+using parloo::test::TestHttpServer;
+
+namespace {
+
+const std::string kHtmlAccept = "text/html,application/xhtml+xml,application/xml;q=0.9,*/*;q=0.8";
+const std::string kShortAgent = "Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.9.0.7)";
+const std::string kFullAgent =
+    "Mozilla/5.0 (Windows; U; Windows NT 5.1; en-US; rv:1.9.0.7) Gecko/2009021910 Firefox/3.0.7";
+const std::string kCharsets = "ISO-8859-1,utf-8;q=0.7,*;q=0.7";
+const std::string kLanguages = "en-us,en;q=0.5";
+
+QString q(const std::string &s) { return QString::fromStdString(s); }
+
+class HttpLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // ":443" must not occur in the server's own address for the ":443" cases to mean
+        // something.
+        while (q(server->url()).contains(QLatin1String(":443")))
+            server = std::make_unique<TestHttpServer>();
+        Options = TOption{};
+        CreateSessionHttp();
+        CreateChannelHttp();
+    }
+    void TearDown() override
+    {
+        server->releaseHeld();
+        ReleaseSessionClients();
+        Options = TOption{};
+    }
+    QString url(const std::string &path) const { return q(server->url(path)); }
+    TestHttpRequest nth(size_t index = 0) const
+    {
+        const auto all = server->requests();
+        return index < all.size() ? all[index] : TestHttpRequest{};
+    }
+    // Answers by path; anything else 404.
+    void routes(std::map<std::string, TestHttpResponse> table)
+    {
+        server->setHandler([table](const TestHttpRequest &r) {
+            const auto it = table.find(r.path());
+            if (it != table.end())
+                return it->second;
+            TestHttpResponse nf = TestHttpResponse::text("no such page");
+            nf.status = 404;
+            nf.reason = "Not Found";
+            return nf;
+        });
+    }
+
+    std::unique_ptr<TestHttpServer> server = std::make_unique<TestHttpServer>();
+};
+
+struct HeaderCase {
+    const char *kind;
+    std::function<void(const QString &url)> call;
+    std::map<std::string, std::string> present;
+    std::vector<std::string> absent;
+};
+
+}  // namespace
+
+TEST_F(HttpLayer, HeaderSetOfEachClientKind)
+{
+    server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("ok"); });
+    const QString ref = QStringLiteral("http://www.a.test/ref");
+    const std::vector<HeaderCase> cases = {
+        {"SessionGet", [&](const QString &u) { SessionGet(u, ref); },
+         {{"User-Agent", kShortAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages}, {"Keep-Alive", "115"}, {"Connection", "keep-alive"},
+          {"Content-Type", kHtmlAccept}, {"Referer", "http://www.a.test/ref"}},
+         {"Cache-Control", "Pragma"}},
+        {"SessionGet without referer", [&](const QString &u) { SessionGet(u); }, {}, {"Referer"}},
+        {"SessionPost", [&](const QString &u) { SessionPost(u, ref, {{QStringLiteral("a"), QStringLiteral("1")}}); },
+         {{"User-Agent", kShortAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages}, {"Keep-Alive", "115"}, {"Connection", "keep-alive"},
+          {"Content-Type", "application/x-www-form-urlencoded"}, {"Referer", "http://www.a.test/ref"}},
+         {"Cache-Control", "Pragma", "Expect"}},
+        {"ChannelGet", [&](const QString &u) { ChannelGet(u, ref); },
+         {{"User-Agent", kFullAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages}, {"Keep-Alive", "300"}, {"Content-Type", kHtmlAccept},
+          {"Pragma", "no-cache"}, {"Referer", "http://www.a.test/ref"}},
+         {"Connection", "Cache-Control"}},
+        {"AJAX post with content type",
+         [&](const QString &u) {
+             auto c = NewAjaxClient(false, QStringLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
+             c->addField(QStringLiteral("a"), QStringLiteral("1"));
+             c->post(u, ref);
+         },
+         {{"User-Agent", kFullAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages}, {"Keep-Alive", "300"}, {"Pragma", "no-cache"},
+          {"Content-Type", "application/x-www-form-urlencoded; charset=UTF-8"}, {"Referer", "http://www.a.test/ref"}},
+         {"Connection", "Cache-Control"}},
+        {"FetchPage", [&](const QString &u) { FetchPage(u); },
+         {{"User-Agent", kFullAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages}, {"Connection", "keep-alive"}, {"Cache-Control", "no-cache"},
+          {"Content-Type", "Text/html"}},
+         {"Keep-Alive", "Pragma", "Referer"}},
+        {"FetchImage", [&](const QString &u) { FetchImage(u, ref); },
+         {{"Accept", "image/png,image/*"}, {"Content-Type", "image/png,image/*;q=0.8,*/*;q=0.5"},
+          {"Referer", "http://www.a.test/ref"}},
+         {"User-Agent", "Accept-Charset", "Accept-Language", "Keep-Alive", "Pragma", "Cache-Control", "Connection"}},
+    };
+    for (const HeaderCase &c : cases) {
+        server->clearRequests();
+        c.call(url("/h"));
+        ASSERT_TRUE(server->waitForRequests(1)) << c.kind;
+        const TestHttpRequest r = nth();
+        for (const auto &[name, value] : c.present)
+            EXPECT_EQ(r.header(name), value) << c.kind << ": " << name;
+        for (const std::string &name : c.absent)
+            EXPECT_FALSE(r.hasHeader(name)) << c.kind << ": " << name << " = " << r.header(name);
+    }
+}
+
+TEST_F(HttpLayer, FormFieldsGoInOrderUrlEncodedAsUtf8AndAreClearedAfterThePost)
+{
+    server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("ok"); });
+    const FormFieldList fields = {{QStringLiteral("email"), QStringLiteral("a+b@c.test")},
+                               {QStringLiteral("pass"), QStringLiteral("p\u00E4ss w&rd")},
+                               {QStringLiteral("charset_test"), QStringLiteral("\u20AC,\u00B4,\u20AC")}};
+    const std::string expected =
+        "email=a%2Bb%40c.test&pass=p%C3%A4ss+w%26rd&charset_test=%E2%82%AC%2C%C2%B4%2C%E2%82%AC";
+    EXPECT_EQ(SessionPost(url("/login"), QString(), fields), QStringLiteral("ok\r\n"));
+    EXPECT_EQ(SessionPost(url("/again"), QString(), {}), QStringLiteral("ok\r\n"));
+
+    auto ajax = NewAjaxClient(false);
+    for (const FormField &f : fields)
+        ajax->addField(f.name, f.value);
+    EXPECT_EQ(ajax->post(url("/ajax")), QStringLiteral("ok"));  // raw text: no CR LF added
+
+    ASSERT_TRUE(server->waitForRequests(3));
+    EXPECT_EQ(nth(0).method, "POST");
+    EXPECT_EQ(nth(0).body, expected);
+    EXPECT_EQ(nth(1).body, "");
+    EXPECT_EQ(nth(2).body, expected);
+}
+
+TEST_F(HttpLayer, RedirectsLoseTheirFirst443)
+{
+    const std::string base = server->url("");
+    routes({{"/start", TestHttpResponse::redirect(base + "/a:443/b:443")},
+            {"/a/b:443", TestHttpResponse::text("arrived")}});
+    EXPECT_EQ(SessionGet(url("/start"), QStringLiteral("http://r.test/")), QStringLiteral("arrived\r\n"));
+    EXPECT_EQ(ChannelGet(url("/start"), QStringLiteral("http://r.test/")), QStringLiteral("arrived\r\n"));
+    const auto reqs = server->requests();
+    ASSERT_EQ(reqs.size(), 4u);
+    EXPECT_EQ(reqs[1].target, "/a/b:443");
+    EXPECT_EQ(reqs[1].header("Referer"), "http://r.test/");
+    EXPECT_EQ(reqs[3].target, "/a/b:443");
+}
+
+TEST_F(HttpLayer, PostRedirectIsFollowedByAGetOfTheLocationAsIs)
+{
+    const std::string base = server->url("");
+    routes({{"/login", TestHttpResponse::redirect(base + "/home:443")},
+            {"/home:443", TestHttpResponse::redirect(base + "/final:443")},
+            {"/final", TestHttpResponse::text("signed in")}});
+    EXPECT_EQ(SessionPost(url("/login"), QString(), {{QStringLiteral("email"), QStringLiteral("x")}}),
+              QStringLiteral("signed in\r\n"));
+    const auto reqs = server->requests();
+    ASSERT_EQ(reqs.size(), 3u);
+    EXPECT_EQ(reqs[0].method, "POST");
+    EXPECT_EQ(reqs[1].method, "GET");
+    EXPECT_EQ(reqs[1].target, "/home:443");
+    EXPECT_EQ(reqs[2].target, "/final");
+}
+
+TEST_F(HttpLayer, RedirectChainsAreCappedAtFive)
+{
+    // /rN redirects to /r(N+1) while N < length, then answers.
+    auto chain = [this](int length) {
+        server->clearRequests();
+        const std::string base = server->url("");
+        server->setHandler([base, length](const TestHttpRequest &r) {
+            const int n = std::stoi(r.path().substr(2));
+            if (n < length)
+                return TestHttpResponse::redirect(base + "/r" + std::to_string(n + 1));
+            return TestHttpResponse::text("end");
+        });
+    };
+    const struct {
+        const char *kind;
+        std::function<QString(const QString &)> get;
+    } kinds[] = {{"SessionGet", [](const QString &u) { return SessionGet(u); }},
+                 {"ChannelGet", [](const QString &u) { return ChannelGet(u, QString()); }},
+                 {"FetchPage", [](const QString &u) { return FetchPage(u); }}};
+    for (const auto &k : kinds) {
+        chain(5);
+        EXPECT_EQ(k.get(url("/r0")), QStringLiteral("end\r\n")) << k.kind;
+        EXPECT_EQ(server->requests().size(), 6u) << k.kind;
+        chain(1000);
+        const QString endless = k.get(url("/r0"));
+        EXPECT_EQ(server->requests().size(), 6u) << k.kind;
+        if (std::string(k.kind) == "FetchPage")
+            EXPECT_EQ(endless, url("/r6")) << "the unfollowed Location is the result";
+        else
+            EXPECT_EQ(endless, QString()) << k.kind;
+    }
+}
+
+TEST_F(HttpLayer, FailuresGiveEmptyText)
+{
+    TestHttpResponse error = TestHttpResponse::text("<html>error page</html>");
+    error.status = 500;
+    error.reason = "Internal Server Error";
+    routes({{"/error", error},
+            {"/ftp", TestHttpResponse::redirect("ftp://127.0.0.1/file")},
+            {"/file", TestHttpResponse::redirect("file:///etc/passwd")}});
+    EXPECT_EQ(SessionGet(url("/error")), QString());
+    EXPECT_EQ(SessionPost(url("/error"), QString(), {}), QString());
+    EXPECT_EQ(ChannelGet(url("/error"), QString()), QString());
+    EXPECT_EQ(FetchPage(url("/error")), QString());
+    EXPECT_EQ(FetchImage(url("/error")), QByteArray());
+    EXPECT_EQ(NewAjaxClient(false)->post(url("/error")), QString());
+    // Redirects go to http and https only.
+    EXPECT_EQ(SessionGet(url("/ftp")), QString());
+    EXPECT_EQ(SessionGet(url("/file")), QString());
+    EXPECT_EQ(FetchPage(url("/file")), QStringLiteral("file:///etc/passwd"));
+    EXPECT_EQ(server->requests().size(), 9u) << "no request left the http scheme";
+    // Nothing listens on a port just freed.
+    const int dead = parloo::test::FreeLoopbackPort();
+    EXPECT_EQ(SessionGet(QStringLiteral("http://127.0.0.1:%1/").arg(dead)), QString());
+    EXPECT_EQ(SessionGet(QStringLiteral("gopher://127.0.0.1/")), QString());
+}
+
+TEST_F(HttpLayer, ATrailingBlankGoesOutPercentEncoded)
+{
+    server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("{}"); });
+    EXPECT_EQ(ChannelGet(url("/x/1/2?seq=5&x=1 "), QString()), QStringLiteral("{}\r\n"));
+    EXPECT_EQ(nth().target, "/x/1/2?seq=5&x=1%20");
+}
+
+TEST_F(HttpLayer, AnswersAreDecodedByTheirCharset)
+{
+    routes({{"/utf8", TestHttpResponse::text("Andr\xC3\xA9\nB\xC3\xBC", "text/html; charset=utf-8")},
+            {"/plain", TestHttpResponse::text("Andr\xE9", "text/html")}});
+    EXPECT_EQ(SessionGet(url("/utf8")), QStringLiteral("Andr\u00E9\r\nB\u00FC\r\n"));
+    EXPECT_EQ(SessionGet(url("/plain")), QStringLiteral("Andr\u00E9\r\n"));
+    EXPECT_EQ(NewAjaxClient(false)->post(url("/utf8")), QStringLiteral("Andr\u00E9\nB\u00FC"));
+}
+
+TEST_F(HttpLayer, CookiesAreImportedIntoBothJarsAndSent)
+{
+    routes({{"/set", TestHttpResponse::text("set")
+                         .with("Set-Cookie", "c_user=100001; expires=Sat, 11-Dec-2038 22:03:02 GMT; path=/; domain=.localhost")
+                         .with("Set-Cookie", "xs=abc%3D; path=/; domain=.localhost")
+                         .with("Set-Cookie", "odd=1; expires=someday; path=/; domain=.localhost")},
+            {"/unset", TestHttpResponse::text("unset").with("Set-Cookie", "XS=deleted; path=/; domain=.localhost")},
+            {"/check", TestHttpResponse::text("ok")}});
+    const QString host = QStringLiteral("http://www.localhost:%1").arg(server->port());
+    const QString channel = QStringLiteral("http://0.channel1.localhost:%1").arg(server->port());
+    SessionGet(host + QStringLiteral("/set"));
+    // The channel client never sees the answer that set them; it gets them at the next
+    // session GET.
+    ChannelGet(channel + QStringLiteral("/check"), QString());
+    SessionGet(host + QStringLiteral("/check"));
+    ChannelGet(channel + QStringLiteral("/check"), QString());
+    SessionPost(host + QStringLiteral("/unset"), QString(), {});
+    SessionPost(host + QStringLiteral("/check"), QString(), {});
+    ASSERT_TRUE(server->waitForRequests(6));
+    const auto reqs = server->requests();
+    EXPECT_FALSE(reqs[1].hasHeader("Cookie"));
+    EXPECT_EQ(reqs[2].header("Cookie"), "c_user=100001; xs=abc%3D; odd=1");
+    EXPECT_EQ(reqs[3].header("Cookie"), "c_user=100001; xs=abc%3D; odd=1");
+    EXPECT_EQ(reqs[5].header("Cookie"), "c_user=100001; odd=1");
+
+    const QList<Cookie> channelJar = Session.ChannelHttp->cookieJar()->cookies();
+    ASSERT_EQ(channelJar.size(), 3);
+    EXPECT_EQ(channelJar[0].domain, QStringLiteral(".localhost"));
+    EXPECT_EQ(channelJar[0].expires, QDateTime(QDate(2038, 12, 11), QTime(22, 3, 2), Qt::LocalTime));
+    EXPECT_GT(channelJar[2].expires, QDateTime::currentDateTime().addDays(29));
+}
+
+TEST_F(HttpLayer, OneShotClientGetsACopyOfTheSessionCookiesForTheServiceDomain)
+{
+    const TEndpoints saved = CurrentEndpoints();
+    TEndpoints e = saved;
+    e.CookieDomain = QStringLiteral(".ajax.localhost");
+    SetEndpoints(e);
+    routes({{"/set", TestHttpResponse::text("set")
+                         .with("Set-Cookie", "c_user=7; path=/; domain=.www.localhost")
+                         .with("Set-Cookie", "sct=9; path=/home; domain=.www.localhost")},
+            {"/send", TestHttpResponse::text("{\"error\":0}")}});
+    SessionGet(QStringLiteral("http://www.localhost:%1/set").arg(server->port()));
+    auto ajax = NewAjaxClient(false, QString());
+    ajax->addField(QStringLiteral("a"), QStringLiteral("1"));
+    EXPECT_EQ(ajax->post(QStringLiteral("http://www.ajax.localhost:%1/send").arg(server->port())),
+              QStringLiteral("{\"error\":0}"));
+    SetEndpoints(saved);
+    ASSERT_TRUE(server->waitForRequests(2));
+    // Domain set to the service's, path and expiry not copied: "sct" goes to every path now.
+    EXPECT_EQ(nth(1).header("Cookie"), "c_user=7; sct=9");
+}
+
+TEST_F(HttpLayer, CloseConnectionsEndsARequestInProgressAtOnce)
+{
+    const struct {
+        const char *what;
+        bool channel;
+        bool midBody;
+    } cases[] = {{"channel waiting", true, false},
+                 {"channel reading", true, true},
+                 {"session waiting", false, false},
+                 {"session reading", false, true}};
+    for (const auto &c : cases) {
+        CreateSessionHttp();
+        CreateChannelHttp();
+        server->clearRequests();
+        const int abandonedBefore = server->abandonedCount();
+        const bool midBody = c.midBody;
+        server->setHandler([midBody](const TestHttpRequest &) {
+            TestHttpResponse r = TestHttpResponse::text(std::string(1000, 'x'));
+            r.hold = true;
+            r.holdMidBody = midBody;
+            return r;
+        });
+        const QString u = url("/pull");
+        const bool channel = c.channel;
+        auto pending = std::async(std::launch::async, [u, channel] {
+            return channel ? ChannelGet(u, QString()) : SessionGet(u);
+        });
+        ASSERT_TRUE(server->waitForHeld(1)) << c.what;
+        CloseConnections();
+        // Without the close, the request would wait for its minute-long time-out.
+        ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready) << c.what;
+        EXPECT_EQ(pending.get(), QString()) << c.what;
+        EXPECT_TRUE(server->waitForAbandoned(abandonedBefore + 1)) << c.what;
+        server->releaseHeld();
+
+        // Sign-out still speaks on the session client; the channel client is done.
+        server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("bye"); });
+        EXPECT_EQ(SessionGet(url("/logout")), QStringLiteral("bye\r\n")) << c.what;
+        EXPECT_EQ(ChannelGet(url("/pull"), QString()), QString()) << c.what;
+    }
+}
+
+TEST_F(HttpLayer, SessionRequestsHoldHttpLockAndChannelRequestsDoNot)
+{
+    server->setHandler([](const TestHttpRequest &) {
+        TestHttpResponse r = TestHttpResponse::text("late");
+        r.hold = true;
+        return r;
+    });
+    auto tryLockElsewhere = [] {
+        return std::async(std::launch::async, [] {
+                   const bool got = HttpLock.try_lock();
+                   if (got)
+                       HttpLock.unlock();
+                   return got;
+               }).get();
+    };
+    const QString s = url("/s");
+    auto session = std::async(std::launch::async, [s] { return SessionGet(s); });
+    ASSERT_TRUE(server->waitForHeld(1));
+    EXPECT_FALSE(tryLockElsewhere());
+    server->releaseHeld();
+    EXPECT_EQ(session.get(), QStringLiteral("late\r\n"));
+
+    const QString c = url("/c");
+    auto channel = std::async(std::launch::async, [c] { return ChannelGet(c, QString()); });
+    ASSERT_TRUE(server->waitForHeld(1));
+    EXPECT_TRUE(tryLockElsewhere());
+    // A session request runs while the long-poll waits.
+    server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("page"); });
+    EXPECT_EQ(SessionGet(url("/page")), QStringLiteral("page\r\n"));
+    server->releaseHeld();
+    EXPECT_EQ(channel.get(), QStringLiteral("late\r\n"));
+}
+
+TEST_F(HttpLayer, AnswersOverTheCapFail)
+{
+    const std::string big(size_t(kDefaultBodyLimit) + 1, 'a');
+    TestHttpResponse sized = TestHttpResponse::text(big);
+    TestHttpResponse chunked = TestHttpResponse::text(big);
+    chunked.chunked = true;
+    TestHttpResponse fits = TestHttpResponse::text(std::string(size_t(kDefaultBodyLimit), 'b'));
+    fits.chunked = true;
+    routes({{"/sized", sized}, {"/chunked", chunked}, {"/fits", fits}});
+    EXPECT_EQ(SessionGet(url("/sized")), QString());
+    EXPECT_EQ(FetchPage(url("/chunked")), QString());
+    EXPECT_EQ(FetchImage(url("/chunked")), QByteArray());
+    EXPECT_EQ(FetchImage(url("/fits")).size(), kDefaultBodyLimit);
+}
+
+TEST_F(HttpLayer, FetchImageGivesTheBytes)
+{
+    const std::string png("\x89PNG\r\n\x1a\n\0\0data", 14);
+    routes({{"/p.png", TestHttpResponse::text(png, "image/png")},
+            {"/moved.png", TestHttpResponse::redirect(server->url("/p.png"))}});
+    EXPECT_EQ(FetchImage(url("/moved.png")), QByteArray(png.data(), qsizetype(png.size())));
+}
+
+TEST(ApplyProxy, ReadsTheProxyInForce)
+{
+    const struct {
+        const char *what;
+        bool use;
+        const char *host;
+        const char *port;
+        int type;
+        ProxyKind kind;
+        int expectedPort;
+    } rows[] = {
+        {"off", false, "p.test", "8080", 0, ProxyKind::None, 0},
+        {"http", true, "p.test", "8080", 0, ProxyKind::Http, 8080},
+        {"socks4", true, "p.test", "1080", 1, ProxyKind::Socks4, 1080},
+        {"socks5", true, "p.test", "1080", 2, ProxyKind::Socks5, 1080},
+        {"type 7 is socks5", true, "p.test", "1080", 7, ProxyKind::Socks5, 1080},
+        {"empty port", true, "p.test", "", 0, ProxyKind::None, 0},
+        {"empty host", true, "", "8080", 0, ProxyKind::None, 0},
+        {"port not a number", true, "p.test", "80a", 0, ProxyKind::None, 0},
+        {"port out of range", true, "p.test", "70000", 0, ProxyKind::None, 0},
+    };
+    for (const auto &r : rows) {
+        Options = TOption{};
+        Options.UseProxy = r.use;
+        Options.ProxyHost = QLatin1String(r.host);
+        Options.ProxyPort = QLatin1String(r.port);
+        Options.ProxyType = r.type;
+        Options.ProxyUserName = QStringLiteral("u");
+        Options.ProxyPassword = QStringLiteral("pw");
+        HttpClient client{HttpClientConfig{}};
+        client.setProxy(ProxySettings{ProxyKind::Http, QStringLiteral("stale"), 1, {}, {}});
+        ApplyProxy(client);
+        const ProxySettings p = client.proxy();
+        EXPECT_EQ(p.kind, r.kind) << r.what;
+        EXPECT_EQ(p.port, r.expectedPort) << r.what;
+        if (r.kind != ProxyKind::None) {
+            EXPECT_EQ(p.host, QLatin1String(r.host)) << r.what;
+            EXPECT_EQ(p.userName, QStringLiteral("u")) << r.what;
+            EXPECT_EQ(p.password, QStringLiteral("pw")) << r.what;
+        }
+    }
+    Options = TOption{};
+}
+
+TEST_F(HttpLayer, ProxyOnlyWhereTheClientTableSaysSo)
+{
+    // A proxy that does not exist: every client that uses it fails, the session client not.
+    Options.UseProxy = true;
+    Options.ProxyHost = QStringLiteral("127.0.0.1");
+    Options.ProxyPort = QString::number(parloo::test::FreeLoopbackPort());
+    CreateSessionHttp();
+    CreateChannelHttp();
+    server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("direct"); });
+    EXPECT_EQ(SessionGet(url("/")), QStringLiteral("direct\r\n"));
+    EXPECT_EQ(SessionPost(url("/"), QString(), {}), QStringLiteral("direct\r\n"));
+    EXPECT_EQ(ChannelGet(url("/"), QString()), QString());
+    EXPECT_EQ(FetchPage(url("/")), QString());
+    EXPECT_EQ(FetchImage(url("/")), QByteArray());
+    EXPECT_EQ(NewAjaxClient(true)->post(url("/")), QString());
+    EXPECT_EQ(NewAjaxClient(false)->post(url("/")), QStringLiteral("direct"));
+
+    Options.ProxyPort.clear();
+    EXPECT_EQ(FetchPage(url("/")), QStringLiteral("direct\r\n"));
+}
