@@ -1,0 +1,83 @@
+#include "productweb/ErrorReport.h"
+#include "protocol/Endpoints.h"
+#include "protocol/Pictures.h"
+#include "protocol/Sending.h"
+#include "protocol/SignIn.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace parloo;
+
+TEST(EndpointsFile, ValuesOverrideDefaultsOneByOne)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QFile f(dir.filePath(QStringLiteral("endpoints.ini")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[service]\nweb_host=www.service.localhost:8123\nchannel_domain=service.localhost:8123\n"
+            "[ipecho]\nsecond=bad/host\n");
+    f.close();
+    const TEndpoints e = LoadEndpoints(dir.path());
+    EXPECT_EQ(e.WebHost, QStringLiteral("www.service.localhost:8123"));
+    EXPECT_EQ(e.CookieDomain, QStringLiteral(".facebook.com"));
+    EXPECT_EQ(e.IpEchoSecond, QStringLiteral("checkip.amazonaws.com"));  // a path is not a host
+    EXPECT_EQ(ServiceUrl(QStringLiteral("/logout.php")), QStringLiteral("http://www.service.localhost:8123/logout.php"));
+    EXPECT_EQ(ServiceRoot(), QStringLiteral("http://www.service.localhost:8123"));
+    EXPECT_EQ(ChannelHostName(QStringLiteral("ch5")), QStringLiteral("0.ch5.service.localhost:8123"));
+    EXPECT_EQ(LoadEndpoints(dir.filePath(QStringLiteral("absent"))).WebHost, QStringLiteral("www.facebook.com"));
+}
+
+TEST(Ids, DecimalAndHostLabelChecks)
+{
+    for (const char *ok : {"0", "123", "-1", "18446744073709551615"})
+        EXPECT_TRUE(IsDecimalId(QLatin1String(ok))) << ok;
+    for (const char *bad : {"", "-", "12a", "1 2", "../x", "1&x=2", "123456789012345678901"})
+        EXPECT_FALSE(IsDecimalId(QLatin1String(bad))) << bad;
+    EXPECT_TRUE(IsHostLabel(QStringLiteral("ch-12_a")));
+    for (const char *bad : {"", "a.b", "a/b", "a:1", "evil.example#"})
+        EXPECT_FALSE(IsHostLabel(QLatin1String(bad))) << bad;
+}
+
+TEST(Pictures, FormatByExtension)
+{
+    struct Row {
+        const char *address;
+        const char *format;
+    };
+    const Row rows[] = {
+        {"http://pics/p_1.jpg", "JPEG"}, {"http://pics/P_1.JPG", "JPEG"}, {"http://pics/a.jpeg", "JPEG"},
+        {"http://pics/a.gif", "GIF"},    {"http://pics/a.png", "PNG"},    {"http://pics/a.bmp", ""},
+        {"http://pics/a", ""},           {"http://pics.x/a.png?v=1", ""},  // the query is part of it
+        {"http://pics/a.png?x=b/c", ""},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(PictureFormat(QLatin1String(r.address)), QByteArray(r.format)) << r.address;
+}
+
+TEST(Pictures, DecodeRules)
+{
+    QImage source(3, 2, QImage::Format_RGB32);
+    source.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    source.save(&buffer, "PNG");
+
+    const std::optional<QImage> decoded = DecodePicture(png, QStringLiteral("http://p/a.png"));
+    ASSERT_TRUE(decoded.has_value());
+    EXPECT_EQ(decoded->size(), QSize(3, 2));
+    const std::optional<QImage> unknown = DecodePicture(png, QStringLiteral("http://p/a.bmp"));
+    ASSERT_TRUE(unknown.has_value());
+    EXPECT_TRUE(unknown->isNull());  // shown as an empty picture
+    EXPECT_FALSE(DecodePicture(QByteArray(), QStringLiteral("http://p/a.png")).has_value());
+    EXPECT_FALSE(DecodePicture(QByteArray("not a picture"), QStringLiteral("http://p/a.jpg")).has_value());
+}
+
+TEST(Reports, LangField)
+{
+    EXPECT_EQ(ErrorReportLang(QStringLiteral("English.lang"), QLatin1String(kReportSessionLost)),
+              QStringLiteral("English.lang#0002"));
+}
