@@ -313,15 +313,21 @@ void HttpServer::processBuffered(Connection &c)
         }
         req.method = first[0];
         req.target = first[1];
-        const qsizetype q = req.target.indexOf('?');
-        req.path = q < 0 ? req.target : req.target.left(q);
-        req.query = q < 0 ? QByteArray() : req.target.mid(q + 1);
         for (qsizetype i = 1; i < lines.size(); ++i) {
             const QByteArray line = lines[i].trimmed();
             const qsizetype colon = line.indexOf(':');
             if (colon > 0)
                 req.headers.append({line.left(colon).trimmed(), line.mid(colon + 1).trimmed()});
         }
+        if (req.target.startsWith("http://")) {  // absolute form, as sent to a proxy
+            const qsizetype slash = req.target.indexOf('/', 7);
+            if (req.header("Host").isEmpty())
+                req.headers.append({"Host", req.target.mid(7, slash < 0 ? -1 : slash - 7)});
+            req.target = slash < 0 ? QByteArray("/") : req.target.mid(slash);
+        }
+        const qsizetype q = req.target.indexOf('?');
+        req.path = q < 0 ? req.target : req.target.left(q);
+        req.query = q < 0 ? QByteArray() : req.target.mid(q + 1);
         bool ok = true;
         const qsizetype length = req.header("Content-Length").toLongLong(&ok);
         const qsizetype bodyLength = ok ? length : 0;

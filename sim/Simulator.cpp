@@ -102,6 +102,7 @@ public:
         QString fbDtsg;
         QString composerId;
         QString logoutHash;
+        qint64 firstSeq = 0;  // events queued before this sign-in are not replayed to it
     };
     struct Event {
         qint64 seq;
@@ -488,10 +489,9 @@ public:
         if (takeFault(FaultKind::ConfirmComputer, ctx))
             return HttpResponse::text(pages::confirmComputer(web()));
         SessionRec s{a->id, randomHex(32), QStringLiteral("AQ") + randomToken(6), QStringLiteral("c4d") + randomHex(10),
-                     randomHex(8)};
+                     randomHex(8), openChannel(a->id).nextSeq};
         const QString xs = QString::number(QRandomGenerator::global()->bounded(1, 9)) + QStringLiteral("%3A") + randomHex(32);
         sessions.insert(xs, s);
-        openChannel(a->id);
         record({QStringLiteral("signin"), a->id, {{QStringLiteral("email"), email}}});
         const QByteArray target = takeFault(FaultKind::LoginRedirect443, ctx)
             ? "http://" + web().toUtf8() + "/login/redirect.php?next=home"
@@ -620,7 +620,8 @@ public:
     std::optional<QByteArray> channelAnswer(const QString &xs, const QString &userId, const QString &channelName,
                                             qint64 seq, bool expired)
     {
-        if (!sessions.contains(xs))
+        auto session = sessions.constFind(xs);
+        if (session == sessions.constEnd())
             return notLoggedIn();
         auto it = channels.find(userId);
         if (it == channels.end())
@@ -630,7 +631,7 @@ public:
             ch.refresh = false;
             return QByteArray("for (;;);{\"t\":\"refresh\"}");
         }
-        const qint64 first = ch.events.empty() ? ch.nextSeq : ch.events.front().seq;
+        const qint64 first = std::max(session->firstSeq, ch.events.empty() ? ch.nextSeq : ch.events.front().seq);
         // A number the channel cannot serve: tell the client where the queue stands.
         if (seq < first || seq > ch.nextSeq)
             return "for (;;);{\"t\":\"fullReload\",\"seq\":" + QByteArray::number(seq < first ? first : ch.nextSeq) + "}";

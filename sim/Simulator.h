@@ -82,8 +82,8 @@ enum class FaultKind {
 
 struct Fault {
     FaultKind kind;
-    QString host;  // "www", "channel", "pics", "update", "announce", "site", "ipecho1", "ipecho2"
-    QString path;  // path prefix
+    QString host = {};  // "www", "channel", "pics", "update", "announce", "site", "ipecho1", "ipecho2"
+    QString path = {};  // path prefix
     int times = -1;
     int delayMs = 0;
 };

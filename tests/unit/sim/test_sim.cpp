@@ -302,6 +302,21 @@ TEST_F(SimTest, LongPollIsHeldUntilAnEventOrTheHoldTime)
     EXPECT_TRUE(poll(p, 3).text().contains(QStringLiteral("You wrote: hello")));
 }
 
+TEST_F(SimTest, ASecondSignInOfTheSameAccountStartsAfterTheQueuedEvents)
+{
+    Person first(sim.port()), second(sim.port());
+    signIn(first, QStringLiteral("demo@example.com"), QStringLiteral("demo"));
+    ASSERT_TRUE(sim.injectMessage(friendId, demo, QStringLiteral("old news")));
+    signIn(second, QStringLiteral("demo@example.com"), QStringLiteral("demo"));
+    EXPECT_EQ(poll(second, 0).text(), QStringLiteral("for (;;);{\"t\":\"fullReload\",\"seq\":1}"));
+    EXPECT_TRUE(poll(first, 0).text().contains(QStringLiteral("old news")));
+    // Signing one of them out keeps the other's channel.
+    second.http.post(web, "/logout.php", {});
+    EXPECT_TRUE(sim.isSignedIn(demo));
+    ASSERT_TRUE(sim.injectMessage(friendId, demo, QStringLiteral("still here")));
+    EXPECT_TRUE(poll(first, 1).text().contains(QStringLiteral("still here")));
+}
+
 TEST_F(SimTest, RefreshExpiryAndMovedChannelReleaseTheHeldPoll)
 {
     Person p(sim.port());
