@@ -40,11 +40,22 @@ KeychainCredentialStore::KeychainCredentialStore(QString service, int timeoutMs)
 {
 }
 
+bool KeychainCredentialStore::finish(QKeychain::Job &job)
+{
+    if (!runJob(job, m_timeoutMs)) {
+        m_lastError = QCoreApplication::instance() ? QStringLiteral("no answer from the credential store")
+                                                   : QStringLiteral("no QCoreApplication");
+        return false;
+    }
+    m_lastError = job.error() == QKeychain::NoError ? QString() : job.errorString();
+    return job.error() == QKeychain::NoError;
+}
+
 std::optional<QString> KeychainCredentialStore::read(const QString &key)
 {
     QKeychain::ReadPasswordJob job(m_service);
     job.setKey(key);
-    if (!runJob(job, m_timeoutMs) || job.error() != QKeychain::NoError)
+    if (!finish(job))
         return std::nullopt;
     return job.textData();
 }
@@ -54,16 +65,14 @@ bool KeychainCredentialStore::write(const QString &key, const QString &secret)
     QKeychain::WritePasswordJob job(m_service);
     job.setKey(key);
     job.setTextData(secret);
-    return runJob(job, m_timeoutMs) && job.error() == QKeychain::NoError;
+    return finish(job);
 }
 
 bool KeychainCredentialStore::remove(const QString &key)
 {
     QKeychain::DeletePasswordJob job(m_service);
     job.setKey(key);
-    if (!runJob(job, m_timeoutMs))
-        return false;
-    return job.error() == QKeychain::NoError || job.error() == QKeychain::EntryNotFound;
+    return finish(job) || job.error() == QKeychain::EntryNotFound;
 }
 
 std::optional<QString> MemoryCredentialStore::read(const QString &key)

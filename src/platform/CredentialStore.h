@@ -5,6 +5,10 @@
 #include <mutex>
 #include <optional>
 
+namespace QKeychain {
+class Job;
+}
+
 namespace parloo {
 
 class CredentialStore {
@@ -28,10 +32,15 @@ public:
     std::optional<QString> read(const QString &key) override;
     bool write(const QString &key, const QString &secret) override;
     bool remove(const QString &key) override;
+    // Why the last call failed, for diagnostics; never contains a secret.
+    QString lastError() const { return m_lastError; }
 
 private:
+    bool finish(QKeychain::Job &job);
+
     QString m_service;
     int m_timeoutMs;
+    QString m_lastError;
 };
 
 // For tests: secrets in memory; `reachable` false behaves like a missing service.

@@ -1,0 +1,188 @@
+#include "platform/Autostart.h"
+#include "platform/LocaleIds.h"
+#include "platform/ShellOpen.h"
+#include "platform/SingleInstance.h"
+#include "platform/SpecialFolders.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSet>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace parloo;
+
+namespace {
+
+// Points the XDG folders at a temporary directory for the length of a test.
+class TempXdgHome : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        setenv("XDG_CONFIG_HOME", qPrintable(m_dir.filePath(QStringLiteral("config"))), 1);
+        setenv("XDG_DATA_HOME", qPrintable(m_dir.filePath(QStringLiteral("data"))), 1);
+    }
+    QString path(const QString &rel) const { return m_dir.filePath(rel); }
+    QTemporaryDir m_dir;
+};
+
+QString readAll(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+}  // namespace
+
+using SpecialFoldersTest = TempXdgHome;
+
+TEST_F(SpecialFoldersTest, FoldersFollowTheXdgVariables)
+{
+    EXPECT_EQ(ConfigFolder(), path(QStringLiteral("config/Parloo for Facebook/")));
+    EXPECT_EQ(DataFolder(), path(QStringLiteral("data/Parloo For FaceBook/")));
+    EXPECT_EQ(AutostartEntry::defaultPath(), path(QStringLiteral("config/autostart/parloo.desktop")));
+    EXPECT_FALSE(QFileInfo::exists(ConfigFolder()));  // named, not created
+}
+
+TEST(SpecialFolders, ProgramFolderIsBesideTheExecutableWhenItHoldsLangs)
+{
+    // Test programs sit in bin/ beside links to the data folders.
+    const QString folder = ProgramFolder();
+    EXPECT_TRUE(folder.endsWith(u'/'));
+    EXPECT_EQ(folder, QFileInfo(ExecutablePath()).absolutePath() + u'/');
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Langs")).isDir());
+}
+
+using AutostartTest = TempXdgHome;
+
+TEST_F(AutostartTest, SetWritesAnEntryForTheExecutableAndClearRemovesIt)
+{
+    AutostartEntry entry(AutostartEntry::defaultPath(), QStringLiteral("/opt/parloo/bin/parloo"));
+    EXPECT_FALSE(entry.isSet());
+    ASSERT_TRUE(entry.set(true));
+    EXPECT_TRUE(entry.isSet());
+    const QString text = readAll(entry.path());
+    EXPECT_TRUE(text.startsWith(QStringLiteral("[Desktop Entry]\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nExec=/opt/parloo/bin/parloo\n")));
+    ASSERT_TRUE(entry.set(false));
+    EXPECT_FALSE(QFile::exists(entry.path()));
+    EXPECT_FALSE(entry.isSet());
+    EXPECT_TRUE(entry.set(false));  // nothing to remove is fine
+}
+
+TEST_F(AutostartTest, AHiddenOrEmptyEntryDoesNotCount)
+{
+    AutostartEntry entry(path(QStringLiteral("parloo.desktop")), QStringLiteral("/usr/bin/parloo"));
+    ASSERT_TRUE(entry.set(true));
+    QFile f(entry.path());
+    ASSERT_TRUE(f.open(QIODevice::Append));
+    f.write("Hidden=true\n");
+    f.close();
+    EXPECT_FALSE(entry.isSet());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write("[Desktop Entry]\nExec=\n");
+    f.close();
+    EXPECT_FALSE(entry.isSet());
+}
+
+TEST(DesktopExec, PathsAreQuotedWhenTheyNeedIt)
+{
+    const std::pair<QString, QString> rows[] = {
+        {QStringLiteral("/usr/bin/parloo"), QStringLiteral("/usr/bin/parloo")},
+        {QStringLiteral("/home/a b/parloo"), QStringLiteral("\"/home/a b/parloo\"")},
+        {QStringLiteral("/x/\"q\"/p"), QStringLiteral("\"/x/\\\"q\\\"/p\"")},
+        {QStringLiteral("/x/$HOME/p"), QStringLiteral("\"/x/\\$HOME/p\"")},
+        {QStringLiteral("/x/100%/p"), QStringLiteral("\"/x/100%%/p\"")},
+    };
+    for (const auto &[in, out] : rows)
+        EXPECT_EQ(DesktopExecQuote(in), out) << in.toStdString();
+}
+
+TEST(LocaleIdsTest, LocalesGiveTheWindowsIds)
+{
+    struct Row {
+        const char *locale;
+        uint16_t langId;
+        int32_t geoId;
+    };
+    const Row rows[] = {
+        {"en_US", 0x0409, 0xF4}, {"en_GB", 0x0809, 0xF2}, {"fr_FR", 0x040C, 0x54},
+        {"fr_CA", 0x0C0C, 0x27}, {"hr_HR", 0x041A, 0x6C}, {"sr_RS", 0x081A, 0x10F},
+        {"it_IT", 0x0410, 0x76}, {"pt_BR", 0x0416, 0x20}, {"de_AT", 0x0C07, 0x0E},
+        {"pt_TL", 0x0416, 7299303}, {"C", 0, 0},
+    };
+    for (const Row &r : rows) {
+        const QLocale l(QLatin1String(r.locale));
+        EXPECT_EQ(WindowsLanguageId(l), r.langId) << r.locale;
+        EXPECT_EQ(WindowsGeoId(l), r.geoId) << r.locale;
+    }
+    EXPECT_EQ(GeoIdForIsoCode(QStringLiteral("us")), 0xF4);
+    EXPECT_EQ(GeoIdForIsoCode(QStringLiteral("-")), 0);
+    EXPECT_EQ(GeoIdForIsoCode(QString()), 0);
+}
+
+TEST(LocaleIdsTest, TheNationTableRunsFrom2ToTimorLeste)
+{
+    const auto nations = GeoNations();
+    ASSERT_GE(nations.size(), 260u);
+    EXPECT_STREQ(nations.front().geoHex, "2");
+    EXPECT_EQ(QString::fromUtf16(nations.front().name), QStringLiteral("Antigua and Barbuda"));
+    QSet<QString> seen;
+    for (const GeoNation &n : nations) {
+        const QString geo = QLatin1String(n.geoHex);
+        EXPECT_FALSE(seen.contains(geo)) << n.geoHex;
+        seen.insert(geo);
+    }
+    EXPECT_STREQ(nations.back().geoHex, "6F60E7");
+}
+
+TEST(SingleInstanceTest, ASecondCopyIsRefusedUntilTheFirstEnds)
+{
+    QTemporaryDir dir;
+    const QString lock = dir.filePath(QStringLiteral("run/PRLFB_instance"));
+    auto first = std::make_unique<SingleInstance>(lock);
+    ASSERT_TRUE(first->acquire());
+    EXPECT_TRUE(first->acquire());  // asking again keeps it
+    // Another process's view of the same lock.
+    QLockFile other(lock);
+    EXPECT_FALSE(other.tryLock(0));
+    first.reset();
+    SingleInstance second(lock);
+    EXPECT_TRUE(second.acquire());
+}
+
+TEST(SingleInstanceTest, ALockLeftByADeadProcessIsTakenOver)
+{
+    QTemporaryDir dir;
+    const QString lock = dir.filePath(QStringLiteral("PRLFB_instance"));
+    // The lock file format: pid, application name, host name.
+    QFile f(lock);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray::number(0x7ffffffe) + "\n" + QFileInfo(ExecutablePath()).fileName().toUtf8() + "\n"
+            + QSysInfo::machineHostName().toUtf8() + "\n");
+    f.close();
+    SingleInstance instance(lock);
+    EXPECT_TRUE(instance.acquire());
+}
+
+TEST(ShellOpenTest, OnlyWebAddressesFromOutsideAreOpened)
+{
+    const std::pair<const char *, bool> rows[] = {
+        {"http://www.parloo.example/download", true},
+        {"HTTPS://example.com/a?b=c", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"ftp://example.com/", false},
+        {"/usr/bin/xterm", false},
+        {"http://", false},
+        {"", false},
+    };
+    for (const auto &[address, ok] : rows)
+        EXPECT_EQ(IsSafeOutsideUrl(QUrl(QLatin1String(address))), ok) << address;
+    EXPECT_FALSE(OpenOutsideUrl(QStringLiteral("file:///etc/passwd")));
+}

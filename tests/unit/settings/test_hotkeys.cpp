@@ -1,0 +1,185 @@
+#include "platform/RegistryStore.h"
+#include "settings/Hotkeys.h"
+#include "settings/OptionsStore.h"
+
+#include <gtest/gtest.h>
+
+using namespace parloo;
+
+namespace {
+constexpr uint16_t S = kShiftBit, C = kCtrlBit, A = kAltBit;
+}
+
+TEST(ShortcutTextForm, WrittenAndReadBack)
+{
+    // shortcut, stored text
+    const std::pair<uint16_t, const char *> rows[] = {
+        {A | 'C', "Alt+C"},
+        {S | A | 'C', "Shift+Alt+C"},
+        {S | C | A | 'Z', "Shift+Ctrl+Alt+Z"},
+        {C | '5', "Ctrl+5"},
+        {C | 0x70, "Ctrl+F1"},
+        {0x87, "F24"},
+        {C | 0x08, "Ctrl+BkSp"},
+        {A | 0x09, "Alt+Tab"},
+        {0x1B, "Esc"},
+        {C | 0x0D, "Ctrl+Enter"},
+        {C | 0x20, "Ctrl+Space"},
+        {C | 0x21, "Ctrl+PgUp"},
+        {C | 0x22, "Ctrl+PgDn"},
+        {C | 0x23, "Ctrl+End"},
+        {C | 0x24, "Ctrl+Home"},
+        {A | 0x25, "Alt+Left"},
+        {A | 0x26, "Alt+Up"},
+        {A | 0x27, "Alt+Right"},
+        {A | 0x28, "Alt+Down"},
+        {S | 0x2D, "Shift+Ins"},
+        {S | 0x2E, "Shift+Del"},
+        {C | 0xBC, "Ctrl+,"},
+        {C | 0x6B, "Ctrl+Num +"},
+        {A | 0xAF, "Alt+Volume Up (MM)"},
+        {0, ""},
+    };
+    for (const auto &[shortcut, text] : rows) {
+        EXPECT_EQ(ShortcutToText(shortcut), QLatin1String(text)) << text;
+        EXPECT_EQ(TextToShortcut(QLatin1String(text)), shortcut) << text;
+    }
+    // Keypad digits are written as the digits themselves.
+    EXPECT_EQ(ShortcutToText(C | 0x65), QStringLiteral("Ctrl+5"));
+    // A key without a name has no text.
+    EXPECT_EQ(ShortcutToText(C | 0xFF), QString());
+}
+
+TEST(ShortcutTextForm, ReadingIsLenient)
+{
+    const std::pair<const char *, uint16_t> rows[] = {
+        {"Alt+Shift+C", S | A | 'C'},
+        {"ctrl+shift+e", S | C | 'E'},
+        {"ALT+CTRL+SHIFT+f5", S | C | A | 0x74},
+        {"  Ctrl+P  ", C | 'P'},
+        {"Ctrl+Shift+Alt+Z", S | C | A | 'Z'},  // the capture box's order
+        {"Ctrl+Page Up", C | 0x21},              // the key names shown while capturing
+        {"Ctrl+Num *", C | 0x6A},
+        {"", 0},
+        {"Ctrl+", 0},
+        {"Ctrl+Shift+", 0},
+        {"Ctrl+NoSuchKey", 0},
+        {"Hyper+C", 0},
+        {"Ctrl+F25", 0},
+        {"Ctrl+CC", 0},
+        {"Ctrl+é", 0},
+    };
+    for (const auto &[text, shortcut] : rows)
+        EXPECT_EQ(TextToShortcut(QString::fromUtf8(text)), shortcut) << text;
+}
+
+TEST(ShortcutCapture, KeyPartRules)
+{
+    struct Row {
+        uint16_t shortcut;
+        const char *text;
+        ShortcutNotice notice;
+    };
+    using N = ShortcutNotice;
+    const Row rows[] = {
+        {C | 'E', "Ctrl+E", N::None},
+        {C | S | A | 'E', "Ctrl+Shift+Alt+E", N::None},
+        {C | 0x11, "Ctrl+", N::None},          // Ctrl held alone
+        {C | S | 0x10, "Ctrl+Shift+", N::None},
+        {0xA2, "", N::None},                    // left Ctrl
+        {0x5B, "", N::None},                    // Windows key
+        {C | 0x24, "Ctrl+", N::KeyCannotBeUsed},  // Home
+        {0x08, "", N::KeyCannotBeUsed},
+        {0x13, "", N::KeyCannotBeUsed},
+        {0x20, "", N::KeyCannotBeUsed},
+        {0x2E, "", N::KeyCannotBeUsed},
+        {0x90, "", N::KeyCannotBeUsed},
+        {A | 0x65, "Alt+", N::KeyCannotBeUsedFixed},  // keypad 5 with Num Lock on
+        {0x0C, "", N::KeyCannotBeUsedFixed},         // keypad 5 with Num Lock off
+        {C | 0xA6, "Ctrl+Backward (MM)", N::None},
+        {0xB7, "App2 (MM)", N::None},
+        {C | 0x70, "Ctrl+F1", N::None},
+        {C | 0x6A, "Ctrl+Num *", N::None},
+        {C | 0x0E, "Ctrl+(unknown)", N::None},
+    };
+    for (const Row &r : rows) {
+        const ShortcutDisplay d = ShortcutText(r.shortcut);
+        EXPECT_EQ(d.text, QLatin1String(r.text)) << std::hex << r.shortcut;
+        EXPECT_EQ(d.notice, r.notice) << std::hex << r.shortcut;
+    }
+}
+
+TEST(ShortcutParts, ModifiersAndKeys)
+{
+    EXPECT_EQ(ShortcutFromKey('E', true, true, false), S | C | 'E');
+    EXPECT_EQ(ShortcutFromKey('1', false, false, true), A | '1');
+    const HotkeyParts p = ToHotkeyModifiers(S | C | A | 'C');
+    EXPECT_EQ(p.key, 'C');
+    EXPECT_EQ(p.modifiers, MOD_ALT | MOD_CONTROL | MOD_SHIFT);
+    EXPECT_EQ(ToHotkeyModifiers(A | 'C').modifiers, MOD_ALT);
+    EXPECT_EQ(ToHotkeyModifiers(C | 'C').modifiers, MOD_CONTROL);
+    EXPECT_EQ(ToHotkeyModifiers(S | 'C').modifiers, MOD_SHIFT);
+    for (int vk = 0; vk < 256; ++vk) {
+        const bool modifier = vk == 16 || vk == 17 || vk == 18 || vk == 91 || vk == 92 || (vk >= 160 && vk <= 165);
+        EXPECT_EQ(IsModifierKey(uint16_t(C | vk)), modifier) << vk;
+    }
+}
+
+TEST(HotkeyDefaults, TheTwentyEntries)
+{
+    const HotkeyTable t = DefaultHotkeys();
+    const uint16_t expected[kHotkeyCount] = {
+        A | 'C', S | A | 'C', C | 'P', C | 'L', C | 'O', C | 'S', C | 'Q', C | 'M', A | '2', A | '1',
+        C | 'U', C | 'H', C | 'A', C | 'R', C | 'E', C | 'W', S | C | 'E', S | C | 'W', C | 'B', C | 'U'};
+    for (int i = 0; i < kHotkeyCount; ++i) {
+        EXPECT_EQ(t[i].Shortcut, expected[i]) << kHotkeyInfo[i].valueName;
+        EXPECT_TRUE(t[i].Enabled) << kHotkeyInfo[i].valueName;
+    }
+    EXPECT_STREQ(kHotkeyInfo[hkiOpenMain].boxName, "hkOpenMain");
+    EXPECT_STREQ(kHotkeyInfo[hkiChatUnderline].switchName, "isUseChatUnderline");
+    EXPECT_STREQ(kHotkeyInfo[hkiCheckUpdate].boxName, "mhkUpdate");
+}
+
+TEST(HotkeyRegistry, SavedAndLoaded)
+{
+    MemoryRegistryStore registry;
+    HotkeyTable t;
+    LoadHotkeys(registry, t);
+    EXPECT_EQ(t, DefaultHotkeys());  // no key: every default
+
+    t[hkiSignOut] = {uint16_t(C | S | 'X'), true};
+    t[hkiChatBold].Enabled = false;  // off, but the combination is kept
+    SaveHotkeys(registry, t);
+    const auto log = registry.writeLog();
+    ASSERT_EQ(log.size(), 40);
+    for (int i = 0; i < kHotkeyCount; ++i) {
+        EXPECT_EQ(log[i].name, QLatin1String(kHotkeyInfo[i].valueName));
+        EXPECT_EQ(log[i].type, RegistryType::String);
+        EXPECT_EQ(log[kHotkeyCount + i].name, QLatin1String(kHotkeyInfo[i].switchName));
+        EXPECT_EQ(log[kHotkeyCount + i].type, RegistryType::Dword);
+    }
+    EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("OpenChat"))->text, QStringLiteral("Shift+Alt+C"));
+    EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("SignOut"))->text, QStringLiteral("Shift+Ctrl+X"));
+    EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("ChatBold"))->text, QStringLiteral("Ctrl+B"));
+
+    HotkeyTable loaded;
+    LoadHotkeys(registry, loaded);
+    EXPECT_EQ(loaded, t);
+    EXPECT_EQ(CommandShortcut(loaded[hkiChatBold]), 0);
+    EXPECT_EQ(CommandShortcut(loaded[hkiSignOut]), C | S | 'X');
+}
+
+TEST(HotkeyRegistry, UnreadableValuesGiveNoShortcutOrKeepTheDefault)
+{
+    MemoryRegistryStore registry;
+    registry.setValue(kSettingsKey, QStringLiteral("OpenMain"), RegistryValue::fromString(QStringLiteral("nonsense")));
+    registry.setValue(kSettingsKey, QStringLiteral("OpenChat"), RegistryValue::fromDword(5));
+    registry.setValue(kSettingsKey, QStringLiteral("isUseSaveChat"), RegistryValue::fromString(QStringLiteral("0")));
+    registry.setValue(kSettingsKey, QStringLiteral("isusenexttab"), RegistryValue::fromDword(0));
+    HotkeyTable t;
+    LoadHotkeys(registry, t);
+    EXPECT_EQ(t[hkiOpenMain].Shortcut, 0);                  // text that does not parse
+    EXPECT_EQ(t[hkiOpenChat].Shortcut, S | A | 'C');        // another type: skipped
+    EXPECT_TRUE(t[hkiSaveChat].Enabled);
+    EXPECT_FALSE(t[hkiNextTab].Enabled);
+}
