@@ -1,0 +1,58 @@
+#include "conversation/DisplayDocument.h"
+
+#include <QSaveFile>
+
+namespace parloo {
+
+void DisplayDocument::SetHtml(const QString &html)
+{
+    const qsizetype open = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
+    const qsizetype openEnd = open < 0 ? -1 : html.indexOf(QLatin1Char('>'), open);
+    if (openEnd < 0) {
+        m_head.clear();
+        m_body = html;
+        m_tail.clear();
+        return;
+    }
+    qsizetype close = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
+    if (close < openEnd)
+        close = html.size();
+    m_head = html.left(openEnd + 1);
+    m_body = html.mid(openEnd + 1, close - openEnd - 1);
+    m_tail = html.mid(close);
+}
+
+void DisplayDocument::Append(QLatin1StringView head, const QString &block, QLatin1StringView tail)
+{
+    if (m_head != head)
+        m_head = head;
+    m_body += block;
+    if (m_tail != tail)
+        m_tail = tail;
+}
+
+void MemoryDisplay::WriteDisplay(const QString &html)
+{
+    m_document.SetHtml(html);
+    m_hasDocument = true;
+}
+
+void MemoryDisplay::AppendDisplay(QLatin1StringView head, const QString &block,
+                                  QLatin1StringView tail)
+{
+    m_document.Append(head, block, tail);
+    m_hasDocument = true;
+}
+
+bool MemoryDisplay::SaveDisplayToFile(const QString &path) const
+{
+    if (!m_hasDocument)
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = m_document.Html().toUtf8();
+    return file.write(bytes) == bytes.size() && file.commit();
+}
+
+}  // namespace parloo
