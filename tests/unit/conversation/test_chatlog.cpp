@@ -1,0 +1,178 @@
+#include "conversation/ChatLog.h"
+#include "conversation/DisplayDocument.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "PrintQString.h"
+
+using namespace parloo;
+
+namespace {
+
+QByteArray Utf16(const char16_t *text)
+{
+    QByteArray bytes;
+    for (const char16_t *p = text; *p; ++p) {
+        bytes += char(*p & 0xFF);
+        bytes += char(*p >> 8);
+    }
+    return bytes;
+}
+
+const QByteArray kBom("\xFF\xFE", 2);
+
+QByteArray ReadAll(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+TEST(ChatLogPath, JoinsTheFolderAndBothDecimalIds)
+{
+    EXPECT_EQ(ChatLogPath(QStringLiteral("/data/Parloo For FaceBook"), QStringLiteral("1000"),
+                          QStringLiteral("2000")),
+              QStringLiteral("/data/Parloo For FaceBook/10002000.htm"));
+    EXPECT_EQ(ChatLogPath(QStringLiteral("/data/"), QStringLiteral("1"), QStringLiteral("2")),
+              QStringLiteral("/data/12.htm"));
+}
+
+TEST(ChatLogPath, RejectsIdsThatAreNotDecimal)
+{
+    const QString rejected[] = {
+        QString(),
+        QStringLiteral("12a"),
+        QStringLiteral("../12"),
+        QStringLiteral("-1"),
+        QStringLiteral("1 2"),
+        QStringLiteral("1/2"),
+        QStringLiteral("1\\2"),
+        QStringLiteral("\uFF11\uFF12"),  // full-width digits
+        QStringLiteral("0x10"),
+        QStringLiteral("123456789012345678901"),
+    };
+    for (const QString &id : rejected) {
+        EXPECT_TRUE(ChatLogPath(QStringLiteral("/d"), QStringLiteral("1000"), id).isEmpty())
+            << id.toStdString();
+        EXPECT_TRUE(ChatLogPath(QStringLiteral("/d"), id, QStringLiteral("2000")).isEmpty())
+            << id.toStdString();
+    }
+}
+
+TEST(AppendLogLine, TwoLinesGiveBomUtf16LeAndCrLfAfterEach)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("12.htm"));
+    ChatLogWriter writer;
+    ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("<b>A</b>")));
+    ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("\u00e9\u4e2d")));
+    EXPECT_EQ(ReadAll(path), kBom + Utf16(u"<b>A</b>\r\n\u00e9\u4e2d\r\n"));
+}
+
+TEST(AppendLogLine, FailsWithoutTheFolderAndLeavesNothing)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("missing/12.htm"));
+    ChatLogWriter writer;
+    EXPECT_FALSE(writer.AppendLogLine(path, QStringLiteral("x")));
+    EXPECT_FALSE(QFile::exists(path));
+}
+
+// Appending must give exactly the bytes of the whole-file method, whatever the file held.
+struct StartCase {
+    const char *name;
+    bool exists;
+    QByteArray bytes;
+};
+
+class AppendEqualsRewrite : public ::testing::TestWithParam<StartCase> {};
+
+TEST_P(AppendEqualsRewrite, ForEveryStartingFile)
+{
+    QTemporaryDir dir;
+    const QString appended = dir.filePath(QStringLiteral("a.htm"));
+    const QString rewritten = dir.filePath(QStringLiteral("b.htm"));
+    if (GetParam().exists) {
+        WriteAll(appended, GetParam().bytes);
+        WriteAll(rewritten, GetParam().bytes);
+    }
+    const QString lines[] = {
+        QStringLiteral("one"), QString(), QStringLiteral("with\nbreak"), QStringLiteral("four"),
+        QStringLiteral("five\r"), QStringLiteral("six"),
+    };
+    ChatLogWriter writer;
+    for (const QString &line : lines) {
+        ASSERT_TRUE(writer.AppendLogLine(appended, line));
+        ASSERT_TRUE(RewriteLogLine(rewritten, line));
+        ASSERT_EQ(ReadAll(appended), ReadAll(rewritten))
+            << GetParam().name << " after " << line.toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, AppendEqualsRewrite,
+    ::testing::Values(StartCase{"missing", false, {}}, StartCase{"empty", true, {}},
+                      StartCase{"bom only", true, kBom},
+                      StartCase{"two lines", true, kBom + Utf16(u"a\r\nb\r\n")},
+                      StartCase{"final break missing", true, kBom + Utf16(u"a\r\nb")},
+                      StartCase{"final lone CR", true, kBom + Utf16(u"a\r\nb\r")},
+                      StartCase{"final lone LF", true, kBom + Utf16(u"a\r\nb\n")},
+                      StartCase{"LF CR inside", true, kBom + Utf16(u"a\n\rb\r\n")},
+                      StartCase{"no bom", true, Utf16(u"a\r\nb\r\n")},
+                      StartCase{"odd length", true, kBom + Utf16(u"a\r\n") + "x"},
+                      StartCase{"empty lines", true, kBom + Utf16(u"\r\n\r\n")}),
+    [](const auto &info) {
+        QString name = QString::fromLatin1(info.param.name);
+        name.replace(QLatin1Char(' '), QLatin1Char('_'));
+        return name.toStdString();
+    });
+
+TEST(AppendLogLine, RepairsAFileMissingItsFinalBreakLikeTheRewrite)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("12.htm"));
+    WriteAll(path, kBom + Utf16(u"first\r\ncut sh"));
+    ChatLogWriter writer;
+    ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("next")));
+    EXPECT_EQ(ReadAll(path), kBom + Utf16(u"first\r\ncut sh\r\nnext\r\n"));
+}
+
+TEST(AppendLogLine, NoticesAFileChangedOrDeletedBehindItsBack)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("12.htm"));
+    ChatLogWriter writer;
+    ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("a")));
+    WriteAll(path, kBom + Utf16(u"x\nyz"));  // someone else's content, same writer after it
+    ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("b")));
+    EXPECT_EQ(ReadAll(path), kBom + Utf16(u"x\r\nyz\r\nb\r\n"));
+    ASSERT_TRUE(QFile::remove(path));  // the clear-history link deletes the log
+    ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("c")));
+    EXPECT_EQ(ReadAll(path), kBom + Utf16(u"c\r\n"));
+}
+
+TEST(LogViewerDocument, WrapsTheLinesInTheDisplayDocument)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("12.htm"));
+    EXPECT_FALSE(LogViewerDocument(path).has_value());
+
+    WriteAll(path, kBom + Utf16(u"<b>one</b>\r\ntwo\r\n"));
+    EXPECT_EQ(LogViewerDocument(path).value(),
+              QString(kDisplayHead) + QStringLiteral("<b>one</b>\r\ntwo") + QString(kDisplayTail));
+
+    WriteAll(path, QByteArray("caf\xC3\xA9\nend"));  // UTF-8 without a byte-order mark
+    EXPECT_EQ(LogViewerDocument(path).value(),
+              QString(kDisplayHead) + QStringLiteral("caf\u00e9\r\nend") + QString(kDisplayTail));
+}
+
+}  // namespace

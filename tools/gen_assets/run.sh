@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Rebuilds data/Emoticons, data/emot.bmp and data/Sounds from the program beside this script.
+set -euo pipefail
+HERE=$(cd "$(dirname "$0")" && pwd)
+OUT=$HERE/../../data
+BUILD=$(mktemp -d)
+trap 'rm -rf "$BUILD"' EXIT
+cmake -S "$HERE" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$BUILD" >/dev/null
+QT_QPA_PLATFORM=offscreen "$BUILD/gen_assets" "$OUT"
