@@ -3,6 +3,7 @@
 #include "ui/main/TForm1.h"
 
 #include <QThread>
+#include <QTreeWidgetItem>
 
 namespace parloo {
 
@@ -82,6 +83,83 @@ void QtSessionEvents::MessageArrived(std::unique_ptr<TMSg> msg)
         return;
     std::unique_lock lock(m_state->mutex);
     m_state->cv.wait(lock, [&] { return call->done || m_state->closed; });
+}
+
+bool QtSessionEvents::callOnUi(const std::function<void()> &f)
+{
+    QObject *context = m_context;
+    if (m_state->closed || !context)
+        return false;
+    if (QThread::currentThread() == context->thread()) {
+        f();
+        return true;
+    }
+    auto done = std::make_shared<bool>(false);
+    const bool queued = QMetaObject::invokeMethod(
+        context, [state = m_state, f, done] {
+            if (!state->closed)
+                f();
+            {
+                std::lock_guard lock(state->mutex);
+                *done = true;
+            }
+            state->cv.notify_all();
+        },
+        Qt::QueuedConnection);
+    if (!queued)
+        return false;
+    std::unique_lock lock(m_state->mutex);
+    m_state->cv.wait(lock, [&] { return *done || m_state->closed; });
+    return *done;
+}
+
+void QtSessionEvents::ownPictureLoaded(const QImage &picture)
+{
+    if (m_state->closed || !m_context)
+        return;
+    SessionEventSink *sink = m_sink;
+    QMetaObject::invokeMethod(
+        m_context, [state = m_state, sink, picture] {
+            if (!state->closed)
+                sink->onOwnPicture(picture);
+        },
+        Qt::QueuedConnection);
+}
+
+QString QtSessionEvents::buddyNodeText(const QString &userId)
+{
+    QString text;
+    SessionEventSink *sink = m_sink;
+    callOnUi([&text, sink, userId] { text = sink->onBuddyNodeText(userId); });
+    return text;
+}
+
+bool QtSessionEvents::showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
+{
+    bool shown = false;
+    auto holder = std::make_shared<std::unique_ptr<TMSg>>(std::move(msg));
+    SessionEventSink *sink = m_sink;
+    callOnUi([&shown, sink, holder] { shown = sink->onOwnHistoryMessage(std::move(*holder)); });
+    return shown;
+}
+
+void MainWindowSink::onOwnPicture(const QImage &picture)
+{
+    m_window->SetProfilePicture(picture);
+}
+
+QString MainWindowSink::onBuddyNodeText(const QString &userId)
+{
+    BuddyTree *tree = m_window->buddyTree();
+    QTreeWidgetItem *node = tree->FindBuddyNode(tree->onlineGroup(), userId);
+    if (!node)
+        node = tree->FindBuddyNode(tree->offlineGroup(), userId);
+    return node ? node->text(0) : QString();
+}
+
+bool MainWindowSink::onOwnHistoryMessage(std::unique_ptr<TMSg> msg)
+{
+    return m_ownHistory ? m_ownHistory(std::move(msg)) : false;
 }
 
 void MainWindowSink::onSessionEvent(int group, int event)

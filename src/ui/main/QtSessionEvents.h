@@ -22,6 +22,9 @@ public:
     virtual void onSessionEvent(int group, int event) = 0;
     virtual void onMessageArrived(std::unique_ptr<TMSg> msg) = 0;
     virtual void onTyping(uint32_t low, uint32_t high) = 0;
+    virtual void onOwnPicture(const QImage &picture) { (void)picture; }
+    virtual QString onBuddyNodeText(const QString &userId) { (void)userId; return QString(); }
+    virtual bool onOwnHistoryMessage(std::unique_ptr<TMSg> msg) { (void)msg; return false; }
 };
 
 class QtSessionEvents final : public SessionEvents {
@@ -30,15 +33,23 @@ public:
     QtSessionEvents(QObject *context, SessionEventSink *sink);
     ~QtSessionEvents() override;
 
+    using SessionEvents::post;
     void post(int group, int event) override;
     void MessageArrived(std::unique_ptr<TMSg> msg) override;
     void typingNotice(uint32_t low, uint32_t high) override;
+    void ownPictureLoaded(const QImage &picture) override;
+    QString buddyNodeText(const QString &userId) override;
+    bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;
 
     // From now on nothing is delivered: a worker blocked in MessageArrived returns at once and
     // its record is disposed of. Called before the workers are joined at application end.
     void shutdown();
 
 private:
+    // Runs f on the interface thread and waits for it (directly when already there); false
+    // when it could not run because the application is ending.
+    bool callOnUi(const std::function<void()> &f);
+
     // Shared with the queued calls, which may outlive this object.
     struct State {
         std::mutex mutex;
@@ -53,8 +64,12 @@ private:
 // Forwards to the main window and the conversation window.
 class MainWindowSink final : public SessionEventSink {
 public:
-    MainWindowSink(TForm1 *window, std::function<void(uint32_t, uint32_t)> typing)
-        : m_window(window), m_typing(std::move(typing)) {}
+    MainWindowSink(TForm1 *window, std::function<void(uint32_t, uint32_t)> typing,
+                   std::function<bool(std::unique_ptr<TMSg>)> ownHistory = {})
+        : m_window(window), m_typing(std::move(typing)), m_ownHistory(std::move(ownHistory)) {}
+    void onOwnPicture(const QImage &picture) override;
+    QString onBuddyNodeText(const QString &userId) override;
+    bool onOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;
     void onSessionEvent(int group, int event) override;
     void onMessageArrived(std::unique_ptr<TMSg> msg) override;
     void onTyping(uint32_t low, uint32_t high) override;
@@ -62,6 +77,7 @@ public:
 private:
     TForm1 *m_window;
     std::function<void(uint32_t, uint32_t)> m_typing;
+    std::function<bool(std::unique_ptr<TMSg>)> m_ownHistory;
 };
 
 }  // namespace parloo

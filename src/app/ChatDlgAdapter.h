@@ -1,0 +1,79 @@
+#pragma once
+// The conversation window as the main window drives it, and what the conversation window
+// needs from the rest of the program.
+#include "conversation/ChatLog.h"
+#include "conversation/Renderer.h"
+#include "ui/conversation/ChatWindow.h"
+#include "ui/conversation/ConversationInterfaces.h"
+#include "ui/main/MainServices.h"
+
+#include <memory>
+
+namespace parloo {
+
+class OptionsStore;
+class TForm1;
+
+class ChatServices final : public ConversationService, public ConversationHost, public ChatWindowSettings,
+                           public SoundPlayer {
+public:
+    ChatServices(OptionsStore &store, Alerts &alerts) : m_store(store), m_alerts(alerts) {}
+    void setMainWindow(TForm1 *window) { m_window = window; }
+
+    int SendChatMessage(const QString &to, const QString &text) override;
+    bool ClearHistory(const QString &buddyId) override;
+    void EndSessionAfterFailedSends() override;
+    QImage BuddyPicture(const QString &buddyId) override;
+
+    bool IsSignedIn() const override;
+    void MoveBuddyOffline(const QString &buddyId) override;
+    void PostStatus(const QString &text) override;
+    void MinimizeMainWindow() override;
+    void FlashConversation(QWidget *window) override;
+
+    void LoadChatWindowSize(int &width, int &height) override;
+    void SaveChatWindowSize(int width, int height) override;
+
+    void play(const QString &path) override;
+
+private:
+    OptionsStore &m_store;
+    Alerts &m_alerts;
+    TForm1 *m_window = nullptr;
+};
+
+class ChatDlgView final : public ConversationView {
+public:
+    explicit ChatDlgView(TChatDlg &dlg) : m_dlg(dlg) {}
+
+    bool OpenConversationPage(const QString &userId, const QString &statusLine) override;
+    void SetPagePresence(const QString &userId, bool online) override;
+    void SetPageCaption(const QString &userId, const QString &caption) override;
+    void EnableSaveConversation(const QString &userId) override;
+    bool HasDisplay(const QString &userId) override;
+    QString DisplayBody(const QString &userId) override;
+    void AppendMessage(const QString &userId, const QString &fromName, const QString &text, const QString &time,
+                       bool scroll, bool noLog) override;
+    bool IsActivePage(const QString &userId) override;
+    void ActivatePage(const QString &userId) override;
+    void SetPageIcon(const QString &userId, int image) override;
+    void SetFormattingEnabled(bool disabled, const QString &userId) override;
+    QString ActivePageCaption() override;
+    void SetWindowCaption(const QString &caption) override;
+    void ShowWindow(bool raise) override;
+    bool IsShowingNotMinimized() override;
+    bool HasFocus() override;
+    QWidget *window() override { return &m_dlg; }
+    void ClearStatusText() override;
+    void ClearChattingStatusPosted() override;
+    void CloseAllPages() override;
+    void TypingNotice(uint32_t low, uint32_t high) override;
+    void FocusInput() override;
+    void ShowChatHistory(const QString &buddyId, const QString &caption) override;
+    void Minimize() override;
+
+private:
+    TChatDlg &m_dlg;
+};
+
+}  // namespace parloo

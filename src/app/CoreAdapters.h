@@ -1,0 +1,50 @@
+#pragma once
+// The main window's services implemented by the core: the protocol's workers and requests,
+// the settings store, and the buddy-list helpers.
+#include "ui/main/MainServices.h"
+
+namespace parloo {
+
+class OptionsStore;
+
+class CoreSession final : public SessionControl {
+public:
+    void StartSignInWorker() override;
+    void StartBuddyListWorker() override;
+    void StartChannelWorker() override;
+    void CloseConnections() override;
+    void SignOut() override;
+    QString LookUpPublicAddress() override;
+    void PostToWall(const QString &userId, const QString &text) override;
+    void ShareLink(const QString &link) override;
+    void FetchRecentConversations(const QString &homePage) override;
+    void ReportError(const QString &code, const QString &language) override;
+    void StartBannerWorker() override;
+    void StopAndJoinWorkers() override;
+};
+
+class StoreSettings final : public MainSettings {
+public:
+    explicit StoreSettings(OptionsStore &store) : m_store(store) {}
+    void SaveOptions() override;
+    bool NeedsPromotionQuestion(const QString &email) override;
+    void StorePromotionAnswer(const QString &email, bool answer) override;
+    bool WasAnnouncedToday(const QString &email) override;
+    void MarkAnnouncedToday(const QString &email) override;
+    void LoadMainWindowSize(int &width, int &height) override;
+    void SaveMainWindowSize(int width, int height) override;
+
+private:
+    OptionsStore &m_store;
+};
+
+class ProtocolLookup final : public BuddyLookup {
+public:
+    QString BuddyNameFromInfo(const QString &userId, const QString &info) override;
+    void MarkSignOn(const QString &name) override;
+};
+
+// Twelve upper-case hexadecimal digits: the last six bytes of a new random GUID.
+QString NewClientId();
+
+}  // namespace parloo

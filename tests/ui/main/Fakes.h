@@ -1,0 +1,203 @@
+#pragma once
+// Recording stand-ins for what the main window drives.
+#include "session/Session.h"
+#include "settings/Options.h"
+#include "ui/main/MainServices.h"
+#include "ui/main/TForm1.h"
+#include "ui/main/TaskRunner.h"
+
+#include <QApplication>
+#include <QMap>
+#include <QStringList>
+#include <deque>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <stdexcept>
+
+namespace parloo::test {
+
+struct FakeSession : SessionControl {
+    QStringList calls;
+    QString address = QStringLiteral("127.0.0.1");
+    std::mutex m;
+    void note(const QString &c) { std::lock_guard l(m); calls << c; }
+    int count(const QString &c) { std::lock_guard l(m); return calls.count(c); }
+    void StartSignInWorker() override { note(QStringLiteral("signin")); }
+    void StartBuddyListWorker() override { note(QStringLiteral("buddies")); }
+    void StartChannelWorker() override { note(QStringLiteral("channel")); }
+    void CloseConnections() override { note(QStringLiteral("close")); }
+    void SignOut() override { note(QStringLiteral("signout")); }
+    QString LookUpPublicAddress() override { note(QStringLiteral("lookup")); return address; }
+    void PostToWall(const QString &, const QString &text) override { note(QStringLiteral("wall:") + text); }
+    void ShareLink(const QString &) override { note(QStringLiteral("share")); }
+    std::function<void(const QString &)> replay;
+    void FetchRecentConversations(const QString &home) override { note(QStringLiteral("history")); if (replay) replay(home); }
+    void ReportError(const QString &code, const QString &) override { note(QStringLiteral("report:") + code); }
+    void StartBannerWorker() override { note(QStringLiteral("banner")); }
+    void StopAndJoinWorkers() override { note(QStringLiteral("join")); }
+};
+
+struct FakeSettings : MainSettings {
+    int saves = 0;
+    QMap<QString, bool> promotion;
+    bool announcedToday = false;
+    int marks = 0;
+    int w = 0, h = 0;
+    void SaveOptions() override { ++saves; }
+    bool NeedsPromotionQuestion(const QString &e) override { return !promotion.contains(e); }
+    void StorePromotionAnswer(const QString &e, bool a) override { promotion[e] = a; }
+    bool WasAnnouncedToday(const QString &) override { return announcedToday; }
+    void MarkAnnouncedToday(const QString &) override { ++marks; announcedToday = true; }
+    void LoadMainWindowSize(int &width, int &height) override { width = w; height = h; }
+    void SaveMainWindowSize(int width, int height) override { w = width; h = height; }
+};
+
+struct FakeBoxes : MessageBoxes {
+    struct Shown { QString caption, text; bool question; };
+    std::vector<Shown> shown;
+    std::deque<bool> answers;
+    bool askYesNo(const QString &c, const QString &t, bool) override
+    {
+        shown.push_back({c, t, true});
+        if (answers.empty())
+            return false;
+        bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void inform(const QString &c, const QString &t) override { shown.push_back({c, t, false}); }
+};
+
+struct FakeConversations : ConversationView {
+    struct Page { QString caption, status; QStringList messages; int icon = -1; bool formattingDisabled = false; bool online = true; };
+    QMap<QString, Page> pages;
+    QString active;
+    bool refuse = false;     // OpenConversationPage gives nothing
+    bool throwOnAppend = false;
+    bool visible = false;
+    bool focused = false;
+    QStringList presence;
+    QString windowCaption;
+    bool OpenConversationPage(const QString &id, const QString &status) override
+    {
+        if (refuse) return false;
+        if (!pages.contains(id)) { pages[id].status = status; if (active.isEmpty()) active = id; }
+        return true;
+    }
+    void SetPagePresence(const QString &id, bool online) override { presence << id + (online ? "+" : "-"); }
+    void SetPageCaption(const QString &id, const QString &c) override { pages[id].caption = c; }
+    void EnableSaveConversation(const QString &) override {}
+    bool HasDisplay(const QString &) override { return true; }
+    QString DisplayBody(const QString &id) override { return pages[id].messages.join(QStringLiteral("<br>")); }
+    void AppendMessage(const QString &id, const QString &, const QString &text, const QString &, bool, bool) override
+    {
+        if (throwOnAppend) throw std::runtime_error("display failed");
+        pages[id].messages << text;
+    }
+    bool IsActivePage(const QString &id) override { return active == id; }
+    void ActivatePage(const QString &id) override { active = id; }
+    void SetPageIcon(const QString &id, int i) override { pages[id].icon = i; }
+    void SetFormattingEnabled(bool d, const QString &id) override { pages[id].formattingDisabled = d; }
+    QString ActivePageCaption() override { return pages.value(active).caption; }
+    void SetWindowCaption(const QString &c) override { windowCaption = c; }
+    void ShowWindow(bool) override { visible = true; }
+    bool IsShowingNotMinimized() override { return visible; }
+    bool HasFocus() override { return focused; }
+    QWidget *window() override { return nullptr; }
+    void ClearStatusText() override {}
+    void ClearChattingStatusPosted() override {}
+    void CloseAllPages() override { pages.clear(); active.clear(); visible = false; }
+    void TypingNotice(uint32_t, uint32_t) override {}
+    void FocusInput() override {}
+    QStringList history;
+    void ShowChatHistory(const QString &id, const QString &caption) override { history << id + "|" + caption; }
+    void Minimize() override {}
+};
+
+struct FakeAlerts : Alerts {
+    QStringList popups;
+    int sounds = 0;
+    int flashes = 0;
+    int tray = -1;
+    bool traySignOut = false;
+    void ShowPresencePopup(const QString &n, const QString &id, bool on) override { popups << n + "|" + id + (on ? "|on" : "|off"); }
+    void PlaySoundFile(const QString &) override { ++sounds; }
+    void FlashConversation(QWidget *) override { ++flashes; }
+    void SetTrayIcon(int i) override { tray = i; }
+    void SetTraySignOutEnabled(bool e) override { traySignOut = e; }
+    void ResetPopupStack() override {}
+};
+
+struct FakeLookup : BuddyLookup {
+    QMap<QString, QString> names;
+    QStringList marked;
+    QString BuddyNameFromInfo(const QString &id, const QString &) override { return names.value(id); }
+    void MarkSignOn(const QString &n) override { marked << n; }
+};
+
+inline void ResetGlobals()
+{
+    Options = TOption();
+    Demographics = TDemographic();
+    Demographics.PublicIP = QStringLiteral("127.0.0.1");
+    std::lock_guard l(Session.DataLock);
+    Session.Email.clear();
+    Session.Password.clear();
+    Session.UserId = QStringLiteral("100");
+    Session.UserName = QStringLiteral("Pat Doe");
+    Session.HomePage.clear();
+    Session.ChannelName.clear();
+    Session.BuddyList.clear();
+    Session.SignOnTimes.clear();
+    Session.BuddyInfo.clear();
+    Session.StopRequested = false;
+    Session.CancelSignIn = false;
+    Session.ChannelRunning = false;
+    Session.BuddyPollRunning = false;
+}
+
+// A main window wired to the fakes.
+struct MainWindowFixture : ::testing::Test {
+    FakeSession session;
+    FakeSettings settings;
+    FakeBoxes boxes;
+    FakeConversations conversations;
+    FakeAlerts alerts;
+    FakeLookup lookup;
+    TaskRunner tasks;
+    std::unique_ptr<TForm1> w;
+
+    void SetUp() override
+    {
+        ResetGlobals();
+        MainWindowServices s{&session, &settings, &boxes, &conversations, &alerts, &lookup, &tasks};
+        w = std::make_unique<TForm1>(s, MainWindowHooks{});
+        w->FormCreate();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        tasks.joinAll();
+    }
+    // Types the account and presses "Sign in".
+    void signIn(const QString &email = QStringLiteral("pat@example.com"), const QString &password = QStringLiteral("pw"))
+    {
+        settings.promotion[email] = false;
+        w->txtEmail->setText(email);
+        w->txtPassword->setText(password);
+        w->btnSigninClick();
+    }
+    // Signs in and delivers SignedIn and BuddyListReady with the given buddy lines.
+    void signInWithBuddies(const QStringList &lines)
+    {
+        signIn();
+        {
+            std::lock_guard l(Session.DataLock);
+            Session.BuddyList = lines;
+        }
+        w->WMSessionEvent(1, 1);
+        w->WMSessionEvent(2, 0);
+    }
+};
+
+}  // namespace parloo::test

@@ -1,0 +1,88 @@
+// Presence pop-ups stacking at the bottom right, and the tray menu.
+#include "Fakes.h"
+
+#include "ui/conversation/alerts/AlertCenter.h"
+
+#include <QAction>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QScreen>
+
+using namespace parloo;
+
+TEST(PopupTest, ThreePopupsStackUpwardsAndFreeTheirSpace)
+{
+    parloo::test::ResetGlobals();
+    PopupStack stack;
+    std::vector<TNotifyDlg *> dlgs;
+    for (int i = 0; i < 3; ++i) {
+        auto *d = new TNotifyDlg(stack, QStringLiteral("Buddy %1").arg(i), QString::number(i), true, QString(), {});
+        d->show();
+        dlgs.push_back(d);
+    }
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dlgs[i]->x(), screen.width() - 281);
+        EXPECT_EQ(dlgs[i]->y(), screen.height() - 30 - 30 - i * 32) << i;
+    }
+    EXPECT_EQ(stack.PopupStackOffset, 96);
+    dlgs[1]->close();
+    EXPECT_EQ(stack.PopupStackOffset, 64);
+    dlgs[0]->close();
+    dlgs[2]->close();
+    EXPECT_EQ(stack.PopupStackOffset, 0);
+}
+
+TEST(PopupTest, LongNamesAreCut)
+{
+    EXPECT_EQ(TNotifyDlg::NoticeText(QStringLiteral("Aaaaaaaaaa Bbbbbbbbbb Cccc"), true),
+              QStringLiteral("Aaaaaaaaaa Bbbbbbbb...  is online."));
+    EXPECT_EQ(TNotifyDlg::NoticeText(QStringLiteral("Twenty characters ok"), false),
+              QStringLiteral("Twenty characters ok  is offline."));
+}
+
+TEST(PopupTest, OnlyOnlinePopupsOpenAConversation)
+{
+    parloo::test::ResetGlobals();
+    PopupStack stack;
+    std::vector<std::pair<uint32_t, uint32_t>> opened;
+    auto open = [&](uint32_t lo, uint32_t hi) { opened.emplace_back(lo, hi); };
+    auto *off = new TNotifyDlg(stack, QStringLiteral("Ann"), QStringLiteral("5"), false, QString(), open);
+    off->show();
+    off->Label1Click();
+    auto *on = new TNotifyDlg(stack, QStringLiteral("Big"), QStringLiteral("4294967301"), true, QString(), open);
+    on->show();
+    on->Label1Click();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], std::make_pair(5u, 1u));
+    // While signing out a click opens nothing.
+    Session.StopRequested = true;
+    auto *late = new TNotifyDlg(stack, QStringLiteral("Cy"), QStringLiteral("7"), true, QString(), open);
+    late->show();
+    late->Label1Click();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(opened.size(), 1u);
+    off->close();
+}
+
+TEST(TrayTest, MenuHasItsThreeItems)
+{
+    int shown = 0, signOut = 0, exits = 0;
+    TrayIcon tray({[&] { ++shown; }, [&] { ++signOut; }, [&] { ++exits; }});
+    const QList<QAction *> items = tray.MainPopupMenu->actions();
+    ASSERT_EQ(items.size(), 3);
+    EXPECT_EQ(items[0]->text(), QStringLiteral("Show Facebook chat client"));
+    EXPECT_EQ(items[1]->text(), QStringLiteral("Sign out"));
+    EXPECT_EQ(items[2]->text(), QStringLiteral("Exit"));
+    EXPECT_FALSE(tray.Signout2->isEnabled());
+    tray.Signout2->setEnabled(true);
+    for (QAction *a : items)
+        a->trigger();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(signOut, 1);
+    EXPECT_EQ(exits, 1);
+    EXPECT_FALSE(tray.Signout2->isEnabled());
+    tray.SetTrayIcon(1);
+    EXPECT_EQ(tray.image(), 1);
+}

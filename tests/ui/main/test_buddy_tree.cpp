@@ -1,0 +1,233 @@
+// The buddy tree built and updated from BuddyList lines.
+#include "Fakes.h"
+
+#include "ui/main/BuddyTree.h"
+
+#include <QTreeWidget>
+
+using namespace parloo;
+using namespace parloo::test;
+
+namespace {
+
+struct TreeFixture : ::testing::Test {
+    QTreeWidget widget;
+    FakeConversations conversations;
+    FakeAlerts alerts;
+    FakeLookup lookup;
+    std::unique_ptr<BuddyTree> tree;
+    QString soundFile;
+
+    void SetUp() override
+    {
+        ResetGlobals();
+        widget.setSelectionMode(QAbstractItemView::ExtendedSelection);
+        tree = std::make_unique<BuddyTree>(&widget, &conversations, &alerts, &lookup);
+        soundFile = QString::fromUtf8(qgetenv("PARLOO_SOURCE_DIR")) + QStringLiteral("/CMakeLists.txt");
+        Options.IsSoundSignin = true;
+        Options.SoundSignin = soundFile;  // any existing file
+    }
+    QStringList children(QTreeWidgetItem *node) const
+    {
+        QStringList out;
+        for (int i = 0; node && i < node->childCount(); ++i)
+            out << node->child(i)->text(0);
+        return out;
+    }
+    QTreeWidgetItem *group(const char *name) const { return tree->FindNodeByCaption(tree->onlineGroup(), QString::fromUtf8(name)); }
+};
+
+}  // namespace
+
+TEST_F(TreeFixture, BuildsBothGroupsInListOrderWithCounts)
+{
+    tree->BuildBuddyTree({QStringLiteral("G7:Work"), QStringLiteral("Oz1:zed"), QStringLiteral("O2: Ann\\u00e9"),
+                          QStringLiteral("X3:Bob"), QStringLiteral("bad line"), QStringLiteral(":nothing")});
+    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (2)"));
+    EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (1)"));
+    EXPECT_EQ(children(tree->onlineGroup()), (QStringList{QStringLiteral("zed"), QStringLiteral("Ann\u00e9")}));
+    EXPECT_EQ(BuddyTree::NodeImage(tree->onlineGroup()->child(0)), 0);
+    EXPECT_EQ(BuddyTree::NodeImage(tree->offlineGroup()->child(0)), 1);
+    EXPECT_EQ(BuddyTree::NodeImage(tree->onlineGroup()), 3);  // expanded
+    EXPECT_TRUE(tree->onlineGroup()->isSelected());
+}
+
+TEST_F(TreeFixture, GroupModeCountsBuddiesNotGroups)
+{
+    Options.GroupsShown = true;
+    tree->BuildBuddyTree({QStringLiteral("G-1:Other friends"), QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"),
+                          QStringLiteral("O2:Bob"), QStringLiteral("O3:Cy:99"), QStringLiteral("X4:Dee")});
+    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (3)"));
+    EXPECT_EQ(children(group("Work")), QStringList{QStringLiteral("Ann")});
+    // No list id, and a list without a group: both in the catch-all group.
+    EXPECT_EQ(children(group("Other friends")), (QStringList{QStringLiteral("Bob"), QStringLiteral("Cy")}));
+    EXPECT_EQ(tree->ClassifyBuddyNode(group("Work")), BuddyNodeKind::FriendListGroup);
+    EXPECT_EQ(tree->ClassifyBuddyNode(group("Other friends")), BuddyNodeKind::CatchAllGroup);
+    EXPECT_EQ(tree->ClassifyBuddyNode(group("Work")->child(0)), BuddyNodeKind::OnlineBuddy);
+    EXPECT_EQ(tree->ClassifyBuddyNode(tree->offlineGroup()->child(0)), BuddyNodeKind::OfflineBuddy);
+    EXPECT_EQ(tree->ClassifyBuddyNode(tree->onlineGroup()), BuddyNodeKind::OnlineGroup);
+    EXPECT_EQ(tree->ClassifyBuddyNode(tree->offlineGroup()), BuddyNodeKind::OfflineGroup);
+}
+
+TEST_F(TreeFixture, WithoutCatchAllGroupBuddiesStayUnderOnline)
+{
+    Options.GroupsShown = true;
+    tree->BuildBuddyTree({QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:8")});
+    ASSERT_EQ(tree->onlineGroup()->childCount(), 2);
+    EXPECT_EQ(tree->onlineGroup()->child(1)->text(0), QStringLiteral("Ann"));
+    EXPECT_EQ(tree->ClassifyBuddyNode(tree->onlineGroup()->child(1)), BuddyNodeKind::OnlineBuddy);
+    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (1)"));
+    EXPECT_EQ(widget.topLevelItemCount(), 2);
+}
+
+TEST_F(TreeFixture, PrefixIdGoesOfflineAlone)
+{
+    tree->BuildBuddyTree({QStringLiteral("O1234:Short"), QStringLiteral("O12345:Long")});
+    QStringList update{QStringLiteral("12345:-1")};
+    tree->UpdateBuddyTree(update);
+    EXPECT_EQ(children(tree->onlineGroup()), QStringList{QStringLiteral("Long")});
+    EXPECT_EQ(children(tree->offlineGroup()), QStringList{QStringLiteral("Short")});
+    EXPECT_EQ(alerts.popups, QStringList{QStringLiteral("Short|1234|off")});
+    EXPECT_EQ(alerts.sounds, 1);
+    EXPECT_EQ(conversations.presence, QStringList{QStringLiteral("1234-")});
+}
+
+TEST_F(TreeFixture, ComingOnlineFromOfflineAndFromTheAnswer)
+{
+    Options.TurnOffNotify = true;
+    tree->BuildBuddyTree({QStringLiteral("X1:Ann")});
+    lookup.names[QStringLiteral("2")] = QStringLiteral("New\\u0020Pal");
+    QStringList update{QStringLiteral("1:-1"), QStringLiteral("2:-1"), QStringLiteral("3:-1")};
+    tree->UpdateBuddyTree(update);
+    EXPECT_EQ(children(tree->onlineGroup()), (QStringList{QStringLiteral("Ann"), QStringLiteral("New Pal")}));
+    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (2)"));
+    EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (0)"));
+    EXPECT_EQ(lookup.marked, QStringList{QStringLiteral("Ann")});
+    EXPECT_TRUE(alerts.popups.isEmpty());  // TurnOffNotify
+    EXPECT_EQ(alerts.sounds, 2);
+}
+
+TEST_F(TreeFixture, MovingFromCatchAllToItsListIsSilent)
+{
+    Options.GroupsShown = true;
+    tree->BuildBuddyTree({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"), QStringLiteral("O1:Ann")});
+    lookup.names[QStringLiteral("1")] = QStringLiteral("Ann");
+    QStringList update{QStringLiteral("G7:Work"), QStringLiteral("1:7")};
+    tree->UpdateBuddyTree(update);
+    EXPECT_EQ(children(group("Work")), QStringList{QStringLiteral("Ann")});
+    EXPECT_TRUE(children(group("Others")).isEmpty());
+    EXPECT_TRUE(alerts.popups.isEmpty());
+    EXPECT_EQ(alerts.sounds, 0);
+    EXPECT_EQ(update, QStringList{QStringLiteral("1:7")});  // the list line was taken
+}
+
+TEST_F(TreeFixture, SortOrders)
+{
+    Options.SortList = true;
+    tree->BuildBuddyTree({QStringLiteral("O1:bob"), QStringLiteral("O2:Zed"), QStringLiteral("O3:Amy")});
+    tree->RefreshGroups();
+    EXPECT_EQ(children(tree->onlineGroup()),
+              (QStringList{QStringLiteral("Amy"), QStringLiteral("Zed"), QStringLiteral("bob")}));
+    Options.SortList = false;
+    {
+        std::lock_guard l(Session.DataLock);
+        Session.SignOnTimes = {QStringLiteral("Amy:5"), QStringLiteral("Zed:90"), QStringLiteral("Amy:500")};
+    }
+    tree->RefreshGroups();
+    // Most recent first, Amy keeps her first line's stamp, bob has none and goes last.
+    EXPECT_EQ(children(tree->onlineGroup()),
+              (QStringList{QStringLiteral("Zed"), QStringLiteral("Amy"), QStringLiteral("bob")}));
+}
+
+TEST_F(TreeFixture, HideOfflineKeepsTheGroupClosedAndCounted)
+{
+    Options.HideOffline = true;
+    tree->BuildBuddyTree({QStringLiteral("X1:Ann"), QStringLiteral("X2:Bob")});
+    EXPECT_FALSE(tree->offlineGroup()->isExpanded());
+    EXPECT_EQ(BuddyTree::NodeImage(tree->offlineGroup()), 4);
+    widget.expandItem(tree->offlineGroup());
+    EXPECT_FALSE(tree->offlineGroup()->isExpanded());
+    EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (2)"));
+}
+
+namespace {
+struct MenuRow {
+    const char *node;  // caption of the node under the mouse, or null
+    int selected;      // how many buddies are selected (the node first)
+    BuddyMenuState expected;
+};
+class MenuStates : public TreeFixture, public ::testing::WithParamInterface<MenuRow> {};
+}  // namespace
+
+TEST_P(MenuStates, FollowTheNodeKindAndSelection)
+{
+    Options.GroupsShown = true;
+    tree->BuildBuddyTree({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"),
+                          QStringLiteral("O2:Bob:7"), QStringLiteral("X3:Cy"), QStringLiteral("X4:Dee")});
+    const MenuRow row = GetParam();
+    widget.clearSelection();
+    QTreeWidgetItem *node = nullptr;
+    if (row.node) {
+        const QString caption = QString::fromUtf8(row.node);
+        node = tree->FindNodeByCaption(tree->onlineGroup(), caption);
+        if (!node)
+            node = tree->FindNodeByCaption(tree->offlineGroup(), caption);
+        if (!node)
+            node = tree->FindTopGroup(caption);
+        ASSERT_NE(node, nullptr);
+        node->setSelected(true);
+        if (row.selected > 1)
+            (node->parent() && node->parent()->childCount() > 1 ? node->parent()->child(1) : nullptr)->setSelected(true);
+    }
+    EXPECT_EQ(tree->MenuStateFor(node), row.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MenuStates,
+    ::testing::Values(MenuRow{nullptr, 0, {}},
+                      MenuRow{"Cy", 1, {false, false, true, true, true, false, true}},
+                      MenuRow{"Cy", 2, {false, false, true, true, false, false, true}},
+                      MenuRow{"Ann", 1, {true, true, true, true, true, false, true}},
+                      MenuRow{"Ann", 2, {false, false, true, true, false, false, true}},
+                      MenuRow{"Work", 1, {false, false, false, false, false, true, false}},
+                      MenuRow{"Others", 1, {}}, MenuRow{"Online", 1, {}}, MenuRow{"Offline", 1, {}}));
+
+TEST_F(TreeFixture, OnlyBuddiesOpenConversations)
+{
+    Options.GroupsShown = true;
+    tree->BuildBuddyTree({QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"), QStringLiteral("X3:Cy")});
+    EXPECT_TRUE(tree->IsOpenableBuddy(group("Work")->child(0)));
+    EXPECT_FALSE(tree->IsOpenableBuddy(group("Work")));
+    EXPECT_FALSE(tree->IsOpenableBuddy(tree->offlineGroup()->child(0)));
+    EXPECT_FALSE(tree->IsOpenableBuddy(tree->onlineGroup()));
+    tree->OpenConversationFromNode(group("Work")->child(0));
+    ASSERT_TRUE(conversations.pages.contains(QStringLiteral("1")));
+    EXPECT_EQ(conversations.pages[QStringLiteral("1")].status, QStringLiteral("Ann  is online."));
+    EXPECT_EQ(conversations.windowCaption, QStringLiteral("Parloo for Facebook - Ann"));
+}
+
+TEST_F(TreeFixture, ChatHistoryForOneSelectedBuddy)
+{
+    tree->BuildBuddyTree({QStringLiteral("O1:Ann"), QStringLiteral("O2:Bob")});
+    widget.clearSelection();
+    tree->onlineGroup()->child(0)->setSelected(true);
+    tree->ShowChatHistory1Click();
+    EXPECT_EQ(conversations.history, QStringList{QStringLiteral("1|Ann 's chat history")});
+    tree->onlineGroup()->child(1)->setSelected(true);
+    tree->ShowChatHistory1Click();
+    EXPECT_EQ(conversations.history.size(), 1);
+}
+
+TEST_F(TreeFixture, ManyFriendsUpdateInPlace)
+{
+    QStringList lines;
+    for (int i = 0; i < 5000; ++i)
+        lines << (i < 2000 ? QStringLiteral("O%1:Friend %1").arg(i) : QStringLiteral("X%1:Friend %1").arg(i));
+    tree->BuildBuddyTree(lines);
+    QStringList update;
+    for (int i = 200; i < 2200; ++i)
+        update << QStringLiteral("%1:-1").arg(i);
+    tree->UpdateBuddyTree(update);
+    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (2000)"));
+    EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (3000)"));
+}

@@ -1,0 +1,218 @@
+// The dispatcher: received messages, the open-conversation notice, saved friend lists, and
+// the delivery of the core's notifications onto the interface thread.
+#include "Fakes.h"
+
+#include "session/SessionEvents.h"
+#include "ui/main/QtSessionEvents.h"
+
+#include <QElapsedTimer>
+#include <QTreeWidget>
+#include <atomic>
+#include <thread>
+
+using namespace parloo;
+using namespace parloo::test;
+
+namespace {
+
+std::unique_ptr<TMSg> Msg(const QString &from, const QString &text, const QString &name = QStringLiteral("Ann"))
+{
+    auto m = std::make_unique<TMSg>();
+    m->FromId = from;
+    m->FromName = name;
+    m->Text = text;
+    m->Time = QStringLiteral("1262304000000");
+    m->IsLive = true;
+    return m;
+}
+
+// Processes events until pred holds or the deadline passes.
+bool ProcessUntil(const std::function<bool()> &pred, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pred();
+}
+
+}  // namespace
+
+TEST_F(MainWindowFixture, SameTextTwiceIsShownOnce)
+{
+    signInWithBuddies({QStringLiteral("O1:Ann")});
+    w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("hi")));
+    w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("hi")));
+    w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("line\\nnext \\u0041 \\\"q\\\"")));
+    w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("hi")));
+    const auto &page = conversations.pages[QStringLiteral("1")];
+    EXPECT_EQ(page.messages, (QStringList{QStringLiteral("hi"), QStringLiteral("line\n\rnext A \"q\""),
+                                          QStringLiteral("hi")}));
+    EXPECT_EQ(page.caption, QStringLiteral("Ann"));
+    EXPECT_EQ(page.icon, 0);
+    EXPECT_FALSE(page.formattingDisabled);
+    EXPECT_EQ(alerts.flashes, 4);
+    EXPECT_EQ(conversations.windowCaption, QStringLiteral("Parloo for Facebook - Ann"));
+}
+
+TEST_F(MainWindowFixture, MessageDuringReplayDoesNotMoveItsSender)
+{
+    {
+        std::lock_guard l(Session.DataLock);
+        Session.HomePage = QStringLiteral("<home>");
+    }
+    session.replay = [this](const QString &) {
+        // The replay runs on a worker: deliver through the front-end as the core does.
+        QtSessionEvents events(w.get(), nullptr);
+        (void)events;
+    };
+    signIn();
+    {
+        std::lock_guard l(Session.DataLock);
+        Session.BuddyList = {QStringLiteral("X1:Ann")};
+    }
+    w->WMSessionEvent(1, 1);
+    // While the home page is still set (replay in progress) an offline sender stays offline.
+    {
+        std::lock_guard l(Session.DataLock);
+        Session.HomePage = QStringLiteral("<home>");
+    }
+    w->buddyTree()->BuildBuddyTree({QStringLiteral("X1:Ann")});
+    w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("old")));
+    EXPECT_EQ(w->buddyTree()->offlineGroup()->childCount(), 1);
+    EXPECT_EQ(conversations.pages[QStringLiteral("1")].icon, 2);
+    EXPECT_TRUE(conversations.pages[QStringLiteral("1")].formattingDisabled);
+    EXPECT_EQ(conversations.pages[QStringLiteral("1")].status, QStringLiteral("Ann  is offline."));
+    {
+        std::lock_guard l(Session.DataLock);
+        Session.HomePage.clear();
+    }
+    w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("new")));
+    EXPECT_EQ(w->buddyTree()->offlineGroup()->childCount(), 0);
+    EXPECT_EQ(conversations.pages[QStringLiteral("1")].icon, 0);
+}
+
+TEST_F(MainWindowFixture, PopupClickAfterTheBuddyLeftDoesNothing)
+{
+    signInWithBuddies({QStringLiteral("O1:Ann"), QStringLiteral("O4294967297:Big")});
+    w->WMOpenConversation(1, 1);  // 4294967297
+    EXPECT_TRUE(conversations.pages.contains(QStringLiteral("4294967297")));
+    EXPECT_EQ(conversations.active, QStringLiteral("4294967297"));
+    QStringList update{QStringLiteral("4294967297:-1")};
+    w->buddyTree()->UpdateBuddyTree(update);
+    w->WMOpenConversation(1, 0);
+    EXPECT_FALSE(conversations.pages.contains(QStringLiteral("1")));
+    w->WMOpenConversation(0xffffffffu, 0xffffffffu);  // -1
+    EXPECT_EQ(conversations.pages.size(), 1);
+}
+
+TEST_F(MainWindowFixture, FriendListWithoutMembersEmptiesIntoCatchAll)
+{
+    Options.GroupsShown = true;
+    signInWithBuddies({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"),
+                       QStringLiteral("O2:Bob:7"), QStringLiteral("O3:Cy")});
+    BuddyTree *t = w->buddyTree();
+    w->WMCopyData(QStringLiteral("7"), QStringLiteral("Trabajo \u00e9\u4e2d"), {});
+    QTreeWidgetItem *work = t->FindBuddyNode(t->onlineGroup(), QStringLiteral("7"));
+    QTreeWidgetItem *others = t->FindBuddyNode(t->onlineGroup(), QStringLiteral("-1"));
+    EXPECT_EQ(work->text(0), QStringLiteral("Trabajo \u00e9\u4e2d"));
+    EXPECT_EQ(work->childCount(), 0);
+    EXPECT_EQ(others->childCount(), 3);
+    // and back: members move into the list
+    w->WMCopyData(QStringLiteral("7"), QStringLiteral("Work"), {QStringLiteral("3")});
+    ASSERT_EQ(work->childCount(), 1);
+    EXPECT_EQ(work->child(0)->text(0), QStringLiteral("Cy"));
+    // unknown list: nothing changes
+    w->WMCopyData(QStringLiteral("99"), QStringLiteral("X"), {QStringLiteral("1")});
+    EXPECT_EQ(others->childCount(), 2);
+}
+
+namespace {
+// Records what reaches the interface thread.
+struct RecordingSink : SessionEventSink {
+    std::vector<std::pair<int, int>> events;
+    int messages = 0;
+    bool throwing = false;
+    void onSessionEvent(int g, int e) override { events.emplace_back(g, e); }
+    void onMessageArrived(std::unique_ptr<TMSg>) override
+    {
+        ++messages;
+        if (throwing)
+            throw std::runtime_error("x");
+    }
+    void onTyping(uint32_t, uint32_t) override {}
+};
+}  // namespace
+
+TEST(QtSessionEventsTest, PostsInOrderAndBlocksForMessagesFromWorkers)
+{
+    QObject context;
+    RecordingSink sink;
+    QtSessionEvents events(&context, &sink);
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        events.post(Notify::SignedIn);
+        events.post(Notify::BuddyListReady);
+        events.MessageArrived(std::make_unique<TMSg>());
+        returned = true;
+    });
+    EXPECT_TRUE(ProcessUntil([&] { return returned.load(); }));
+    worker.join();
+    ASSERT_EQ(sink.events.size(), 2u);
+    EXPECT_EQ(sink.events[0], std::make_pair(1, 1));
+    EXPECT_EQ(sink.events[1], std::make_pair(2, 0));
+    EXPECT_EQ(sink.messages, 1);
+    // From the interface thread itself the call is direct.
+    events.MessageArrived(std::make_unique<TMSg>());
+    EXPECT_EQ(sink.messages, 2);
+}
+
+TEST(QtSessionEventsTest, ShutdownReleasesABlockedWorker)
+{
+    QObject context;
+    RecordingSink sink;
+    QtSessionEvents events(&context, &sink);
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        events.MessageArrived(std::make_unique<TMSg>());
+        returned = true;
+    });
+    // The interface never processes the call: shutting down must still let the worker go.
+    events.shutdown();
+    worker.join();
+    EXPECT_TRUE(returned);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sink.messages, 0);
+}
+
+namespace {
+enum class Path { StopRequested, NoPage, Throws, Shown };
+class MessagePaths : public MainWindowFixture, public ::testing::WithParamInterface<Path> {};
+}  // namespace
+
+TEST_P(MessagePaths, WorkerReturnsOnEveryPath)
+{
+    signInWithBuddies({QStringLiteral("O1:Ann")});
+    MainWindowSink sink(w.get(), {});
+    QtSessionEvents events(w.get(), &sink);
+    switch (GetParam()) {
+    case Path::StopRequested: Session.StopRequested = true; break;
+    case Path::NoPage: conversations.refuse = true; break;
+    case Path::Throws: conversations.throwOnAppend = true; break;
+    case Path::Shown: break;
+    }
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        events.MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("hello")));
+        returned = true;
+    });
+    EXPECT_TRUE(ProcessUntil([&] { return returned.load(); }));
+    worker.join();
+    EXPECT_EQ(conversations.pages.value(QStringLiteral("1")).messages.size(), GetParam() == Path::Shown ? 1 : 0);
+    // The conversation lock was released: another thread can take it.
+    std::thread other([] { std::lock_guard l(ConversationLock); });
+    other.join();
+}
+
+INSTANTIATE_TEST_SUITE_P(All, MessagePaths,
+                         ::testing::Values(Path::StopRequested, Path::NoPage, Path::Throws, Path::Shown));

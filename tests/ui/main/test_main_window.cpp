@@ -1,0 +1,267 @@
+// The sign-in page's checks and message boxes, and the main window's states.
+#include "Fakes.h"
+
+#include "i18n/StringTable.h"
+#include "ui/main/UiText.h"
+
+#include <QTreeWidget>
+
+#include <QTabWidget>
+
+using namespace parloo;
+using namespace parloo::test;
+
+namespace {
+struct AppEnv : ::testing::Environment {
+    void SetUp() override
+    {
+        static int argc = 1;
+        static char arg0[] = "test_ui_main";
+        static char *argv[] = {arg0, nullptr};
+        if (!QApplication::instance())
+            new QApplication(argc, argv);
+    }
+};
+const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new AppEnv);
+
+const QString kCaption = QStringLiteral("Parloo for Facebook");
+
+struct InputRow {
+    const char *email;
+    const char *password;
+    bool accepted;
+};
+
+class SignInInput : public MainWindowFixture, public ::testing::WithParamInterface<InputRow> {};
+}  // namespace
+
+TEST_P(SignInInput, RefusesBadInputWithOneBox)
+{
+    const InputRow row = GetParam();
+    signIn(QString::fromUtf8(row.email), QString::fromUtf8(row.password));
+    if (row.accepted) {
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_EQ(session.count(QStringLiteral("signin")), 1);
+        EXPECT_EQ(settings.saves, 1);
+        EXPECT_FALSE(w->btnSignin->isEnabled());
+        EXPECT_FALSE(w->Option1->isEnabled());
+        EXPECT_FALSE(w->Panel1->isHidden());
+        EXPECT_EQ(w->Panel1->caption(), QStringLiteral("Signing in as ") + QString::fromUtf8(row.email));
+    } else {
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].caption, kCaption);
+        EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Incorrect email or password!"));
+        EXPECT_EQ(session.count(QStringLiteral("signin")), 0);
+        EXPECT_EQ(settings.saves, 0);
+        EXPECT_TRUE(w->btnSignin->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SignInInput,
+                         ::testing::Values(InputRow{"pat@example.com", "pw", true}, InputRow{"p@x", "pw", true},
+                                           InputRow{"@example.com", "pw", false}, InputRow{"", "pw", false},
+                                           InputRow{"pat@example.com", "", false},
+                                           InputRow{"no-at-sign", "pw", false}));
+
+TEST_F(MainWindowFixture, RememberOffEmptiesTheBoxesAndStoresNothing)
+{
+    w->chkremember->setChecked(false);
+    w->chkrememberClick();
+    signIn();
+    EXPECT_TRUE(w->txtEmail->text().isEmpty());
+    EXPECT_TRUE(w->txtPassword->text().isEmpty());
+    EXPECT_FALSE(Options.RememberSignin);
+    EXPECT_EQ(Session.Email, QStringLiteral("pat@example.com"));
+}
+
+TEST_F(MainWindowFixture, RememberBoxGovernsAutomaticSignIn)
+{
+    w->chkremember->setChecked(true);
+    w->chkrememberClick();
+    EXPECT_TRUE(w->chkAuto->isEnabled());
+    EXPECT_FALSE(w->chkAuto->isChecked());
+    w->chkAuto->setChecked(true);
+    w->chkremember->setChecked(false);
+    w->chkrememberClick();
+    EXPECT_FALSE(w->chkAuto->isEnabled());
+    EXPECT_FALSE(w->chkAuto->isChecked());
+}
+
+TEST_F(MainWindowFixture, NoPublicAddressShowsTheInternetBox)
+{
+    session.address.clear();
+    signIn();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Please check your internet connection and try again!"));
+    EXPECT_TRUE(w->btnSignin->isEnabled());
+    EXPECT_EQ(session.count(QStringLiteral("signin")), 0);
+}
+
+TEST_F(MainWindowFixture, FirstSignInOfAnAccountAsksThePromotionQuestion)
+{
+    boxes.answers.push_back(true);
+    w->txtEmail->setText(QStringLiteral("new@example.com"));
+    w->txtPassword->setText(QStringLiteral("pw"));
+    w->btnSigninClick();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].question);
+    EXPECT_TRUE(w->AnnounceAskedNow);
+    EXPECT_TRUE(Options.PostUsageStatus);
+    EXPECT_TRUE(settings.promotion.value(QStringLiteral("new@example.com")));
+}
+
+TEST_F(MainWindowFixture, StateTableThroughASession)
+{
+    // Signed out
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
+    EXPECT_TRUE(w->Panel1->isHidden());
+    EXPECT_FALSE(w->Signout1->isEnabled());
+    EXPECT_EQ(alerts.tray, 0);
+    // Signing in
+    signIn();
+    EXPECT_FALSE(w->Panel1->isHidden());
+    EXPECT_TRUE(w->btnCancel->isEnabled());
+    EXPECT_FALSE(w->Option1->isEnabled());
+    // Loading contacts
+    {
+        std::lock_guard l(Session.DataLock);
+        Session.BuddyList = {QStringLiteral("O1:Ann"), QStringLiteral("X2:Bob")};
+        Session.ChannelName = QStringLiteral("ch1");
+    }
+    w->WMSessionEvent(1, 1);
+    EXPECT_EQ(w->Panel1->caption(), QStringLiteral("Loading buddy list ..."));
+    EXPECT_FALSE(w->btnCancel->isEnabled());
+    EXPECT_TRUE(w->Option1->isEnabled());
+    EXPECT_EQ(w->Label1->text(), QStringLiteral("Pat Doe"));
+    EXPECT_EQ(session.count(QStringLiteral("buddies")), 1);
+    // Signed in
+    w->WMSessionEvent(2, 0);
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet2);
+    EXPECT_TRUE(w->Panel1->isHidden());
+    EXPECT_TRUE(w->Signout1->isEnabled());
+    EXPECT_TRUE(alerts.traySignOut);
+    EXPECT_EQ(alerts.tray, 1);
+    EXPECT_EQ(session.count(QStringLiteral("channel")), 1);
+    // Signing out -> signed out
+    w->Signout1Click();
+    EXPECT_TRUE(Session.StopRequested);
+    EXPECT_EQ(session.count(QStringLiteral("close")), 1);
+    EXPECT_EQ(session.count(QStringLiteral("signout")), 1);
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
+    EXPECT_TRUE(w->Panel1->isHidden());
+    EXPECT_FALSE(w->Signout1->isEnabled());
+    EXPECT_FALSE(alerts.traySignOut);
+    EXPECT_EQ(alerts.tray, 0);
+    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
+}
+
+TEST_F(MainWindowFixture, CancelEnablesSignInAndWaitsForTheWorker)
+{
+    signIn();
+    w->btnCancelClick();
+    EXPECT_TRUE(Session.CancelSignIn);
+    EXPECT_TRUE(w->btnSignin->isEnabled());
+    EXPECT_FALSE(w->btnCancel->isEnabled());
+    EXPECT_FALSE(w->Panel1->isHidden());
+}
+
+namespace {
+struct FailureRow {
+    int event;
+    const char *text;  // expected error text; null: the label keeps what it showed
+    bool retries;
+};
+class SignInFailures : public MainWindowFixture, public ::testing::WithParamInterface<FailureRow> {};
+}  // namespace
+
+TEST_P(SignInFailures, LeaveTheSignInPageWithTheirText)
+{
+    const FailureRow row = GetParam();
+    w->chkremember->setChecked(true);
+    w->chkrememberClick();
+    w->chkAuto->setChecked(true);
+    signIn();
+    w->lblLoginError->setText(QStringLiteral("earlier"));
+    w->WMSessionEvent(1, row.event);
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
+    // An automatic retry is signing in again: the preferences stay closed meanwhile.
+    EXPECT_EQ(w->Option1->isEnabled(), !row.retries);
+    EXPECT_EQ(alerts.tray, 0);
+    if (row.text) {
+        EXPECT_FALSE(w->lblLoginError->isHidden());
+        EXPECT_EQ(w->lblLoginError->text(), DisplayLines(Str(row.text)));
+    } else {
+        EXPECT_EQ(w->lblLoginError->text(), QStringLiteral("earlier"));
+    }
+    EXPECT_EQ(session.count(QStringLiteral("signin")), row.retries ? 2 : 1);
+    if (!row.retries)
+        EXPECT_TRUE(w->btnSignin->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, SignInFailures,
+                         ::testing::Values(FailureRow{0, "msgLoginFail", false}, FailureRow{2, "msgConnectFail", true},
+                                           FailureRow{3, "msgLoginExpire", true}, FailureRow{4, nullptr, false},
+                                           FailureRow{5, nullptr, false}, FailureRow{6, "msgFriendList", true},
+                                           FailureRow{7, "msgWrongPassword", false},
+                                           FailureRow{8, "msgRegisterRequire", false}));
+
+TEST_F(MainWindowFixture, FourthExpiryAsksBeforeTheAutomaticRetry)
+{
+    w->chkremember->setChecked(true);
+    w->chkrememberClick();
+    w->chkAuto->setChecked(true);
+    signIn();
+    for (int i = 1; i <= 3; ++i) {
+        w->WMSessionEvent(1, 3);
+        EXPECT_TRUE(boxes.shown.empty()) << i;
+    }
+    EXPECT_EQ(session.count(QStringLiteral("signin")), 4);
+    boxes.answers.push_back(false);
+    w->WMSessionEvent(1, 3);
+    EXPECT_EQ(w->ExpiredCount, 4);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, DisplayLines(Str("msgConflic")));
+    EXPECT_EQ(session.count(QStringLiteral("signin")), 4);  // "No": nothing more
+}
+
+TEST_F(MainWindowFixture, AnnouncesOncePerDayAndSignsOutWithTheLine)
+{
+    Options.PostUsageStatus = true;
+    signInWithBuddies({QStringLiteral("O1:Ann")});
+    EXPECT_EQ(session.count(FormatText(Str("msgLoginStatus"), QStringLiteral("Pat Doe")).prepend("wall:")), 1);
+    EXPECT_EQ(settings.marks, 1);
+    w->Signout1Click();
+    EXPECT_EQ(session.count(FormatText(Str("msgLogoutStatus"), QStringLiteral("Pat Doe")).prepend("wall:")), 1);
+    // A second sign-in the same day posts neither line.
+    signInWithBuddies({QStringLiteral("O1:Ann")});
+    w->Signout1Click();
+    EXPECT_EQ(settings.marks, 1);
+    int walls = 0;
+    for (const QString &c : session.calls)
+        walls += c.startsWith(QStringLiteral("wall:"));
+    EXPECT_EQ(walls, 2);
+}
+
+TEST_F(MainWindowFixture, RecommendationPanelFolds)
+{
+    w->Label5Click();
+    EXPECT_EQ(w->Label5->text(), QStringLiteral("^"));
+    EXPECT_EQ(w->Panel4->height(), 30);
+    w->Label5Click();
+    EXPECT_EQ(w->Label5->text(), QStringLiteral("x"));
+}
+
+TEST_F(MainWindowFixture, EveryControlHasItsName)
+{
+    for (const char *name : {"PageControl1", "TabSheet1", "Image1", "lblLoginError", "lblIntro", "txtEmail",
+                             "txtPassword", "chkremember", "chkAuto", "lbForgotPassword", "btnSignin", "Panel1",
+                             "Image2", "btnCancel", "TabSheet2", "Panel3", "profileImg", "Label1", "lbSignOut",
+                             "GroupBox1", "txtStatus", "btnSetStatus", "btnMusicStatus", "wMPlayer", "TreeView1",
+                             "Panel4", "Panel5", "Label5", "lbRecomend", "lbSendMail", "lbSendWall", "Panel2",
+                             "advImg", "tmSoundStatus", "Signout1", "Exit1", "Option1", "Help2", "Checkforupdate1",
+                             "Homepage1", "About1", "PopupMenu1", "Sendmessage1", "RecommendParlooForFaceBook1",
+                             "Writetouserswall1", "Sendmail1", "ShowChatHistory1", "EditGroup1", "SignOutAction",
+                             "OptionAction", "CheckUpdate", "LoadHomePage", "LoadAbout", "OpenSelectedHistory",
+                             "Recommend", "aSendMail", "aWriteWall", "MultiMail", "MultiWall", "aMinimize"})
+        EXPECT_NE(w->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
+}
