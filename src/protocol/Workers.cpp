@@ -191,6 +191,8 @@ bool EndSession(Notification why, WorkerRole self, const std::function<void()> &
     SignOut();
     if (self == WorkerRole::Channel)
         SetChannelRunning(false);
+    if (self == WorkerRole::BuddyList)
+        SetBuddyPollRunning(false);  // it only returns from here on
     if (Session.MainWindow)
         Session.MainWindow->post(why);
     return true;
