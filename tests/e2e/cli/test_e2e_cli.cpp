@@ -1,0 +1,154 @@
+// parloo-cli driven through its standard input against the simulator, with --json events.
+#include "Simulator.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+QString cliPath()
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), 0, -2)
+           + QStringLiteral("/parloo-cli");
+}
+
+class Cli {
+public:
+    Cli(const QString &configDir, const QString &email, const QString &password)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PARLOO_PASSWORD"), password);
+        m_process.setProcessEnvironment(env);
+        m_process.start(cliPath(), {QStringLiteral("--config-dir"), configDir, QStringLiteral("--json"),
+                                    QStringLiteral("--email"), email});
+    }
+    ~Cli()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+    }
+    void send(const QByteArray &line) { m_process.write(line + '\n'); m_process.waitForBytesWritten(2000); }
+    void closeInput() { m_process.closeWriteChannel(); }
+    // The next event named `name` (events before it are kept in `seen`).
+    QJsonObject waitEvent(const QString &name, std::chrono::milliseconds deadline = 15s)
+    {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        for (;;) {
+            while (m_process.canReadLine()) {
+                const QJsonObject o = QJsonDocument::fromJson(m_process.readLine()).object();
+                seen.append(o);
+                if (o.value(QStringLiteral("event")).toString() == name)
+                    return o;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || m_process.state() == QProcess::NotRunning)
+                return {};
+            m_process.waitForReadyRead(int(std::min<long long>(left.count(), 200)));
+        }
+    }
+    int exitCode(std::chrono::milliseconds deadline = 10s)
+    {
+        if (!m_process.waitForFinished(int(deadline.count())))
+            return -1;
+        return m_process.exitCode();
+    }
+    QByteArray allOutput() { return m_process.readAll(); }
+    QList<QJsonObject> seen;
+
+private:
+    QProcess m_process;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        sim.setHoldTime(300ms);
+        ASSERT_TRUE(sim.start());
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_TRUE(sim.writeEndpoints(dir.filePath(QStringLiteral("endpoints.ini"))));
+    }
+    parloo::sim::Simulator sim;
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(CliTest, TwoClientsChatAndQuit)
+{
+    const parloo::sim::World world = sim.world();
+    const parloo::sim::Account a = world.accounts.at(0);
+    const parloo::sim::Account *b = world.findByEmail(QStringLiteral("friend@example.com"));
+    ASSERT_TRUE(b);
+    Cli first(dir.path(), a.email, a.password);
+    Cli second(dir.path(), b->email, b->password);
+    ASSERT_FALSE(first.waitEvent(QStringLiteral("BuddyListReady")).isEmpty());
+    ASSERT_FALSE(second.waitEvent(QStringLiteral("BuddyListReady")).isEmpty());
+    ASSERT_TRUE(sim.waitForHeldPoll(b->id, 10s));
+
+    first.send("/buddies");
+    const QJsonObject buddies = first.waitEvent(QStringLiteral("Buddies"));
+    EXPECT_TRUE(buddies.value(QStringLiteral("buddies")).isArray());
+
+    first.send("/msg " + b->id.toUtf8() + " hello there");
+    const QJsonObject sent = first.waitEvent(QStringLiteral("Sent"));
+    EXPECT_EQ(sent.value(QStringLiteral("result")).toInt(), 1);
+    const QJsonObject got = second.waitEvent(QStringLiteral("MessageArrived"));
+    EXPECT_EQ(got.value(QStringLiteral("from")).toString(), a.id);
+    EXPECT_EQ(got.value(QStringLiteral("text")).toString(), QStringLiteral("hello there"));
+
+    second.send("/msg " + a.id.toUtf8() + " and back");
+    const QJsonObject back = first.waitEvent(QStringLiteral("MessageArrived"));
+    EXPECT_EQ(back.value(QStringLiteral("from")).toString(), b->id);
+    EXPECT_EQ(back.value(QStringLiteral("text")).toString(), QStringLiteral("and back"));
+
+    first.send("/quit");
+    EXPECT_FALSE(first.waitEvent(QStringLiteral("SignedOut")).isEmpty());
+    EXPECT_EQ(first.exitCode(), 0);
+    second.closeInput();  // end of input signs out too
+    EXPECT_EQ(second.exitCode(), 0);
+    for (const QJsonObject &o : first.seen + second.seen) {
+        const QByteArray line = QJsonDocument(o).toJson();
+        EXPECT_FALSE(o.contains(QStringLiteral("password")));
+        EXPECT_FALSE(line.contains("xs=") || line.contains("c_user="));
+    }
+}
+
+TEST_F(CliTest, ExitCodes)
+{
+    struct Row {
+        QStringList args;
+        QString password;
+        int code;
+    };
+    const Row rows[] = {
+        {{QStringLiteral("--bogus")}, QStringLiteral("x"), 2},
+        {{QStringLiteral("--json")}, QStringLiteral("x"), 2},  // no --email
+        {{QStringLiteral("--config-dir"), dir.path(), QStringLiteral("--json"), QStringLiteral("--email"),
+          sim.demoAccount().email},
+         QStringLiteral("wrong-one"), 3},
+    };
+    for (const Row &r : rows) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PARLOO_PASSWORD"), r.password);
+        p.setProcessEnvironment(env);
+        p.start(cliPath(), r.args);
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(15000)) << r.args.join(' ').toStdString();
+        EXPECT_EQ(p.exitCode(), r.code) << r.args.join(' ').toStdString();
+        const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
+        EXPECT_FALSE(out.contains(r.password.toUtf8())) << out.constData();
+    }
+}
