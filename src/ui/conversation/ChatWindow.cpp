@@ -192,6 +192,8 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host, ChatWin
 
     // ApplicationEvents1: the keyboard routing sees every key before its widget does.
     qApp->installEventFilter(this);
+    // The main window applies the loaded table once it exists; until then the defaults.
+    ApplyChatShortcuts(DefaultHotkeys());
     ApplyWindowSize();
 }
 
@@ -754,6 +756,13 @@ void TChatDlg::SelectNeighbourTab(int step) {
     PageControl1->setCurrentIndex(index);
     m_changingFromCode = false;
     PageControl1Change();
+}
+
+void TChatDlg::ApplyChatShortcuts(const HotkeyTable &table) {
+    ApplyChatShortcuts(std::array<uint16_t, ActionCount>{CommandShortcut(table[hkiOpenHistory]), CommandShortcut(table[hkiSaveChat]),
+                        CommandShortcut(table[hkiClearChat]), CommandShortcut(table[hkiNextTab]),
+                        CommandShortcut(table[hkiPreviousTab]), CommandShortcut(table[hkiChatBold]),
+                        CommandShortcut(table[hkiChatUnderline]), CommandShortcut(table[hkiMinimizeChat])});
 }
 
 void TChatDlg::ApplyChatShortcuts(const std::array<uint16_t, ActionCount> &shortcuts) {

@@ -2,6 +2,7 @@
 // TChatDlg: the one conversation window, one tab page per buddy. Created once and only hidden
 // while the program runs; pages live until their close button or the user's sign-out.
 #include "conversation/Renderer.h"
+#include "settings/Hotkeys.h"
 #include "ui/conversation/BackgroundRunner.h"
 #include "ui/conversation/ConversationInterfaces.h"
 
@@ -68,6 +69,8 @@ public:
     static void PostTypingNotice(QObject *window, uint32_t low, uint32_t high);
     // Sets the eight action shortcuts (0 = none), in ActionIndex order.
     void ApplyChatShortcuts(const std::array<uint16_t, ActionCount> &shortcuts);
+    // The conversation-window entries of the hotkey table; a switched-off entry gives none.
+    void ApplyChatShortcuts(const HotkeyTable &table);
     // key: Windows virtual-key code; modifiers: Alt 1, Ctrl 2, Shift 4.
     bool RunShortcutAction(int key, int modifiers);
     // Window size from the settings (also after the preferences are confirmed).

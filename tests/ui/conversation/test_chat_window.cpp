@@ -250,15 +250,14 @@ TEST_F(ChatWindowTest, CtrlDigitSelectsPagesWithoutThePageChangeSteps) {
         QTest::keyClick(window->Page(0)->RichEdit1, row.key, row.mods);
         EXPECT_EQ(window->PageControl1->currentIndex(), row.expected) << row.pages << " " << row.key;
         EXPECT_EQ(window->windowTitle(), QStringLiteral("before")) << "no page-change steps";
-        if (row.expected != 0)
+        if (row.expected != 0) {
             EXPECT_TRUE(window->Page(0)->RichEdit1->toPlainText().isEmpty()) << "a handled key never reaches the input";
+        }
     }
 }
 
 TEST_F(ChatWindowTest, ShortcutsRunTheActions) {
-    // Defaults of the table: Ctrl+O, Ctrl+S, Ctrl+Q, Alt+2, Alt+1, Ctrl+B, Ctrl+U, Ctrl+M.
-    window->ApplyChatShortcuts({0x4000 | 'O', 0x4000 | 'S', 0x4000 | 'Q', 0x8000 | '2', 0x8000 | '1',
-                                0x4000 | 'B', 0x4000 | 'U', 0x4000 | 'M'});
+    window->ApplyChatShortcuts(DefaultHotkeys());
     TConversationPage *a = OpenOnline("200", "Bob");
     TConversationPage *b = OpenOnline("300", "Ann");
     window->SetActivePageFromCode(a);
@@ -281,10 +280,14 @@ TEST_F(ChatWindowTest, ShortcutsRunTheActions) {
     EXPECT_FALSE(window->RunShortcutAction('N', 2));
 
     // A switched-off entry: the action has no shortcut.
-    window->ApplyChatShortcuts({0, 0, 0, 0, 0, 0, 0, 0});
+    HotkeyTable table = DefaultHotkeys();
+    table[hkiChatBold].Enabled = false;
+    window->ApplyChatShortcuts(table);
     EXPECT_FALSE(window->RunShortcutAction('B', 2));
+    EXPECT_TRUE(window->Action(TChatDlg::Bold)->shortcut().isEmpty());
+    EXPECT_EQ(window->Action(TChatDlg::Underline)->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
     b->btnBold->setEnabled(false);
-    window->ApplyChatShortcuts({0, 0, 0, 0, 0, 0x4000 | 'B', 0, 0});
+    window->ApplyChatShortcuts(std::array<uint16_t, TChatDlg::ActionCount>{0, 0, 0, 0, 0, 0x4000 | 'B', 0, 0});
     EXPECT_TRUE(window->RunShortcutAction('B', 2));
     EXPECT_EQ(ButtonTag(b->btnBold), 0) << "a disabled button is not clicked";
 }
