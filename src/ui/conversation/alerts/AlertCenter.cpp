@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QMediaPlayer>
 #include <QMenu>
+#include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <mutex>
@@ -121,6 +122,15 @@ void AlertCenter::PlaySoundFile(const QString &path)
     if (path.isEmpty() || !QFile::exists(path))
         return;
     m_lastSound = path;
+    // Wave files play through QSoundEffect, which needs no media decoder; others through the player.
+    if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
+        if (!m_effect)
+            m_effect = new QSoundEffect(this);
+        m_effect->stop();
+        m_effect->setSource(QUrl::fromLocalFile(path));
+        m_effect->play();
+        return;
+    }
     if (!m_player) {
         m_player = new QMediaPlayer(this);
         m_output = new QAudioOutput(this);

@@ -11,6 +11,7 @@
 class QAction;
 class QAudioOutput;
 class QMediaPlayer;
+class QSoundEffect;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -76,6 +77,7 @@ private:
     PopupStack m_stack;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
+    QSoundEffect *m_effect = nullptr;
     QString m_lastSound;
 };
 
