@@ -2,10 +2,12 @@
 
 #include "conversation/Emoticons.h"
 #include "conversation/Markup.h"
+#include "i18n/StringTable.h"
+#include "session/Scraping.h"
 #include "session/Session.h"
+#include "session/TimeHelpers.h"
 #include "settings/Options.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 
 #include <mutex>
@@ -107,20 +109,17 @@ MessageRenderer::MessageRenderer(const TOption &options, const TSession &session
 QString MessageRenderer::Text(const char *id) const
 {
     const QString key = QLatin1String(id);
-    return m_env.text ? m_env.text(key) : key;
+    return m_env.text ? m_env.text(key) : Str(key);
 }
 
 QString MessageRenderer::Unescape(const QString &text) const
 {
-    return m_env.unescape ? m_env.unescape(text) : text;
+    return m_env.unescape ? m_env.unescape(text) : UnescapeUnicode(text);
 }
 
 QString MessageRenderer::TimeText(qint64 millis) const
 {
-    if (m_env.timeText)
-        return m_env.timeText(millis);
-    return QLocale::c().toString(QDateTime::fromMSecsSinceEpoch(millis).time(),
-                                 QStringLiteral("h:mm ap"));
+    return m_env.timeText ? m_env.timeText(millis) : MessageTimeText(millis);
 }
 
 bool MessageRenderer::IsOwn(const QString &sender) const

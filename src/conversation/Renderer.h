@@ -37,13 +37,13 @@ struct RenderEnvironment {
     QString dataFolder;         // the data folder that holds the chat logs
     QString emoticonFolderUrl;  // EmoticonFolderUrl(program folder)
     QLocale locale = QLocale::system();
-    // The text of a string-table id ("msgMsgReceive", "msgOffline"), language file applied.
+    // The text of a string-table id ("msgMsgReceive", "msgOffline"); the string table's
+    // (language file applied) when empty.
     std::function<QString(const QString &id)> text;
     // Today's date for the log's date stamp; the current date when empty.
     std::function<QDate()> today;
-    // The session helpers MessageTimeText ("h:nn am/pm" of a moment in milliseconds since
-    // 1970, local time) and UnescapeUnicode ("\uXXXX" decoded). When empty, the local time
-    // of day as "h:mm ap" and the text unchanged.
+    // The time of day of a message ("h:nn am/pm", local time) and the decoding of "\uXXXX"
+    // escapes; MessageTimeText and UnescapeUnicode when empty.
     std::function<QString(qint64 millis)> timeText;
     std::function<QString(const QString &text)> unescape;
 };
