@@ -8,9 +8,19 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 using namespace parloo;
 using parloo::test::TestHttpRequest;
@@ -351,6 +361,78 @@ TEST_F(HttpLayer, CloseConnectionsEndsARequestInProgressAtOnce)
         EXPECT_EQ(SessionGet(url("/logout")), QStringLiteral("bye\r\n")) << c.what;
         EXPECT_EQ(ChannelGet(url("/pull"), QString()), QString()) << c.what;
     }
+}
+
+namespace {
+
+// Outgoing connections to 127.0.0.1:port that are still being set up (SYN sent, no answer).
+int connectingTo(int port)
+{
+    std::ifstream in("/proc/net/tcp");
+    std::string line;
+    char wanted[32];
+    std::snprintf(wanted, sizeof wanted, "0100007F:%04X", port);
+    int count = 0;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        char local[64], remote[64], state[8];
+        if (std::sscanf(line.c_str(), "%*s %63s %63s %7s", local, remote, state) == 3 &&
+            std::string(remote) == wanted && std::string(state) == "02")
+            ++count;
+    }
+    return count;
+}
+
+bool waitFor(const std::function<bool()> &condition)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> g(m);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+        cv.wait_for(g, std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace
+
+// A listener that never accepts, with its queue full: a new connection stays "connecting".
+TEST_F(HttpLayer, CloseConnectionsEndsAConnectInProgress)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    socklen_t len = sizeof addr;
+    ::getsockname(listener, reinterpret_cast<sockaddr *>(&addr), &len);
+    const int port = ntohs(addr.sin_port);
+    std::vector<int> fillers;
+    for (int i = 0; i < 3 && connectingTo(port) == 0; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr);
+        fillers.push_back(fd);
+    }
+    const int before = connectingTo(port);
+    if (before == 0) {
+        for (int fd : fillers)
+            ::close(fd);
+        ::close(listener);
+        GTEST_SKIP() << "this system completes every loopback connection at once";
+    }
+    const QString u = QStringLiteral("http://127.0.0.1:%1/").arg(port);
+    auto pending = std::async(std::launch::async, [u] { return ChannelGet(u, QString()); });
+    EXPECT_TRUE(waitFor([&] { return connectingTo(port) > before; }));
+    CloseConnections();
+    EXPECT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(pending.get(), QString());
+    for (int fd : fillers)
+        ::close(fd);
+    ::close(listener);
 }
 
 TEST_F(HttpLayer, SessionRequestsHoldHttpLockAndChannelRequestsDoNot)
