@@ -10,17 +10,24 @@ function(parloo_add_test)
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/tests)
+  # Tests find fixtures in the source tree through this definition.
+  target_compile_definitions(${T_NAME} PRIVATE PARLOO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   set(_labels ${T_LABELS})
-  set(_env "PARLOO_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   if(T_UI)
     list(APPEND _labels ui)
-    list(APPEND _env "QT_QPA_PLATFORM=offscreen")
   else()
     list(APPEND _labels core)
   endif()
+  # Semicolons inside PROPERTIES do not survive test discovery, so labels are joined by the
+  # script below and the environment is one variable: every test runs offscreen (core tests
+  # that make a QGuiApplication need a platform too).
+  list(JOIN _labels "," _labels)
+  # NO_PRETTY_VALUES: parameterised tests keep their stable "/N" names rather than printing
+  # the parameter's bytes into the test name.
   gtest_discover_tests(${T_NAME}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES LABELS "${_labels}" ENVIRONMENT "${_env}" TIMEOUT 300)
+    NO_PRETTY_VALUES
+    PROPERTIES LABELS "${_labels}" ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
 
 # Adds every immediate subdirectory of the current source dir that has a CMakeLists.txt,

@@ -1,3 +1,4 @@
+#include "session/Ids.h"
 #include "conversation/ChatLog.h"
 
 #include "conversation/DisplayDocument.h"
@@ -62,20 +63,9 @@ std::optional<QByteArray> RepairFor(QStringView content)
 
 }  // namespace
 
-bool IsDecimalId(const QString &id)
-{
-    if (id.isEmpty() || id.size() > 20)
-        return false;
-    for (QChar c : id) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return false;
-    }
-    return true;
-}
-
 QString ChatLogPath(const QString &dataFolder, const QString &userId, const QString &buddyId)
 {
-    if (!IsDecimalId(userId) || !IsDecimalId(buddyId) || dataFolder.isEmpty())
+    if (!IsUnsignedDecimalId(userId) || !IsUnsignedDecimalId(buddyId) || dataFolder.isEmpty())
         return {};
     QString path = dataFolder;
     if (!path.endsWith(QLatin1Char('/')))

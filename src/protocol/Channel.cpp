@@ -305,7 +305,9 @@ QString ChannelPollUrl(const QString &channelName, const QString &userId, qint64
                          + QStringLiteral("?__a=1&nctr[n]=1");
     if (random.isEmpty())
         return host + QStringLiteral("/x/0/true") + tail;
-    return host + QStringLiteral("/x/") + random + QStringLiteral("/false") + tail;
+    // Later polls end their query with one blank, as the site's own page sent it; a raw blank
+    // is not a valid request line, so it goes out percent-encoded.
+    return host + QStringLiteral("/x/") + random + QStringLiteral("/false") + tail + QStringLiteral("%20");
 }
 
 QString HomeRedirectMarker()

@@ -214,19 +214,6 @@ void signInSteps()
 }
 }  // namespace
 
-bool IsDecimalId(const QString &id)
-{
-    if (id.isEmpty() || id.size() > 20)
-        return false;
-    qsizetype i = id.startsWith(QLatin1Char('-')) ? 1 : 0;
-    if (i == id.size())
-        return false;
-    for (; i < id.size(); ++i)
-        if (id.at(i) < QLatin1Char('0') || id.at(i) > QLatin1Char('9'))
-            return false;
-    return true;
-}
-
 bool IsHostLabel(const QString &name)
 {
     if (name.isEmpty() || name.size() > 63)

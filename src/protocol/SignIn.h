@@ -1,5 +1,6 @@
 #pragma once
 // Signing in through the service's own web login, and signing out.
+#include "session/Ids.h"
 #include <QString>
 #include <functional>
 
@@ -27,9 +28,6 @@ void SetAccountViewLoader(std::function<void()> loader);
 // True once the banner worker was started in this run (by the sign-in or the front-end).
 bool MarkBannerWorkerStarted();
 
-// Whether an id taken from an answer is a decimal number (optionally negative), safe to put
-// into a path, a query or a form field name.
-bool IsDecimalId(const QString &id);
 // Whether a channel name is a plain host label (letters, digits, '-' and '_').
 bool IsHostLabel(const QString &name);
 

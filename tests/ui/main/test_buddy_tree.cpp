@@ -23,7 +23,7 @@ struct TreeFixture : ::testing::Test {
         ResetGlobals();
         widget.setSelectionMode(QAbstractItemView::ExtendedSelection);
         tree = std::make_unique<BuddyTree>(&widget, &conversations, &alerts, &lookup);
-        soundFile = QString::fromUtf8(qgetenv("PARLOO_SOURCE_DIR")) + QStringLiteral("/CMakeLists.txt");
+        soundFile = QStringLiteral(PARLOO_SOURCE_DIR) + QStringLiteral("/CMakeLists.txt");
         Options.IsSoundSignin = true;
         Options.SoundSignin = soundFile;  // any existing file
     }

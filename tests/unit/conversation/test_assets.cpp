@@ -13,9 +13,7 @@ namespace {
 
 QString DataDir()
 {
-    const QString source = qEnvironmentVariable("PARLOO_SOURCE_DIR");
-    return source.isEmpty() ? QCoreApplication::applicationDirPath()
-                            : source + QStringLiteral("/data");
+    return QStringLiteral(PARLOO_SOURCE_DIR "/data");
 }
 
 QByteArray Read(const QString &path)

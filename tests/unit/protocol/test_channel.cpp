@@ -121,6 +121,6 @@ TEST(ChannelParsing, PollAddresses)
     EXPECT_EQ(ChannelPollUrl(QStringLiteral("ch1"), QStringLiteral("100"), 0),
               QStringLiteral("http://0.ch1.service.localhost:8123/x/0/true/p_100=0?__a=1&nctr[n]=1"));
     EXPECT_EQ(ChannelPollUrl(QStringLiteral("ch1"), QStringLiteral("100"), 5, QStringLiteral("1234567890")),
-              QStringLiteral("http://0.ch1.service.localhost:8123/x/1234567890/false/p_100=5?__a=1&nctr[n]=1"));
+              QStringLiteral("http://0.ch1.service.localhost:8123/x/1234567890/false/p_100=5?__a=1&nctr[n]=1%20"));
     SetEndpoints(TEndpoints{});
 }
