@@ -140,6 +140,21 @@ protected:
         ASSERT_TRUE(sim.waitForHeldPoll(me.id, 10s));
     }
 
+    // The first poll's answer is only read for events, so a refresh or a fault meant for the
+    // channel loop must meet a later poll: wait until one of those is held.
+    void waitForLaterPoll()
+    {
+        ASSERT_TRUE(sim.waitFor(
+            [](const QList<sim::RecordedRequest> &reqs, const QList<sim::Action> &) {
+                for (const auto &r : reqs)
+                    if (r.hostRole == QLatin1String("channel") && r.path.contains(QLatin1String("/false/")))
+                        return true;
+                return false;
+            },
+            10s));
+        ASSERT_TRUE(sim.waitForHeldPoll(me.id, 10s));
+    }
+
     QList<sim::RecordedRequest> requestsTo(const QString &path)
     {
         QList<sim::RecordedRequest> out;

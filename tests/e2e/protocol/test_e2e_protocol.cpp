@@ -171,10 +171,10 @@ TEST_F(SessionFixture, MessagesBothWaysWithTyping)
         EXPECT_NE(m.FromId, me.id);
 }
 
-// Waits on the simulator: its forced refresh does not reach a waiting poll yet.
-TEST_F(SessionFixture, DISABLED_RefreshAndMovedChannelReconnect)
+TEST_F(SessionFixture, RefreshAndMovedChannelReconnect)
 {
     signInFully();
+    waitForLaterPoll();
     const QString friendId = QStringLiteral("573920001");
     sim.forceRefresh(me.id);
     ASSERT_TRUE(sim.waitFor(
@@ -185,10 +185,14 @@ TEST_F(SessionFixture, DISABLED_RefreshAndMovedChannelReconnect)
             return false;
         },
         10s));
+    // A reconnect counts as a failed one until an event arrives on the channel: two refreshes
+    // in a row with nothing between them give the session up.
+    sim.injectMessage(friendId, me.id, QStringLiteral("before the move"));
+    ASSERT_TRUE(rec.waitFor([&] { return !rec.messages.empty(); }));
     sim.moveChannel(me.id);
     ASSERT_TRUE(sim.waitForHeldPoll(me.id, 10s));
     sim.injectMessage(friendId, me.id, QStringLiteral("after the move"));
-    ASSERT_TRUE(rec.waitFor([&] { return !rec.messages.empty(); }));
+    ASSERT_TRUE(rec.waitFor([&] { return rec.messages.size() >= 2; }));
     for (Notification n : rec.snapshot())
         EXPECT_TRUE(n.group != GroupSignIn || n == Notify::SignedIn) << NotificationName(n);
 }
@@ -204,6 +208,7 @@ class SessionEnd : public SessionFixture, public ::testing::WithParamInterface<E
 TEST_P(SessionEnd, WorkersStopClientsReleasedNotifiedOnce)
 {
     signInFully();
+    waitForLaterPoll();
     const EndRow &row = GetParam();
     if (row.fault)
         sim.addFault(*row.fault);
@@ -229,16 +234,17 @@ INSTANTIATE_TEST_SUITE_P(
     Table, SessionEnd,
     ::testing::Values(
         EndRow{"Expired", std::nullopt, true, Notify::SessionExpired},
-        EndRow{"DISABLED_ReconnectsFail",
+        EndRow{"ReconnectsFail",
                sim::Fault{FaultKind::EmptyAnswer, QStringLiteral("www"), QStringLiteral("/ajax/presence/reconnect.php")}, false,
                Notify::SessionLost},
-        EndRow{"DISABLED_ReconnectErrorPage", sim::Fault{FaultKind::ReconnectErrorPage}, false, Notify::SessionLost},
+        EndRow{"ReconnectErrorPage", sim::Fault{FaultKind::ReconnectErrorPage}, false, Notify::SessionLost},
         EndRow{"EmptyBuddyLists", sim::Fault{FaultKind::EmptyBuddyList}, false, Notify::SessionLost}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SessionFixture, DISABLED_GarbageAndHomeRedirectKeepTheSessionGoing)
+TEST_F(SessionFixture, GarbageAndHomeRedirectKeepTheSessionGoing)
 {
     signInFully();
+    waitForLaterPoll();
     sim.addFault({FaultKind::ChannelGarbage, QStringLiteral("channel"), QString(), 3});
     sim.addFault({FaultKind::ReconnectHomeRedirect, QString(), QString(), 1});
     sim.forceRefresh(me.id);
