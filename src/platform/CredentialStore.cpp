@@ -9,17 +9,19 @@ namespace parloo {
 
 namespace {
 
-// Runs a QtKeychain job to its end on a local event loop. False on a time-out.
-bool runJob(QKeychain::Job &job, int timeoutMs)
+// Runs a QtKeychain job to its end on a local event loop. False on a time-out: the job's
+// answer may still come later (a keyring prompt answered late), so the job is then left
+// alive to delete itself when it finishes, rather than being destroyed under the reply.
+bool runJob(std::unique_ptr<QKeychain::Job> &job, int timeoutMs)
 {
     if (!QCoreApplication::instance())
         return false;
-    job.setAutoDelete(false);
+    job->setAutoDelete(false);
     // Never let QtKeychain fall back to a plain-text file when no service is there.
-    job.setInsecureFallback(false);
+    job->setInsecureFallback(false);
     QEventLoop loop;
     bool finished = false;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, [&] {
+    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&] {
         finished = true;
         loop.quit();
     });
@@ -27,9 +29,13 @@ bool runJob(QKeychain::Job &job, int timeoutMs)
     timer.setSingleShot(true);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     timer.start(timeoutMs);
-    job.start();
+    job->start();
     if (!finished)
         loop.exec();
+    if (!finished) {
+        QObject::disconnect(job.get(), &QKeychain::Job::finished, &loop, nullptr);
+        job.release()->setAutoDelete(true);
+    }
     return finished;
 }
 
@@ -40,39 +46,42 @@ KeychainCredentialStore::KeychainCredentialStore(QString service, int timeoutMs)
 {
 }
 
-bool KeychainCredentialStore::finish(QKeychain::Job &job)
+bool KeychainCredentialStore::finish(std::unique_ptr<QKeychain::Job> &job)
 {
     if (!runJob(job, m_timeoutMs)) {
         m_lastError = QCoreApplication::instance() ? QStringLiteral("no answer from the credential store")
                                                    : QStringLiteral("no QCoreApplication");
         return false;
     }
-    m_lastError = job.error() == QKeychain::NoError ? QString() : job.errorString();
-    return job.error() == QKeychain::NoError;
+    m_lastError = job->error() == QKeychain::NoError ? QString() : job->errorString();
+    return job->error() == QKeychain::NoError;
 }
 
 std::optional<QString> KeychainCredentialStore::read(const QString &key)
 {
-    QKeychain::ReadPasswordJob job(m_service);
-    job.setKey(key);
+    auto *read = new QKeychain::ReadPasswordJob(m_service);
+    std::unique_ptr<QKeychain::Job> job(read);
+    read->setKey(key);
     if (!finish(job))
         return std::nullopt;
-    return job.textData();
+    return read->textData();
 }
 
 bool KeychainCredentialStore::write(const QString &key, const QString &secret)
 {
-    QKeychain::WritePasswordJob job(m_service);
-    job.setKey(key);
-    job.setTextData(secret);
+    auto *write = new QKeychain::WritePasswordJob(m_service);
+    std::unique_ptr<QKeychain::Job> job(write);
+    write->setKey(key);
+    write->setTextData(secret);
     return finish(job);
 }
 
 bool KeychainCredentialStore::remove(const QString &key)
 {
-    QKeychain::DeletePasswordJob job(m_service);
-    job.setKey(key);
-    return finish(job) || job.error() == QKeychain::EntryNotFound;
+    auto *remove = new QKeychain::DeletePasswordJob(m_service);
+    std::unique_ptr<QKeychain::Job> job(remove);
+    remove->setKey(key);
+    return finish(job) || (job && job->error() == QKeychain::EntryNotFound);
 }
 
 std::optional<QString> MemoryCredentialStore::read(const QString &key)

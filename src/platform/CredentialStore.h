@@ -2,6 +2,7 @@
 // Secrets (the account password, the proxy password) kept outside the settings file.
 #include <QHash>
 #include <QString>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -36,7 +37,7 @@ public:
     QString lastError() const { return m_lastError; }
 
 private:
-    bool finish(QKeychain::Job &job);
+    bool finish(std::unique_ptr<QKeychain::Job> &job);
 
     QString m_service;
     int m_timeoutMs;
