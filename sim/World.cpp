@@ -52,7 +52,8 @@ World World::demo()
     for (int person = 0; person < 2; ++person)
         for (Account &other : w.accounts)
             if (other.id != w.accounts[person].id) {
-                w.accounts[person].friends.append(other.id);
+                if (!w.accounts[person].friends.contains(other.id))
+                    w.accounts[person].friends.append(other.id);
                 if (!other.friends.contains(w.accounts[person].id))
                     other.friends.append(w.accounts[person].id);
             }

@@ -2,6 +2,7 @@
 #include "Simulator.h"
 
 #include <QImage>
+#include <QSet>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -605,3 +606,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &info) { return std::string(info.param.name); });
 
 }  // namespace
+
+// Every friendship runs both ways, and nobody is anybody's friend twice (a repeated friend
+// shows up twice in the directory and in the buddy list).
+TEST(SimWorld, FriendshipsAreMutualAndUnique)
+{
+    for (const World &w : {World::demo(), World::large(50)}) {
+        for (const Account &a : w.accounts) {
+            EXPECT_EQ(QSet<QString>(a.friends.begin(), a.friends.end()).size(), a.friends.size()) << qPrintable(a.id);
+            for (const QString &f : a.friends) {
+                const Account *other = w.find(f);
+                ASSERT_NE(other, nullptr);
+                EXPECT_TRUE(other->friends.contains(a.id)) << qPrintable(a.id) << " " << qPrintable(f);
+            }
+        }
+    }
+}
