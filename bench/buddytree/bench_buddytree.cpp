@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -127,7 +128,10 @@ void BM_BuildBuddyTree(benchmark::State &state)
         cpu += ThreadCpuMs() - t0;
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
-    state.counters["nodes"] = double(rig.widget.topLevelItem(0)->childCount() + rig.widget.topLevelItem(1)->childCount());
+    int buddies = 0;
+    for (QTreeWidgetItemIterator it(&rig.widget); *it; ++it)
+        buddies += BuddyTree::NodeImage(*it) <= 1;
+    state.counters["buddies"] = buddies;
 }
 BENCHMARK(BM_BuildBuddyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <mutex>
+#include <vector>
 
 namespace parloo {
 
@@ -376,9 +377,27 @@ void BuddyTree::sortChildren(QTreeWidgetItem *node, const QHash<QString, qint64>
 {
     if (!node || node->childCount() < 2)
         return;
+    // Each child's key is read once: looking captions up for every comparison made the
+    // sort the largest part of an update with thousands of friends. Same order as lessThan.
+    struct Keyed {
+        QString caption;
+        qint64 stamp;
+        QTreeWidgetItem *item;
+    };
+    const bool byName = Options.SortList;
     QList<QTreeWidgetItem *> children = node->takeChildren();
-    std::stable_sort(children.begin(), children.end(),
-                     [&](QTreeWidgetItem *a, QTreeWidgetItem *b) { return lessThan(a, b, stamps); });
+    std::vector<Keyed> keyed;
+    keyed.reserve(size_t(children.size()));
+    for (QTreeWidgetItem *c : children) {
+        QString caption = c->text(0);
+        const qint64 stamp = byName ? 0 : stamps.value(caption, -1);
+        keyed.push_back({std::move(caption), stamp, c});
+    }
+    std::stable_sort(keyed.begin(), keyed.end(), [byName](const Keyed &a, const Keyed &b) {
+        return byName ? a.caption < b.caption : a.stamp > b.stamp;
+    });
+    for (qsizetype i = 0; i < children.size(); ++i)
+        children[i] = keyed[size_t(i)].item;
     node->addChildren(children);
     for (QTreeWidgetItem *c : children)
         if (c->childCount() > 0 && c->data(0, ImageRole).toInt() == 3)
@@ -496,13 +515,29 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
         std::lock_guard lock(Session.DataLock);
         info = Session.BuddyInfo;
     }
+    // The group nodes do not change below: targetFor's search, once, as a hash.
+    QHash<QString, QTreeWidgetItem *> groupById;
+    if (Options.GroupsShown) {
+        for (int i = 0; i < online->childCount(); ++i) {
+            QTreeWidgetItem *g = online->child(i);
+            if (isGroupNode(g) && !groupById.contains(NodeId(g)))
+                groupById.insert(NodeId(g), g);
+        }
+    }
+    const auto targetOf = [&](const QString &listId) -> QTreeWidgetItem * {
+        if (!Options.GroupsShown)
+            return online;
+        if (QTreeWidgetItem *g = groupById.value(listId.isEmpty() ? QStringLiteral("-1") : listId))
+            return g;
+        return groupById.value(QStringLiteral("-1"), online);
+    };
     for (const QString &line : buddyList) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
         const QString id = line.left(colon);
         const QString listId = line.mid(colon + 1);
-        QTreeWidgetItem *target = targetFor(online, listId);
+        QTreeWidgetItem *target = targetOf(listId);
         if (QTreeWidgetItem *b = offlineById.take(id)) {
             if (m_lookup)
                 m_lookup->MarkSignOn(b->text(0));
