@@ -27,12 +27,14 @@ for _ in $(seq 100); do [ -s "$CONF/endpoints.ini" ] && break; sleep 0.1; done
 if [ ! -s "$CONF/endpoints.ini" ]; then
   echo "parloo-sim did not start:"; cat "$DEMO/sim.out"; exit 1
 fi
-# The demo account is printed below (e-mail and password); nothing is remembered between runs.
+# The demo account is printed below (e-mail and password); its e-mail is already on the
+# sign-in page. Nothing is kept between runs (the folders and the keyring are throw-away).
 cat > "$CONF/registry.reg" <<'REG'
 Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Facebook Chat Client]
-"Remember signin"=dword:00000000
+"Remember signin"=dword:00000001
+"Email"="demo@example.com"
 
 "ShowGroup"=dword:00000000
 REG
