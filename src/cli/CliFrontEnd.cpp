@@ -13,6 +13,7 @@
 #include "settings/Options.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <unistd.h>
@@ -91,10 +92,33 @@ void CliFrontEnd::emitEvent(const QString &name, const QJsonObject &fields)
     std::fflush(m_out);
 }
 
+// Notices travel through a queue of our own, guarded by a std::mutex, and only a plain wake-up
+// event goes through Qt: the hand-over between the worker and this loop is then visible to
+// ThreadSanitizer, which cannot see inside Qt's own locks.
 void CliFrontEnd::post(int group, int event)
 {
-    const Notification n{group, event};
-    QMetaObject::invokeMethod(this, [this, n] { handle(n); }, Qt::QueuedConnection);
+    {
+        std::lock_guard lock(m_queueLock);
+        m_queue.push_back(Notification{group, event});
+    }
+    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+}
+
+bool CliFrontEnd::event(QEvent *e)
+{
+    if (e->type() != QEvent::User)
+        return QObject::event(e);
+    for (;;) {
+        Notification n;
+        {
+            std::lock_guard lock(m_queueLock);
+            if (m_queue.empty())
+                return true;
+            n = m_queue.front();
+            m_queue.pop_front();
+        }
+        handle(n);
+    }
 }
 
 void CliFrontEnd::MessageArrived(std::unique_ptr<TMSg> msg)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
+#include <deque>
 #include <mutex>
 
 class QSocketNotifier;
@@ -35,6 +36,7 @@ public:
     void typingNotice(uint32_t low, uint32_t high) override;
     QString buddyNodeText(const QString &userId) override;
     bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;
+    bool event(QEvent *e) override;
 
     // Prints one event (thread-safe).
     void emitEvent(const QString &name, const QJsonObject &fields = QJsonObject());
@@ -60,6 +62,8 @@ private:
     int m_inputFd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_pending;
+    std::mutex m_queueLock;
+    std::deque<Notification> m_queue;  // notices posted by the workers, handled on this loop
     std::mutex m_namesLock;
     QHash<QString, QString> m_names;  // user id -> display name, from the full lists
 };
