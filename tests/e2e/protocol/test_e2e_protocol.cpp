@@ -115,10 +115,12 @@ TEST_F(SessionFixture, LoginPostFieldsRefererAndSignOut)
         EXPECT_LT(names.indexOf(QStringLiteral("pass")), names.indexOf(QStringLiteral("email")));
         EXPECT_LT(names.indexOf(QStringLiteral("email")), names.indexOf(QStringLiteral("lsd")));
         for (const auto &f : login.form) {
-            if (f.first == QLatin1String("email"))
+            if (f.first == QLatin1String("email")) {
                 EXPECT_EQ(f.second, me.email);
-            if (f.first == QLatin1String("pass_placeholder"))
+            }
+            if (f.first == QLatin1String("pass_placeholder")) {
                 EXPECT_EQ(f.second, QStringLiteral("password"));
+            }
         }
         EXPECT_EQ(names.contains(QStringLiteral("pass_placeholder")), row.placeholder);
         QByteArray referer;
