@@ -8,7 +8,7 @@
 namespace parloo {
 
 // The UTC moment of a local wall-clock date and time (the date and time fields of local are
-// read as local time, whatever its time spec). A time skipped when clocks go forward is read
+// read as local time, whatever its Qt::TimeSpec). A time skipped when clocks go forward is read
 // with the offset after the change; a time that occurs twice when clocks go back is the first
 // of the two (still in daylight time).
 QDateTime LocalToUtc(const QDateTime &local);
