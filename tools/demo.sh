@@ -42,9 +42,11 @@ cat "$DEMO/sim.out"
 echo
 echo "Sign in as demo@example.com with the password 'demo' (see the accounts above)."
 # A private session bus with an unlocked keyring of its own, so that remembering the password
-# neither asks for a keyring password nor touches the desktop's keyring.
+# neither asks for a keyring password nor touches the desktop's keyring. A password on standard
+# input makes the daemon create and unlock a login keyring (an empty one creates nothing); it
+# only guards this throw-away keyring under the demo's own data folder.
 if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then
-  dbus-run-session -- sh -c 'printf "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$0"' "$BIN/parloo"
+  dbus-run-session -- sh -c 'printf "parloo-demo" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1; exec "$0"' "$BIN/parloo"
 else
   "$BIN/parloo"
 fi
