@@ -3,6 +3,7 @@
 // recording front-end that plays the dispatcher's part (buddy-list worker on SignedIn,
 // channel worker on BuddyListReady).
 #include "Simulator.h"
+#include "support/SimEndpoints.h"
 #include "protocol/BuddyList.h"
 #include "protocol/Endpoints.h"
 #include "protocol/SignIn.h"
@@ -92,16 +93,7 @@ protected:
         sim.setHoldTime(300ms);
         sim.setBotDelays(50ms, 100ms);
         ASSERT_TRUE(sim.start());
-        TEndpoints e;
-        e.WebHost = sim.webHost();
-        e.CookieDomain = sim.cookieDomain();
-        e.ChannelDomain = sim.channelDomain();
-        e.UpdateHost = sim.updateHost();
-        e.AnnounceHost = sim.announceHost();
-        e.WebSite = sim.webSite();
-        e.IpEchoFirst = sim.ipEchoFirst();
-        e.IpEchoSecond = sim.ipEchoSecond();
-        SetEndpoints(e);
+        SetEndpoints(parloo::testing::EndpointsFor(sim));
         SetBuddyPollTiming({50ms, 300ms});
         Session.MainWindow = &rec;
         me = sim.demoAccount();

@@ -3,6 +3,7 @@
 // opens and the window is flashed), answer it, sign out while a channel request is held, and
 // end with every worker joined.
 #include "Simulator.h"
+#include "support/SimEndpoints.h"
 #include "ui/main/Fakes.h"
 
 #include "app/ChatDlgAdapter.h"
@@ -97,16 +98,7 @@ protected:
         ASSERT_TRUE(sim.start());
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("data"))));
-        TEndpoints e;
-        e.WebHost = sim.webHost();
-        e.CookieDomain = sim.cookieDomain();
-        e.ChannelDomain = sim.channelDomain();
-        e.UpdateHost = sim.updateHost();
-        e.AnnounceHost = sim.announceHost();
-        e.WebSite = sim.webSite();
-        e.IpEchoFirst = sim.ipEchoFirst();
-        e.IpEchoSecond = sim.ipEchoSecond();
-        SetEndpoints(e);
+        SetEndpoints(parloo::testing::EndpointsFor(sim));
         SetBuddyPollTiming({50ms, 180000ms});
         me = sim.demoAccount();
         Session.StopRequested = false;
