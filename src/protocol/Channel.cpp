@@ -27,22 +27,6 @@ const QLatin1String kErrorWord("\"error\"");
 const QLatin1String kLoggedOut("You must be logged in");
 const QLatin1String kErrorPage("<title>Facebook | Error</title>");
 
-// The text after the marker up to the delimiter; false when either is missing. `from` is
-// advanced past the marker.
-bool cut(const QString &text, qsizetype &from, QLatin1String marker, QLatin1String delimiter, QString &out)
-{
-    const qsizetype m = text.indexOf(marker, from);
-    if (m < 0)
-        return false;
-    const qsizetype start = m + marker.size();
-    const qsizetype end = text.indexOf(delimiter, start);
-    if (end < 0)
-        return false;
-    out = text.mid(start, end - start);
-    from = start;
-    return true;
-}
-
 bool readSeq(const QString &answer, qint64 &seq)
 {
     bool ok = false;
@@ -248,19 +232,19 @@ void ParseMessage(const QString &text, TMSg &msg)
 {
     qsizetype pos = 0;
     QString piece;
-    if (!cut(text, pos, QLatin1String("\"text\":\""), QLatin1String("\","), piece))
+    if (!CutAfterMarker(text, pos, QLatin1String("\"text\":\""), QLatin1String("\","), piece))
         return;
     msg.Text = UnescapeUnicode(piece);
     QString time;
-    if (!cut(text, pos, QLatin1String("\"time\":"), QLatin1String(","), time))
+    if (!CutAfterMarker(text, pos, QLatin1String("\"time\":"), QLatin1String(","), time))
         return;
-    if (!cut(text, pos, QLatin1String("\"clientTime\":"), QLatin1String(","), piece))
+    if (!CutAfterMarker(text, pos, QLatin1String("\"clientTime\":"), QLatin1String(","), piece))
         return;
     msg.Time = piece == QLatin1String("0") ? time : piece;
-    if (!cut(text, pos, QLatin1String("\"from\":"), QLatin1String(","), piece))
+    if (!CutAfterMarker(text, pos, QLatin1String("\"from\":"), QLatin1String(","), piece))
         return;
     msg.FromId = piece;
-    if (!cut(text, pos, QLatin1String("\"from_name\":\""), QLatin1String("\""), piece))
+    if (!CutAfterMarker(text, pos, QLatin1String("\"from_name\":\""), QLatin1String("\""), piece))
         return;
     msg.FromName = piece;
 }

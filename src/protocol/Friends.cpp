@@ -15,19 +15,6 @@ QStringList g_friendIds;  // guarded by Session.DataLock
 // A service that keeps answering full pages must not keep the worker paging forever.
 constexpr int kMaxDirectoryPages = 100;
 
-bool cutAfter(const QString &text, qsizetype &pos, QLatin1String marker, QChar delimiter, QString &out)
-{
-    const qsizetype m = text.indexOf(marker, pos);
-    if (m < 0)
-        return false;
-    const qsizetype start = m + marker.size();
-    const qsizetype end = text.indexOf(delimiter, start);
-    if (end < 0)
-        return false;
-    out = text.mid(start, end - start);
-    pos = end;
-    return true;
-}
 }  // namespace
 
 QList<TDirectoryEntry> ReadDirectoryPage(const QString &answer)
@@ -36,15 +23,15 @@ QList<TDirectoryEntry> ReadDirectoryPage(const QString &answer)
     qsizetype pos = 0;
     for (;;) {
         TDirectoryEntry e;
-        if (!cutAfter(answer, pos, QLatin1String("\"id\":"), QLatin1Char(','), e.Id))
+        if (!CutAfterMarker(answer, pos, QLatin1String("\"id\":"), QLatin1String(","), e.Id))
             break;
         if (e.Id.startsWith(QLatin1Char('"')))
             e.Id.remove(0, 1);
         if (e.Id.endsWith(QLatin1Char('"')))
             e.Id.chop(1);
-        if (!cutAfter(answer, pos, QLatin1String("\"title\":\""), QLatin1Char('"'), e.Name))
+        if (!CutAfterMarker(answer, pos, QLatin1String("\"title\":\""), QLatin1String("\""), e.Name))
             break;
-        if (!cutAfter(answer, pos, QLatin1String("\"pic\":\""), QLatin1Char('"'), e.Picture))
+        if (!CutAfterMarker(answer, pos, QLatin1String("\"pic\":\""), QLatin1String("\""), e.Picture))
             break;
         e.Picture.replace(QLatin1String("\\/"), QLatin1String("/"));
         if (IsDecimalId(e.Id))

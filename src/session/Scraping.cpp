@@ -703,4 +703,19 @@ QString FirstWord(const QString &text)
     return blank < 0 ? QString() : text.left(blank);
 }
 
+bool CutAfterMarker(const QString &text, qsizetype &pos, QLatin1String marker, QLatin1String delimiter,
+                    QString &out)
+{
+    const qsizetype m = text.indexOf(marker, pos);
+    if (m < 0)
+        return false;
+    const qsizetype start = m + marker.size();
+    const qsizetype end = text.indexOf(delimiter, start);
+    if (end < 0)
+        return false;
+    out = text.mid(start, end - start);
+    pos = start;
+    return true;
+}
+
 }  // namespace parloo
