@@ -13,12 +13,24 @@ QByteArray jsonEscape(const QString &text)
     for (const QChar ch : text) {
         const char16_t c = ch.unicode();
         switch (c) {
-        case u'"': out += "\\\""; break;
-        case u'\\': out += "\\\\"; break;
-        case u'/': out += "\\/"; break;
-        case u'\n': out += "\\n"; break;
-        case u'\r': out += "\\r"; break;
-        case u'\t': out += "\\t"; break;
+        case u'"':
+            out += "\\\"";
+            break;
+        case u'\\':
+            out += "\\\\";
+            break;
+        case u'/':
+            out += "\\/";
+            break;
+        case u'\n':
+            out += "\\n";
+            break;
+        case u'\r':
+            out += "\\r";
+            break;
+        case u'\t':
+            out += "\\t";
+            break;
         default:
             if (c < 0x20 || c >= 0x80)
                 out += "\\u" + QByteArray::number(c, 16).rightJustified(4, '0');
@@ -60,19 +72,22 @@ const QByteArray Bootload =
 
 QByteArray ajaxOk(const QByteArray &payloadJson)
 {
-    return "for (;;);{\"error\":0,\"errorSummary\":\"\",\"errorDescription\":\"No error.\",\"payload\":"
-        + payloadJson + Bootload + "}";
+    return "for (;;);{\"error\":0,\"errorSummary\":\"\",\"errorDescription\":\"No "
+           "error.\",\"payload\":" +
+           payloadJson + Bootload + "}";
 }
 
 QByteArray ajaxError(int code, const QString &summary, const QString &description)
 {
-    return "for (;;);{\"error\":" + QByteArray::number(code) + ",\"errorSummary\":\"" + jsonEscape(summary)
-        + "\",\"errorDescription\":\"" + jsonEscape(description) + "\",\"payload\":null" + Bootload + "}";
+    return "for (;;);{\"error\":" + QByteArray::number(code) + ",\"errorSummary\":\"" +
+           jsonEscape(summary) + "\",\"errorDescription\":\"" + jsonEscape(description) +
+           "\",\"payload\":null" + Bootload + "}";
 }
 
 QByteArray notLoggedIn()
 {
-    return ajaxError(1357001, QStringLiteral("Not Logged In"), QStringLiteral("You must be logged in to do that."));
+    return ajaxError(1357001, QStringLiteral("Not Logged In"),
+                     QStringLiteral("You must be logged in to do that."));
 }
 
 QList<QPair<QString, QString>> decodeForm(const QByteArray &body)
@@ -101,9 +116,9 @@ QByteArray cookieDate(qint64 secondsSinceEpoch)
     static const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                    "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     const QDate d = t.date();
-    return QByteArray(days[d.dayOfWeek() - 1]) + ", " + QByteArray::number(d.day()).rightJustified(2, '0') + '-'
-        + months[d.month() - 1] + '-' + QByteArray::number(d.year()) + ' '
-        + t.time().toString(u"hh:mm:ss").toLatin1() + " GMT";
+    return QByteArray(days[d.dayOfWeek() - 1]) + ", " +
+           QByteArray::number(d.day()).rightJustified(2, '0') + '-' + months[d.month() - 1] + '-' +
+           QByteArray::number(d.year()) + ' ' + t.time().toString(u"hh:mm:ss").toLatin1() + " GMT";
 }
 
 }  // namespace parloo::sim

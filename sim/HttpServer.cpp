@@ -18,23 +18,30 @@ namespace {
 QByteArray reasonPhrase(int status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 200: return "OK";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 400: return "Bad Request";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Unknown";
+    case 100:
+        return "Continue";
+    case 200:
+        return "OK";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 400:
+        return "Bad Request";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Unknown";
     }
 }
 
-void setNonBlocking(int fd)
-{
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK);
-}
+void setNonBlocking(int fd) { fcntl(fd, F_SETFL, fcntl(fd, F_GETFL, 0) | O_NONBLOCK); }
 
 constexpr qsizetype MaxHeaderBytes = 64 * 1024;
 constexpr qsizetype MaxBodyBytes = 32 * 1024 * 1024;
@@ -84,12 +91,12 @@ struct HttpServer::Connection {
     int fd = -1;
     QByteArray in;
     QByteArray out;
-    bool busy = false;           // a request is being answered (held or delayed)
+    bool busy = false;  // a request is being answered (held or delayed)
     bool keepAlive = true;
     bool closeAfterWrite = false;
     bool sentContinue = false;
     bool closed = false;
-    Outcome held;                // valid while holding
+    Outcome held;  // valid while holding
     bool holding = false;
     bool delayed = false;
     Clock::time_point sendAt{};
@@ -98,10 +105,7 @@ struct HttpServer::Connection {
 
 HttpServer::HttpServer(Handler handler) : m_handler(std::move(handler)) {}
 
-HttpServer::~HttpServer()
-{
-    stop();
-}
+HttpServer::~HttpServer() { stop(); }
 
 bool HttpServer::start(quint16 port, const std::function<bool(quint16)> &acceptPort)
 {
@@ -117,7 +121,8 @@ bool HttpServer::start(quint16 port, const std::function<bool(quint16)> &acceptP
         addr.sin_family = AF_INET;
         addr.sin_port = htons(port);
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 || listen(fd, 64) != 0) {
+        if (bind(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0 ||
+            listen(fd, 64) != 0) {
             ::close(fd);
             return false;
         }
@@ -203,15 +208,15 @@ void HttpServer::run()
             if (c->delayed)
                 next = std::min(next, c->sendAt);
         }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(next - Clock::now()).count();
         ::poll(fds.data(), fds.size(), int(std::clamp<long long>(wait + 1, 0, 60000)));
         if (m_stop)
             break;
 
         if (fds[1].revents & POLLIN) {
             char buf[256];
-            while (::read(m_wakeRead, buf, sizeof buf) > 0) {
-            }
+            while (::read(m_wakeRead, buf, sizeof buf) > 0) {}
         }
         if (fds[0].revents & POLLIN) {
             for (;;) {
@@ -242,7 +247,8 @@ void HttpServer::run()
         {
             std::lock_guard lock(m_timerMutex);
             const auto now = Clock::now();
-            auto it = std::partition(m_timers.begin(), m_timers.end(), [&](const Timer &t) { return t.at > now; });
+            auto it = std::partition(m_timers.begin(), m_timers.end(),
+                                     [&](const Timer &t) { return t.at > now; });
             std::move(it, m_timers.end(), std::back_inserter(due));
             m_timers.erase(it, m_timers.end());
         }
@@ -336,7 +342,8 @@ void HttpServer::processBuffered(Connection &c)
             return;
         }
         if (c.in.size() < end + 4 + bodyLength) {
-            if (!c.sentContinue && req.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
+            if (!c.sentContinue &&
+                req.header("Expect").compare("100-continue", Qt::CaseInsensitive) == 0) {
                 c.sentContinue = true;
                 c.out += "HTTP/1.1 100 Continue\r\n\r\n";
                 flush(c);
@@ -347,7 +354,8 @@ void HttpServer::processBuffered(Connection &c)
         c.in.remove(0, end + 4 + bodyLength);
         c.sentContinue = false;
         const QByteArray connection = req.header("Connection").toLower();
-        c.keepAlive = first[2] == "HTTP/1.1" ? !connection.contains("close") : connection.contains("keep-alive");
+        c.keepAlive = first[2] == "HTTP/1.1" ? !connection.contains("close")
+                                             : connection.contains("keep-alive");
 
         Outcome outcome = m_handler(req);
         if (outcome.poll) {
@@ -372,7 +380,8 @@ void HttpServer::finish(Connection &c, const HttpResponse &r)
         closeConnection(c);
         return;
     }
-    QByteArray head = "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
+    QByteArray head =
+        "HTTP/1.1 " + QByteArray::number(r.status) + ' ' + reasonPhrase(r.status) + "\r\n";
     for (const auto &h : r.headers)
         head += h.first + ": " + h.second + "\r\n";
     head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";

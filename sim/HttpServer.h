@@ -21,12 +21,12 @@ using Clock = std::chrono::steady_clock;
 struct HttpRequest {
     QByteArray method;
     QByteArray target;  // as sent: path and query
-    QByteArray path;    // without the query
-    QByteArray query;   // without "?"
+    QByteArray path;  // without the query
+    QByteArray query;  // without "?"
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     QByteArray header(const QByteArray &name) const;  // first one, name without case
-    QString hostName() const;                         // Host header, lower case, no port
+    QString hostName() const;  // Host header, lower case, no port
 };
 
 struct HttpResponse {
@@ -35,7 +35,8 @@ struct HttpResponse {
     QByteArray body;
     bool drop = false;  // close the connection without answering
 
-    static HttpResponse text(const QByteArray &body, const QByteArray &type = "text/html; charset=utf-8");
+    static HttpResponse text(const QByteArray &body,
+                             const QByteArray &type = "text/html; charset=utf-8");
     static HttpResponse redirect(const QByteArray &location, int status = 302);
     HttpResponse &add(const QByteArray &name, const QByteArray &value);
 };

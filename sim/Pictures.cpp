@@ -31,7 +31,10 @@ QByteArray encodeGif(const QImage &image)
 {
     const int w = image.width(), h = image.height();
     QByteArray out("GIF89a");
-    auto le16 = [&](int v) { out.append(char(v & 0xff)); out.append(char((v >> 8) & 0xff)); };
+    auto le16 = [&](int v) {
+        out.append(char(v & 0xff));
+        out.append(char((v >> 8) & 0xff));
+    };
     le16(w);
     le16(h);
     out.append(char(0xF7));  // global colour table, 8 bits, 256 entries

@@ -28,10 +28,7 @@ QString Action::field(const QString &name) const
 
 namespace {
 
-qint64 nowMs()
-{
-    return QDateTime::currentMSecsSinceEpoch();
-}
+qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
 QString randomHex(int length)
 {
@@ -94,7 +91,9 @@ bool isGeneric(FaultKind k)
 
 class Simulator::Impl {
 public:
-    explicit Impl(World w) : world(std::move(w)), server([this](const HttpRequest &r) { return handle(r); }) {}
+    explicit Impl(World w)
+        : world(std::move(w)), server([this](const HttpRequest &r) { return handle(r); })
+    {}
 
     struct SessionRec {
         QString userId;
@@ -143,8 +142,8 @@ public:
     bool ipEcho[2] = {true, true};
     QString publicAddress = QStringLiteral("127.0.0.1");
     QHash<QString, SessionRec> sessions;  // by the "xs" cookie
-    QHash<QString, Channel> channels;     // by user id
-    QHash<QString, bool> presence;        // set by setOnline, over the account's default
+    QHash<QString, Channel> channels;  // by user id
+    QHash<QString, bool> presence;  // set by setOnline, over the account's default
     QList<ChatLine> chat;
     QHash<QString, QList<QPair<QString, int>>> unread;  // user -> (friend, count)
     QList<Fault> faults;
@@ -154,11 +153,16 @@ public:
     int channelCounter = 4;
 
     // Host names ---------------------------------------------------------------------------
-    QString withPort(const QString &host) const { return host + u':' + QString::number(server.port()); }
+    QString withPort(const QString &host) const
+    {
+        return host + u':' + QString::number(server.port());
+    }
     QString web() const { return withPort(QStringLiteral("www.service.localhost")); }
     QString pictureUrl(const QString &file) const
     {
-        return file.isEmpty() ? QString() : QStringLiteral("http://%1/%2").arg(withPort(QStringLiteral("pics.service.localhost")), file);
+        return file.isEmpty() ? QString()
+                              : QStringLiteral("http://%1/%2")
+                                    .arg(withPort(QStringLiteral("pics.service.localhost")), file);
     }
 
     QString roleOf(const QString &host, QString *channel = nullptr) const
@@ -250,8 +254,9 @@ public:
             return;
         Channel &ch = *it;
         const qint64 seq = ch.nextSeq++;
-        ch.events.push_back({seq, "for (;;);{\"t\":\"msg\",\"c\":\"p_" + userId.toUtf8() + "\",\"s\":"
-                                      + QByteArray::number(seq) + ",\"ms\":[" + event + "]}"});
+        ch.events.push_back({seq, "for (;;);{\"t\":\"msg\",\"c\":\"p_" + userId.toUtf8() +
+                                      "\",\"s\":" + QByteArray::number(seq) + ",\"ms\":[" + event +
+                                      "]}"});
         while (ch.events.size() > 100)
             ch.events.pop_front();
         server.wake();
@@ -259,12 +264,14 @@ public:
 
     QByteArray messageEvent(const ChatLine &m)
     {
-        return "{\"type\":\"msg\",\"msg\":{\"text\":\"" + jsonEscape(m.text) + "\",\"time\":" + QByteArray::number(m.time)
-            + ",\"clientTime\":" + QByteArray::number(m.clientTime) + ",\"msgID\":\"" + randomHex(10).toUtf8()
-            + "\"},\"from\":" + m.from.toUtf8() + ",\"to\":" + m.to.toUtf8() + ",\"from_name\":\""
-            + jsonEscape(nameOf(m.from)) + "\",\"from_first_name\":\"" + jsonEscape(firstWord(nameOf(m.from)))
-            + "\",\"to_name\":\"" + jsonEscape(nameOf(m.to)) + "\",\"to_first_name\":\""
-            + jsonEscape(firstWord(nameOf(m.to))) + "\"}";
+        return "{\"type\":\"msg\",\"msg\":{\"text\":\"" + jsonEscape(m.text) +
+               "\",\"time\":" + QByteArray::number(m.time) +
+               ",\"clientTime\":" + QByteArray::number(m.clientTime) + ",\"msgID\":\"" +
+               randomHex(10).toUtf8() + "\"},\"from\":" + m.from.toUtf8() +
+               ",\"to\":" + m.to.toUtf8() + ",\"from_name\":\"" + jsonEscape(nameOf(m.from)) +
+               "\",\"from_first_name\":\"" + jsonEscape(firstWord(nameOf(m.from))) +
+               "\",\"to_name\":\"" + jsonEscape(nameOf(m.to)) + "\",\"to_first_name\":\"" +
+               jsonEscape(firstWord(nameOf(m.to))) + "\"}";
     }
 
     // A message from one account to another: stored for the history, delivered on the
@@ -295,7 +302,8 @@ public:
 
     void typing(const QString &from, const QString &to)
     {
-        push(to, "{\"type\":\"typ\",\"st\":1,\"from\":" + from.toUtf8() + ",\"to\":" + to.toUtf8() + "}");
+        push(to, "{\"type\":\"typ\",\"st\":1,\"from\":" + from.toUtf8() + ",\"to\":" + to.toUtf8() +
+                     "}");
     }
 
     void botAnswers(const QString &bot, const QString &person, const QString &text)
@@ -307,7 +315,9 @@ public:
         });
         server.schedule(answerAfter, [this, bot, person, text] {
             std::lock_guard lock(mutex);
-            deliver(bot, person, QStringLiteral("Hello %1! You wrote: %2").arg(firstWord(nameOf(person)), text), 0);
+            deliver(bot, person,
+                    QStringLiteral("Hello %1! You wrote: %2").arg(firstWord(nameOf(person)), text),
+                    0);
         });
     }
 
@@ -316,7 +326,13 @@ public:
     {
         std::unique_lock lock(mutex);
         QString channelName;
-        Ctx ctx{req, roleOf(req.hostName(), &channelName), QString::fromUtf8(req.path), decodeForm(req.query), {}, {}, nullptr};
+        Ctx ctx{req,
+                roleOf(req.hostName(), &channelName),
+                QString::fromUtf8(req.path),
+                decodeForm(req.query),
+                {},
+                {},
+                nullptr};
         if (req.method == "POST")
             ctx.form = decodeForm(req.body);
         const QString cookieHeader = QString::fromUtf8(req.header("Cookie"));
@@ -339,8 +355,14 @@ public:
         if (ctx.path.startsWith(u"/_sim/"))
             return {control(ctx)};
 
-        RecordedRequest rec{req.method, ctx.role, QString::fromUtf8(req.header("Host")), ctx.path,
-                            QString::fromUtf8(req.query), req.headers, ctx.form, req.body,
+        RecordedRequest rec{req.method,
+                            ctx.role,
+                            QString::fromUtf8(req.header("Host")),
+                            ctx.path,
+                            QString::fromUtf8(req.query),
+                            req.headers,
+                            ctx.form,
+                            req.body,
                             ctx.session ? ctx.session->userId : QString()};
         records.append(rec);
         changed.notify_all();
@@ -387,7 +409,8 @@ public:
             routed = channelHost(ctx, channelName);
         else if (ctx.role == u"pics")
             routed = {picture(ctx.path.mid(1))};
-        else if (ctx.role == u"update" || ctx.role == u"announce" || ctx.role == u"site" || ctx.role.startsWith(u"ipecho"))
+        else if (ctx.role == u"update" || ctx.role == u"announce" || ctx.role == u"site" ||
+                 ctx.role.startsWith(u"ipecho"))
             routed = product(ctx);
         else
             routed = {notFound()};
@@ -410,8 +433,8 @@ public:
     QByteArray cookie(const QByteArray &name, const QByteArray &value, bool deleted = false) const
     {
         const qint64 expires = deleted ? 1 : QDateTime::currentSecsSinceEpoch() + 365 * 24 * 3600;
-        return name + '=' + (deleted ? QByteArray("deleted") : value) + "; expires=" + cookieDate(expires)
-            + "; path=/; domain=.service.localhost";
+        return name + '=' + (deleted ? QByteArray("deleted") : value) +
+               "; expires=" + cookieDate(expires) + "; path=/; domain=.service.localhost";
     }
 
     // Checks the session and the page tokens an ajax post must carry.
@@ -420,10 +443,11 @@ public:
         if (!ctx.session || takeFault(FaultKind::LoggedOut, ctx))
             return js(notLoggedIn());
         const FieldList &f = ctx.req.method == "POST" ? ctx.form : ctx.query;
-        if (fieldOf(f, QStringLiteral("post_form_id")) != ctx.session->postFormId
-            || (needsDtsg && fieldOf(f, QStringLiteral("fb_dtsg")) != ctx.session->fbDtsg))
-            return js(ajaxError(1346001, QStringLiteral("Security Check Failed"),
-                                QStringLiteral("Your request could not be verified. Please try again.")));
+        if (fieldOf(f, QStringLiteral("post_form_id")) != ctx.session->postFormId ||
+            (needsDtsg && fieldOf(f, QStringLiteral("fb_dtsg")) != ctx.session->fbDtsg))
+            return js(
+                ajaxError(1346001, QStringLiteral("Security Check Failed"),
+                          QStringLiteral("Your request could not be verified. Please try again.")));
         return std::nullopt;
     }
 
@@ -431,17 +455,20 @@ public:
     {
         const QString &path = ctx.path;
         const QByteArray w = web().toUtf8();
-        if ((path == u"/" || path == u"/login.php" || path == u"/index.php") && ctx.req.method == "GET") {
+        if ((path == u"/" || path == u"/login.php" || path == u"/index.php") &&
+            ctx.req.method == "GET") {
             pages::LoginOptions o;
             o.passPlaceholder = takeFault(FaultKind::PassPlaceholder, ctx) != nullptr;
             o.handheldLink = takeFault(FaultKind::NoHandheldLink, ctx) == nullptr;
             o.loginForm = takeFault(FaultKind::NoLoginForm, ctx) == nullptr;
-            return {HttpResponse::text(pages::home(web(), o, randomToken(5))).add("Set-Cookie", cookie("datr", randomToken(24).toUtf8()))};
+            return {HttpResponse::text(pages::home(web(), o, randomToken(5)))
+                        .add("Set-Cookie", cookie("datr", randomToken(24).toUtf8()))};
         }
         if (path == u"/login.php" && ctx.req.method == "POST")
             return {login(ctx)};
         if (path == u"/login/redirect.php")
-            return {HttpResponse::redirect("http://www.service.localhost:443:" + QByteArray::number(server.port()) + "/home.php")};
+            return {HttpResponse::redirect("http://www.service.localhost:443:" +
+                                           QByteArray::number(server.port()) + "/home.php")};
         if (path == u"/reset.php")
             return {HttpResponse::text(pages::resetPage(web()))};
         if (path == u"/logout.php")
@@ -488,14 +515,19 @@ public:
             return HttpResponse::text(pages::wrongPassword(web(), randomToken(5)));
         if (takeFault(FaultKind::ConfirmComputer, ctx))
             return HttpResponse::text(pages::confirmComputer(web()));
-        SessionRec s{a->id, randomHex(32), QStringLiteral("AQ") + randomToken(6), QStringLiteral("c4d") + randomHex(10),
-                     randomHex(8), openChannel(a->id).nextSeq};
-        const QString xs = QString::number(QRandomGenerator::global()->bounded(1, 9)) + QStringLiteral("%3A") + randomHex(32);
+        SessionRec s{a->id,
+                     randomHex(32),
+                     QStringLiteral("AQ") + randomToken(6),
+                     QStringLiteral("c4d") + randomHex(10),
+                     randomHex(8),
+                     openChannel(a->id).nextSeq};
+        const QString xs = QString::number(QRandomGenerator::global()->bounded(1, 9)) +
+                           QStringLiteral("%3A") + randomHex(32);
         sessions.insert(xs, s);
         record({QStringLiteral("signin"), a->id, {{QStringLiteral("email"), email}}});
         const QByteArray target = takeFault(FaultKind::LoginRedirect443, ctx)
-            ? "http://" + web().toUtf8() + "/login/redirect.php?next=home"
-            : "http://" + web().toUtf8() + "/home.php";
+                                      ? "http://" + web().toUtf8() + "/login/redirect.php?next=home"
+                                      : "http://" + web().toUtf8() + "/home.php";
         HttpResponse r = HttpResponse::redirect(target);
         r.add("Set-Cookie", cookie("lu", "Rg" + randomToken(20).toUtf8()));
         r.add("Set-Cookie", cookie("c_user", a->id.toUtf8()));
@@ -553,7 +585,8 @@ public:
             return HttpResponse::text(pages::photosEscaped(pictureUrl(a->picture)));
         if (photos && takeFault(FaultKind::PhotosScriptRedirect, ctx))
             return HttpResponse::text(pages::photosRedirect(web(), id));
-        return HttpResponse::text(pages::profile(web(), a->name, pictureUrl(a->picture), s.composerId));
+        return HttpResponse::text(
+            pages::profile(web(), a->name, pictureUrl(a->picture), s.composerId));
     }
 
     HttpResponse reconnect(const Ctx &ctx)
@@ -567,7 +600,8 @@ public:
         Channel &ch = openChannel(ctx.session->userId);
         ch.refresh = false;
         const QByteArray reason = fieldOf(ctx.query, QStringLiteral("reason")).toUtf8();
-        QByteArray payload = "{\"user\":" + ctx.session->userId.toUtf8() + ",\"seq\":" + QByteArray::number(ch.nextSeq);
+        QByteArray payload = "{\"user\":" + ctx.session->userId.toUtf8() +
+                             ",\"seq\":" + QByteArray::number(ch.nextSeq);
         if (!takeFault(FaultKind::NoChannel, ctx))
             payload += ",\"host\":\"" + ch.name.toUtf8() + "\"";
         payload += ",\"port\":80,\"reason\":" + (reason.isEmpty() ? QByteArray("0") : reason) + "}";
@@ -583,7 +617,8 @@ public:
         if (!m.hasMatch())
             return {notFound()};
         if (takeFault(FaultKind::ChannelGarbage, ctx))
-            return {HttpResponse::text("<html><body>Gateway says: \xc2\xaf\\_(\xe3\x83\x84)_/\xc2\xaf</body></html>")};
+            return {HttpResponse::text(
+                "<html><body>Gateway says: \xc2\xaf\\_(\xe3\x83\x84)_/\xc2\xaf</body></html>")};
         const QString userId = m.captured(3);
         const qint64 seq = m.captured(4).toLongLong();
         if (!ctx.session || ctx.session->userId != userId)
@@ -601,7 +636,8 @@ public:
                 it->held--;
             changed.notify_all();
         };
-        out.poll = [this, xs, userId, channelName, seq, release](bool expired) -> std::optional<HttpResponse> {
+        out.poll = [this, xs, userId, channelName, seq,
+                    release](bool expired) -> std::optional<HttpResponse> {
             std::lock_guard lock(mutex);
             auto answer = channelAnswer(xs, userId, channelName, seq, expired);
             if (!answer)
@@ -617,8 +653,8 @@ public:
         return out;
     }
 
-    std::optional<QByteArray> channelAnswer(const QString &xs, const QString &userId, const QString &channelName,
-                                            qint64 seq, bool expired)
+    std::optional<QByteArray> channelAnswer(const QString &xs, const QString &userId,
+                                            const QString &channelName, qint64 seq, bool expired)
     {
         auto session = sessions.constFind(xs);
         if (session == sessions.constEnd())
@@ -631,10 +667,12 @@ public:
             ch.refresh = false;
             return QByteArray("for (;;);{\"t\":\"refresh\"}");
         }
-        const qint64 first = std::max(session->firstSeq, ch.events.empty() ? ch.nextSeq : ch.events.front().seq);
+        const qint64 first =
+            std::max(session->firstSeq, ch.events.empty() ? ch.nextSeq : ch.events.front().seq);
         // A number the channel cannot serve: tell the client where the queue stands.
         if (seq < first || seq > ch.nextSeq)
-            return "for (;;);{\"t\":\"fullReload\",\"seq\":" + QByteArray::number(seq < first ? first : ch.nextSeq) + "}";
+            return "for (;;);{\"t\":\"fullReload\",\"seq\":" +
+                   QByteArray::number(seq < first ? first : ch.nextSeq) + "}";
         for (const Event &e : ch.events)
             if (e.seq == seq)
                 return e.text;
@@ -666,22 +704,28 @@ public:
                     lists += (lists.isEmpty() ? "" : ",") + ("\"" + l.id.toUtf8() + "\"");
             if (count++)
                 available += ',';
-            available += "\"" + id.toUtf8() + "\":{\"i\":false" + (lists.isEmpty() ? QByteArray() : ",\"fl\":[" + lists + "]") + "}";
+            available += "\"" + id.toUtf8() + "\":{\"i\":false" +
+                         (lists.isEmpty() ? QByteArray() : ",\"fl\":[" + lists + "]") + "}";
             if (!infos.isEmpty())
                 infos += ',';
             const QString name = nameOf(id);
-            infos += "\"" + id.toUtf8() + "\":{\"name\":\"" + jsonEscape(name) + "\",\"firstName\":\""
-                + jsonEscape(firstWord(name)) + "\",\"thumbSrc\":\"" + jsonEscape(pictureUrl(account(id)->picture))
-                + "\",\"status\":null,\"statusTime\":0,\"statusTimeRel\":\"\"}";
+            infos += "\"" + id.toUtf8() + "\":{\"name\":\"" + jsonEscape(name) +
+                     "\",\"firstName\":\"" + jsonEscape(firstWord(name)) + "\",\"thumbSrc\":\"" +
+                     jsonEscape(pictureUrl(account(id)->picture)) +
+                     "\",\"status\":null,\"statusTime\":0,\"statusTimeRel\":\"\"}";
         }
         QByteArray fl;
         for (const FriendList &l : mine)
-            fl += (fl.isEmpty() ? "" : ",") + ("\"" + l.id.toUtf8() + "\":{\"n\":\"" + jsonEscape(l.name) + "\",\"a\":1}");
+            fl += (fl.isEmpty() ? "" : ",") +
+                  ("\"" + l.id.toUtf8() + "\":{\"n\":\"" + jsonEscape(l.name) + "\",\"a\":1}");
         // PHP wrote an empty map as an empty array.
         const QByteArray availableJson = count ? "{" + available + "}" : QByteArray("[]");
-        const QByteArray payload = "{\"buddy_list\":{\"listChanged\":true,\"availableCount\":" + QByteArray::number(count)
-            + ",\"nowAvailableList\":" + availableJson + ",\"wasAvailableIDs\":[],\"userInfos\":{" + infos
-            + "},\"forcedRender\":true,\"flMode\":true,\"flData\":{" + fl + "}},\"time\":" + QByteArray::number(nowMs()) + "}";
+        const QByteArray payload = "{\"buddy_list\":{\"listChanged\":true,\"availableCount\":" +
+                                   QByteArray::number(count) +
+                                   ",\"nowAvailableList\":" + availableJson +
+                                   ",\"wasAvailableIDs\":[],\"userInfos\":{" + infos +
+                                   "},\"forcedRender\":true,\"flMode\":true,\"flData\":{" + fl +
+                                   "}},\"time\":" + QByteArray::number(nowMs()) + "}";
         return js(ajaxOk(payload));
     }
 
@@ -696,7 +740,8 @@ public:
             limit = 100;
         QByteArray entries;
         if (!takeFault(FaultKind::DirectoryEmpty, ctx)) {
-            for (qsizetype i = qsizetype(page) * limit; i < a->friends.size() && i < qsizetype(page + 1) * limit; ++i) {
+            for (qsizetype i = qsizetype(page) * limit;
+                 i < a->friends.size() && i < qsizetype(page + 1) * limit; ++i) {
                 const Account *f = account(a->friends[i]);
                 if (!f)
                     continue;
@@ -704,13 +749,15 @@ public:
                 const QByteArray id = i % 2 ? "\"" + f->id.toUtf8() + "\"" : f->id.toUtf8();
                 if (!entries.isEmpty())
                     entries += ',';
-                entries += "{\"id\":" + id + ",\"title\":\"" + jsonEscape(f->name) + "\",\"pic\":\""
-                    + jsonEscape(pictureUrl(f->picture)) + "\",\"subtext\":\"\",\"href\":\"http:\\/\\/"
-                    + jsonEscape(web()) + "\\/profile.php?id=" + f->id.toUtf8() + "\"}";
+                entries += "{\"id\":" + id + ",\"title\":\"" + jsonEscape(f->name) +
+                           "\",\"pic\":\"" + jsonEscape(pictureUrl(f->picture)) +
+                           "\",\"subtext\":\"\",\"href\":\"http:\\/\\/" + jsonEscape(web()) +
+                           "\\/profile.php?id=" + f->id.toUtf8() + "\"}";
             }
         }
         const bool more = !entries.isEmpty();
-        return js(ajaxOk("{\"entries\":[" + entries + "],\"has_more\":" + (more ? "true" : "false") + "}"));
+        return js(ajaxOk("{\"entries\":[" + entries +
+                         "],\"has_more\":" + (more ? "true" : "false") + "}"));
     }
 
     HttpResponse notOnlineAnswer()
@@ -726,10 +773,13 @@ public:
         const QString to = fieldOf(ctx.form, QStringLiteral("to"));
         const QString text = fieldOf(ctx.form, QStringLiteral("msg_text"));
         const QString me = ctx.session->userId;
-        record({QStringLiteral("message"), me,
-                {{QStringLiteral("to"), to}, {QStringLiteral("text"), text},
-                 {QStringLiteral("msg_id"), fieldOf(ctx.form, QStringLiteral("msg_id"))},
-                 {QStringLiteral("client_time"), fieldOf(ctx.form, QStringLiteral("client_time"))}}});
+        record(
+            {QStringLiteral("message"),
+             me,
+             {{QStringLiteral("to"), to},
+              {QStringLiteral("text"), text},
+              {QStringLiteral("msg_id"), fieldOf(ctx.form, QStringLiteral("msg_id"))},
+              {QStringLiteral("client_time"), fieldOf(ctx.form, QStringLiteral("client_time"))}}});
         if (takeFault(FaultKind::NotOnline, ctx) || !online(to) || text.isEmpty())
             return notOnlineAnswer();
         deliver(me, to, text, fieldOf(ctx.form, QStringLiteral("client_time")).toLongLong());
@@ -750,8 +800,10 @@ public:
             unread[me].removeIf([&](const auto &c) { return c.first == other; });
             record({QStringLiteral("clear_history"), me, {{QStringLiteral("id"), other}}});
         } else if (hasField(ctx.form, QStringLiteral("visibility"))) {
-            record({QStringLiteral("visibility"), me,
-                    {{QStringLiteral("visibility"), fieldOf(ctx.form, QStringLiteral("visibility"))}}});
+            record({QStringLiteral("visibility"),
+                    me,
+                    {{QStringLiteral("visibility"),
+                      fieldOf(ctx.form, QStringLiteral("visibility"))}}});
         }
         return js(ajaxOk("null"));
     }
@@ -772,9 +824,10 @@ public:
         for (const ChatLine &l : lines) {
             if (!items.isEmpty())
                 items += ',';
-            items += "{\"type\":\"msg\",\"msg\":{\"text\":\"" + jsonEscape(l.text) + "\"},\"from\":" + l.from.toUtf8()
-                + ",\"to\":" + l.to.toUtf8() + ",\"time\":" + QByteArray::number(l.time)
-                + ",\"clientTime\":" + QByteArray::number(l.clientTime) + "}";
+            items += "{\"type\":\"msg\",\"msg\":{\"text\":\"" + jsonEscape(l.text) +
+                     "\"},\"from\":" + l.from.toUtf8() + ",\"to\":" + l.to.toUtf8() +
+                     ",\"time\":" + QByteArray::number(l.time) +
+                     ",\"clientTime\":" + QByteArray::number(l.clientTime) + "}";
         }
         unread[me].removeIf([&](const auto &c) { return c.first == other; });
         return js(ajaxOk("{\"history\":[" + items + "]}"));
@@ -783,8 +836,9 @@ public:
     std::optional<HttpResponse> composerCheck(const Ctx &ctx)
     {
         if (fieldOf(ctx.form, QStringLiteral("composer_id")) != ctx.session->composerId)
-            return js(ajaxError(1346001, QStringLiteral("Composer Error"),
-                                QStringLiteral("There was a problem posting this. Please try again.")));
+            return js(
+                ajaxError(1346001, QStringLiteral("Composer Error"),
+                          QStringLiteral("There was a problem posting this. Please try again.")));
         return std::nullopt;
     }
 
@@ -797,15 +851,19 @@ public:
         const QString action = fieldOf(ctx.form, QStringLiteral("action"));
         const QString me = ctx.session->userId;
         if (action == u"HOME_UPDATE")
-            record({QStringLiteral("status"), me,
+            record({QStringLiteral("status"),
+                    me,
                     {{QStringLiteral("status"), fieldOf(ctx.form, QStringLiteral("status"))},
-                     {QStringLiteral("privacy"), fieldOf(ctx.form, QStringLiteral("privacy_data[value]"))}}});
+                     {QStringLiteral("privacy"),
+                      fieldOf(ctx.form, QStringLiteral("privacy_data[value]"))}}});
         else if (action == u"PROFILE_UPDATE")
-            record({QStringLiteral("wall"), me,
+            record({QStringLiteral("wall"),
+                    me,
                     {{QStringLiteral("target"), fieldOf(ctx.form, QStringLiteral("target_id"))},
                      {QStringLiteral("text"), fieldOf(ctx.form, QStringLiteral("status"))}}});
         else
-            return js(ajaxError(1346001, QStringLiteral("Error"), QStringLiteral("Unknown action.")));
+            return js(
+                ajaxError(1346001, QStringLiteral("Error"), QStringLiteral("Unknown action.")));
         return js(ajaxOk("{\"msg\":\"\"}"));
     }
 
@@ -816,9 +874,13 @@ public:
         if (auto error = composerCheck(ctx))
             return *error;
         const QString to = fieldOf(ctx.form, QStringLiteral("ids[0]"));
-        if (fieldOf(ctx.form, QStringLiteral("ids_") + ctx.session->composerId + QStringLiteral("[0]")) != to || !account(to))
-            return js(ajaxError(1545003, QStringLiteral("Invalid recipient"), QStringLiteral("Please choose a recipient.")));
-        record({QStringLiteral("private_message"), ctx.session->userId,
+        if (fieldOf(ctx.form, QStringLiteral("ids_") + ctx.session->composerId +
+                                  QStringLiteral("[0]")) != to ||
+            !account(to))
+            return js(ajaxError(1545003, QStringLiteral("Invalid recipient"),
+                                QStringLiteral("Please choose a recipient.")));
+        record({QStringLiteral("private_message"),
+                ctx.session->userId,
                 {{QStringLiteral("to"), to},
                  {QStringLiteral("subject"), fieldOf(ctx.form, QStringLiteral("subject"))},
                  {QStringLiteral("text"), fieldOf(ctx.form, QStringLiteral("status"))}}});
@@ -834,18 +896,27 @@ public:
         if (ctx.path == u"/ajax/composer/attachment.php") {
             const QString url = fieldOf(ctx.form, QStringLiteral("data[url]"));
             const QByteArray stage = "class=\\\"UIShareStage_InlineEdit inline_edit\\\">";
-            const QByteArray html = "<div class=\\\"UIShareStage\\\"><div class=\\\"UIShareStage_Title\\\"><span " + stage
-                + "Parloo for Facebook &#039;Chat&#039;<\\/span><\\/div><div class=\\\"UIShareStage_Summary\\\"><span "
-                + stage + "Chat with your friends from your desktop.<\\/span><\\/div>"
-                  "<input type=\\\"hidden\\\" name=\\\"attachment[params][finalUrl]\\\" value=\\\""
-                + jsonEscape(url) + "\\\" \\/><\\/div>";
+            const QByteArray html =
+                "<div class=\\\"UIShareStage\\\"><div class=\\\"UIShareStage_Title\\\"><span " +
+                stage +
+                "Parloo for Facebook &#039;Chat&#039;<\\/span><\\/div><div "
+                "class=\\\"UIShareStage_Summary\\\"><span " +
+                stage +
+                "Chat with your friends from your desktop.<\\/span><\\/div>"
+                "<input type=\\\"hidden\\\" name=\\\"attachment[params][finalUrl]\\\" value=\\\"" +
+                jsonEscape(url) + "\\\" \\/><\\/div>";
             return js(ajaxOk("{\"html\":\"" + html + "\"}"));
         }
-        record({QStringLiteral("share"), ctx.session->userId,
-                {{QStringLiteral("url"), fieldOf(ctx.form, QStringLiteral("attachment[params][url]"))},
-                 {QStringLiteral("final_url"), fieldOf(ctx.form, QStringLiteral("attachment[params][finalUrl]"))},
-                 {QStringLiteral("title"), fieldOf(ctx.form, QStringLiteral("attachment[params][title]"))},
-                 {QStringLiteral("summary"), fieldOf(ctx.form, QStringLiteral("attachment[params][summary]"))}}});
+        record(
+            {QStringLiteral("share"),
+             ctx.session->userId,
+             {{QStringLiteral("url"), fieldOf(ctx.form, QStringLiteral("attachment[params][url]"))},
+              {QStringLiteral("final_url"),
+               fieldOf(ctx.form, QStringLiteral("attachment[params][finalUrl]"))},
+              {QStringLiteral("title"),
+               fieldOf(ctx.form, QStringLiteral("attachment[params][title]"))},
+              {QStringLiteral("summary"),
+               fieldOf(ctx.form, QStringLiteral("attachment[params][summary]"))}}});
         return js(ajaxOk("{\"msg\":\"\"}"));
     }
 
@@ -858,11 +929,13 @@ public:
             if (l.ownerId != ctx.session->userId || l.id != listId)
                 continue;
             const QByteArray members = l.members.join(u',').toUtf8();
-            return js(ajaxOk("{\"html\":\"<div class=\\\"friendListEditor\\\"><h2>" + jsonEscape(l.name)
-                             + "<\\/h2><script>new FriendListEditor(&quot;" + listId.toUtf8() + "&quot;, [" + members
-                             + "]);<\\/script><\\/div>\"}"));
+            return js(ajaxOk("{\"html\":\"<div class=\\\"friendListEditor\\\"><h2>" +
+                             jsonEscape(l.name) + "<\\/h2><script>new FriendListEditor(&quot;" +
+                             listId.toUtf8() + "&quot;, [" + members +
+                             "]);<\\/script><\\/div>\"}"));
         }
-        return js(ajaxError(1346001, QStringLiteral("List not found"), QStringLiteral("This list does not exist.")));
+        return js(ajaxError(1346001, QStringLiteral("List not found"),
+                            QStringLiteral("This list does not exist.")));
     }
 
     HttpResponse saveList(const Ctx &ctx)
@@ -879,12 +952,15 @@ public:
                 continue;
             l.name = fieldOf(ctx.form, QStringLiteral("name"));
             l.members = members;
-            record({QStringLiteral("list_edit"), ctx.session->userId,
-                    {{QStringLiteral("list_id"), listId}, {QStringLiteral("name"), l.name},
+            record({QStringLiteral("list_edit"),
+                    ctx.session->userId,
+                    {{QStringLiteral("list_id"), listId},
+                     {QStringLiteral("name"), l.name},
                      {QStringLiteral("members"), members.join(u',')}}});
             return js(ajaxOk("{\"list_id\":" + listId.toUtf8() + "}"));
         }
-        return js(ajaxError(1346001, QStringLiteral("List not found"), QStringLiteral("This list does not exist.")));
+        return js(ajaxError(1346001, QStringLiteral("List not found"),
+                            QStringLiteral("This list does not exist.")));
     }
 
     HttpResponse picture(const QString &file)
@@ -907,7 +983,8 @@ Outcome Simulator::Impl::product(const Ctx &ctx)
     const QString &path = ctx.path;
     if (ctx.role.startsWith(u"ipecho")) {
         const int which = ctx.role == u"ipecho1" ? 0 : 1;
-        const QString expected = which == 0 ? QStringLiteral("/automation/n09230945.asp") : QStringLiteral("/");
+        const QString expected =
+            which == 0 ? QStringLiteral("/automation/n09230945.asp") : QStringLiteral("/");
         if (!ipEcho[which]) {
             HttpResponse r;
             r.drop = true;
@@ -920,46 +997,58 @@ Outcome Simulator::Impl::product(const Ctx &ctx)
     if (ctx.role == u"update") {
         if (path != u"/update.xml")
             return {notFound()};
-        return {HttpResponse::text("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<UPDATE>\r\n<VERSION>" + latestVersion.toUtf8()
-                                       + "</VERSION>\r\n<UPDATEREQUIRE>" + (updateRequired ? "true" : "false")
-                                       + "</UPDATEREQUIRE>\r\n<SHOWANNOUNCEMENT>" + (showAnnouncement ? "true" : "false")
-                                       + "</SHOWANNOUNCEMENT>\r\n</UPDATE>\r\n",
-                                   "text/xml")};
+        return {HttpResponse::text(
+            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<UPDATE>\r\n<VERSION>" +
+                latestVersion.toUtf8() + "</VERSION>\r\n<UPDATEREQUIRE>" +
+                (updateRequired ? "true" : "false") + "</UPDATEREQUIRE>\r\n<SHOWANNOUNCEMENT>" +
+                (showAnnouncement ? "true" : "false") + "</SHOWANNOUNCEMENT>\r\n</UPDATE>\r\n",
+            "text/xml")};
     }
     const QByteArray site = "http://" + withPort(QStringLiteral("www.product.localhost")).toUtf8();
     if (ctx.role == u"announce") {
         // Stored like files in a bucket: names are case-sensitive and absent ones are refused.
-        static const QStringList pagesThere = {QStringLiteral("/english.html"), QStringLiteral("/English.html"),
-                                               QStringLiteral("/Deutsch.html"), QStringLiteral("/download/english.html"),
-                                               QStringLiteral("/download/deutsch.html")};
+        static const QStringList pagesThere = {
+            QStringLiteral("/english.html"), QStringLiteral("/English.html"),
+            QStringLiteral("/Deutsch.html"), QStringLiteral("/download/english.html"),
+            QStringLiteral("/download/deutsch.html")};
         if (!pagesThere.contains(path)) {
-            HttpResponse r = HttpResponse::text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>AccessDenied</Code>"
-                                                "<Message>Access Denied</Message><RequestId>5E1A2B3C4D</RequestId></Error>",
-                                                "application/xml");
+            HttpResponse r = HttpResponse::text(
+                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Error><Code>AccessDenied</Code>"
+                "<Message>Access Denied</Message><RequestId>5E1A2B3C4D</RequestId></Error>",
+                "application/xml");
             r.status = 403;
             return {r};
         }
         const bool german = path.contains(u"eutsch");
         const bool whatsNew = path.startsWith(u"/download/");
-        QByteArray body = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\"></head><body>";
+        QByteArray body = "<html><head><meta http-equiv=\"Content-Type\" content=\"text/html; "
+                          "charset=utf-8\"></head><body>";
         if (whatsNew)
-            body += german ? "<h2>Neu in Version " + latestVersion.toUtf8() + "</h2><ul><li>Schnellere Anmeldung</li></ul>"
-                           : "<h2>New in version " + latestVersion.toUtf8() + "</h2><ul><li>Faster sign-in</li><li>New emoticons</li></ul>";
+            body += german ? "<h2>Neu in Version " + latestVersion.toUtf8() +
+                                 "</h2><ul><li>Schnellere Anmeldung</li></ul>"
+                           : "<h2>New in version " + latestVersion.toUtf8() +
+                                 "</h2><ul><li>Faster sign-in</li><li>New emoticons</li></ul>";
         else
-            body += german ? "<h2>Willkommen!</h2><p>Parloo for Facebook grüßt Sie.</p>"
-                           : "<h2>Welcome!</h2><p>Thanks for using Parloo for Facebook. <a href=\"" + site + "/download\">Get the latest version</a>.</p>";
+            body += german
+                        ? "<h2>Willkommen!</h2><p>Parloo for Facebook grüßt Sie.</p>"
+                        : "<h2>Welcome!</h2><p>Thanks for using Parloo for Facebook. <a href=\"" +
+                              site + "/download\">Get the latest version</a>.</p>";
         body += "</body></html>\n";
         return {HttpResponse::text(body)};
     }
     // The product's web site.
     if (path == u"/banner/settings.xml") {
-        auto banner = [&](int n, const char *image, const char *duration, const char *rank, const char *country,
-                          const char *language, const char *gender, const char *age) {
-            return "<BANNER" + QByteArray::number(n) + "><IMAGE>" + site + "/banner/" + image + "</IMAGE><LINKTO>" + site
-                + "/index.php?lang=en&amp;b=" + QByteArray::number(n) + "</LINKTO><DURATION>" + duration
-                + "</DURATION><TOOLTIP>Banner " + QByteArray::number(n) + "</TOOLTIP><RANK>" + rank + "</RANK><COUNTRY>"
-                + country + "</COUNTRY><LANGUAGE>" + language + "</LANGUAGE><GENDER>" + gender + "</GENDER><AGE>" + age
-                + "</AGE><EDUCATION>all</EDUCATION><INCOME>all</INCOME></BANNER" + QByteArray::number(n) + ">\r\n";
+        auto banner = [&](int n, const char *image, const char *duration, const char *rank,
+                          const char *country, const char *language, const char *gender,
+                          const char *age) {
+            return "<BANNER" + QByteArray::number(n) + "><IMAGE>" + site + "/banner/" + image +
+                   "</IMAGE><LINKTO>" + site + "/index.php?lang=en&amp;b=" + QByteArray::number(n) +
+                   "</LINKTO><DURATION>" + duration + "</DURATION><TOOLTIP>Banner " +
+                   QByteArray::number(n) + "</TOOLTIP><RANK>" + rank + "</RANK><COUNTRY>" +
+                   country + "</COUNTRY><LANGUAGE>" + language + "</LANGUAGE><GENDER>" + gender +
+                   "</GENDER><AGE>" + age +
+                   "</AGE><EDUCATION>all</EDUCATION><INCOME>all</INCOME></BANNER" +
+                   QByteArray::number(n) + ">\r\n";
         };
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<BANNERS>\r\n";
         xml += banner(1, "banner1.jpg", "1m", "1", "all", "all", "all", "all");
@@ -973,34 +1062,37 @@ Outcome Simulator::Impl::product(const Ctx &ctx)
         return {picture(path.mid(8))};
     if (path == u"/index.php" && ctx.req.method == "POST") {
         if (fieldOf(ctx.form, QStringLiteral("act")) == u"err")
-            record({QStringLiteral("report"), QString(), {{QStringLiteral("lang"), fieldOf(ctx.form, QStringLiteral("lang"))}}});
+            record({QStringLiteral("report"),
+                    QString(),
+                    {{QStringLiteral("lang"), fieldOf(ctx.form, QStringLiteral("lang"))}}});
         return {HttpResponse::text("OK")};
     }
     if (path == u"/index.php") {
         if (fieldOf(ctx.query, QStringLiteral("act")) == u"hlp")
-            return {HttpResponse::text("<html><body><h1>Help</h1><p>Language: "
-                                       + htmlEscape(fieldOf(ctx.query, QStringLiteral("lang"))) + "</p></body></html>\n")};
-        return {HttpResponse::text("<html><body><h1>Parloo for Facebook</h1><p>Chat with your friends from your desktop.</p>"
-                                   "<a href=\"" + site + "/download\">Download</a></body></html>\n")};
+            return {HttpResponse::text("<html><body><h1>Help</h1><p>Language: " +
+                                       htmlEscape(fieldOf(ctx.query, QStringLiteral("lang"))) +
+                                       "</p></body></html>\n")};
+        return {HttpResponse::text("<html><body><h1>Parloo for Facebook</h1><p>Chat with your "
+                                   "friends from your desktop.</p>"
+                                   "<a href=\"" +
+                                   site + "/download\">Download</a></body></html>\n")};
     }
     if (path == u"/download" || path == u"/download/")
-        return {HttpResponse::text("<html><body><h1>Download Parloo for Facebook " + latestVersion.toUtf8()
-                                   + "</h1></body></html>\n")};
+        return {HttpResponse::text("<html><body><h1>Download Parloo for Facebook " +
+                                   latestVersion.toUtf8() + "</h1></body></html>\n")};
     return {notFound()};
 }
 
 namespace {
 
-QByteArray jsonString(const QString &s)
-{
-    return '"' + jsonEscape(s) + '"';
-}
+QByteArray jsonString(const QString &s) { return '"' + jsonEscape(s) + '"'; }
 
 QByteArray jsonFields(const FieldList &fields)
 {
     QByteArray out = "[";
     for (const auto &f : fields)
-        out += (out.size() > 1 ? "," : "") + ("[" + jsonString(f.first) + "," + jsonString(f.second) + "]");
+        out += (out.size() > 1 ? "," : "") +
+               ("[" + jsonString(f.first) + "," + jsonString(f.second) + "]");
     return out + "]";
 }
 
@@ -1042,7 +1134,9 @@ HttpResponse Simulator::Impl::control(const Ctx &ctx)
 {
     const QString what = ctx.path.mid(6);
     auto q = [&](const char *name) { return fieldOf(ctx.query, QString::fromLatin1(name)); };
-    auto ok = [](const QByteArray &text = "OK\n") { return HttpResponse::text(text, "text/plain; charset=utf-8"); };
+    auto ok = [](const QByteArray &text = "OK\n") {
+        return HttpResponse::text(text, "text/plain; charset=utf-8");
+    };
     if (what == u"message")
         return ok(deliver(q("from"), q("to"), q("text"), 0) ? "OK\n" : "NOCHANNEL\n");
     if (what == u"typing") {
@@ -1068,7 +1162,8 @@ HttpResponse Simulator::Impl::control(const Ctx &ctx)
         if (!faultNames().contains(q("kind")))
             return ok("UNKNOWN\n");
         const QString times = q("times");
-        faults.append({faultNames().value(q("kind")), q("host"), q("path"), times.isEmpty() ? -1 : times.toInt(), q("delay").toInt()});
+        faults.append({faultNames().value(q("kind")), q("host"), q("path"),
+                       times.isEmpty() ? -1 : times.toInt(), q("delay").toInt()});
         return ok();
     }
     if (what == u"faults/clear") {
@@ -1081,17 +1176,19 @@ HttpResponse Simulator::Impl::control(const Ctx &ctx)
             FieldList headers;
             for (const auto &h : r.headers)
                 headers.append({QString::fromLatin1(h.first), QString::fromUtf8(h.second)});
-            out += "{\"method\":" + jsonString(QString::fromLatin1(r.method)) + ",\"role\":" + jsonString(r.hostRole)
-                + ",\"host\":" + jsonString(r.host) + ",\"path\":" + jsonString(r.path) + ",\"query\":" + jsonString(r.query)
-                + ",\"headers\":" + jsonFields(headers) + ",\"form\":" + jsonFields(r.form) + ",\"user\":" + jsonString(r.userId)
-                + "}\n";
+            out += "{\"method\":" + jsonString(QString::fromLatin1(r.method)) +
+                   ",\"role\":" + jsonString(r.hostRole) + ",\"host\":" + jsonString(r.host) +
+                   ",\"path\":" + jsonString(r.path) + ",\"query\":" + jsonString(r.query) +
+                   ",\"headers\":" + jsonFields(headers) + ",\"form\":" + jsonFields(r.form) +
+                   ",\"user\":" + jsonString(r.userId) + "}\n";
         }
         return ok(out);
     }
     if (what == u"actions") {
         QByteArray out;
         for (const Action &a : actionList)
-            out += "{\"kind\":" + jsonString(a.kind) + ",\"user\":" + jsonString(a.userId) + ",\"fields\":" + jsonFields(a.fields) + "}\n";
+            out += "{\"kind\":" + jsonString(a.kind) + ",\"user\":" + jsonString(a.userId) +
+                   ",\"fields\":" + jsonFields(a.fields) + "}\n";
         return ok(out);
     }
     return notFound();
@@ -1101,45 +1198,58 @@ HttpResponse Simulator::Impl::control(const Ctx &ctx)
 
 Simulator::Simulator(World world) : m_impl(std::make_unique<Impl>(std::move(world))) {}
 
-Simulator::~Simulator()
-{
-    stop();
-}
+Simulator::~Simulator() { stop(); }
 
 bool Simulator::start(quint16 port)
 {
     // The client removes the first ":443" of a redirect's Location as text, so a port whose
     // digits start with 443 would be cut apart.
-    return m_impl->server.start(port, [](quint16 p) { return !QString::number(p).startsWith(u"443"); });
+    return m_impl->server.start(port,
+                                [](quint16 p) { return !QString::number(p).startsWith(u"443"); });
 }
 
-void Simulator::stop()
-{
-    m_impl->server.stop();
-}
+void Simulator::stop() { m_impl->server.stop(); }
 
-quint16 Simulator::port() const
-{
-    return m_impl->server.port();
-}
+quint16 Simulator::port() const { return m_impl->server.port(); }
 
 QString Simulator::webHost() const { return m_impl->web(); }
 QString Simulator::cookieDomain() const { return QStringLiteral(".service.localhost"); }
-QString Simulator::channelDomain() const { return m_impl->withPort(QStringLiteral("service.localhost")); }
-QString Simulator::pictureHost() const { return m_impl->withPort(QStringLiteral("pics.service.localhost")); }
-QString Simulator::updateHost() const { return m_impl->withPort(QStringLiteral("update.product.localhost")); }
-QString Simulator::announceHost() const { return m_impl->withPort(QStringLiteral("announce.product.localhost")); }
-QString Simulator::webSite() const { return m_impl->withPort(QStringLiteral("www.product.localhost")); }
-QString Simulator::ipEchoFirst() const { return m_impl->withPort(QStringLiteral("ipecho1.localhost")); }
-QString Simulator::ipEchoSecond() const { return m_impl->withPort(QStringLiteral("ipecho2.localhost")); }
+QString Simulator::channelDomain() const
+{
+    return m_impl->withPort(QStringLiteral("service.localhost"));
+}
+QString Simulator::pictureHost() const
+{
+    return m_impl->withPort(QStringLiteral("pics.service.localhost"));
+}
+QString Simulator::updateHost() const
+{
+    return m_impl->withPort(QStringLiteral("update.product.localhost"));
+}
+QString Simulator::announceHost() const
+{
+    return m_impl->withPort(QStringLiteral("announce.product.localhost"));
+}
+QString Simulator::webSite() const
+{
+    return m_impl->withPort(QStringLiteral("www.product.localhost"));
+}
+QString Simulator::ipEchoFirst() const
+{
+    return m_impl->withPort(QStringLiteral("ipecho1.localhost"));
+}
+QString Simulator::ipEchoSecond() const
+{
+    return m_impl->withPort(QStringLiteral("ipecho2.localhost"));
+}
 
 QString Simulator::endpointsIni() const
 {
     return QStringLiteral("[service]\nweb_host=%1\ncookie_domain=%2\nchannel_domain=%3\n"
                           "[product]\nupdate_host=%4\nannounce_host=%5\nweb_site=%6\n"
                           "[ipecho]\nfirst=%7\nsecond=%8\n")
-        .arg(webHost(), cookieDomain(), channelDomain(), updateHost(), announceHost(), webSite(), ipEchoFirst(),
-             ipEchoSecond());
+        .arg(webHost(), cookieDomain(), channelDomain(), updateHost(), announceHost(), webSite(),
+             ipEchoFirst(), ipEchoSecond());
 }
 
 bool Simulator::writeEndpoints(const QString &file) const
@@ -1245,7 +1355,8 @@ void Simulator::moveChannel(const QString &userId)
         std::lock_guard lock(m_impl->mutex);
         auto it = m_impl->channels.find(userId);
         if (it != m_impl->channels.end())
-            it->name = QStringLiteral("channel%1").arg(++m_impl->channelCounter, 2, 10, QLatin1Char('0'));
+            it->name =
+                QStringLiteral("channel%1").arg(++m_impl->channelCounter, 2, 10, QLatin1Char('0'));
     }
     m_impl->server.wake();
 }
@@ -1307,18 +1418,22 @@ bool Simulator::isPollHeld(const QString &userId) const
     return it != m_impl->channels.constEnd() && it->held > 0;
 }
 
-bool Simulator::waitFor(const std::function<bool(const QList<RecordedRequest> &, const QList<Action> &)> &pred,
-                        std::chrono::milliseconds timeout) const
+bool Simulator::waitFor(
+    const std::function<bool(const QList<RecordedRequest> &, const QList<Action> &)> &pred,
+    std::chrono::milliseconds timeout) const
 {
     std::unique_lock lock(m_impl->mutex);
-    return m_impl->changed.wait_for(lock, timeout, [&] { return pred(m_impl->records, m_impl->actionList); });
+    return m_impl->changed.wait_for(lock, timeout,
+                                    [&] { return pred(m_impl->records, m_impl->actionList); });
 }
 
-bool Simulator::waitForAction(const QString &kind, std::chrono::milliseconds timeout, int count) const
+bool Simulator::waitForAction(const QString &kind, std::chrono::milliseconds timeout,
+                              int count) const
 {
     return waitFor(
         [&](const QList<RecordedRequest> &, const QList<Action> &actions) {
-            return std::count_if(actions.begin(), actions.end(), [&](const Action &a) { return a.kind == kind; }) >= count;
+            return std::count_if(actions.begin(), actions.end(),
+                                 [&](const Action &a) { return a.kind == kind; }) >= count;
         },
         timeout);
 }

@@ -18,14 +18,14 @@
 namespace parloo::sim {
 
 struct Account {
-    QString id;         // decimal user id; some are above 2^32
+    QString id;  // decimal user id; some are above 2^32
     QString email;
     QString password;
-    QString name;       // display name, may hold non-ASCII characters
-    QString picture;    // file name on the picture host ("p_<id>.jpg"), empty for none
+    QString name;  // display name, may hold non-ASCII characters
+    QString picture;  // file name on the picture host ("p_<id>.jpg"), empty for none
     QStringList friends;  // ids
     bool alwaysOnline = false;  // shown online without a session (bots, demo friends)
-    bool bot = false;           // types, then answers every message it receives
+    bool bot = false;  // types, then answers every message it receives
 };
 
 struct FriendList {
@@ -53,36 +53,37 @@ struct World {
 // (empty: the kind's own endpoint, see README.md); `times` < 0 means for ever.
 enum class FaultKind {
     // sign-in (web host)
-    WrongPassword,          // login post answers the wrong-password page
-    ConfirmComputer,        // login post answers the confirm-this-computer page
-    LoginRedirect443,       // login post redirects twice; the second Location carries ":443"
-    PassPlaceholder,        // home page's login form uses a "pass_placeholder" field
-    NoHandheldLink,         // home page without the handheld alternate link
-    NoLoginForm,            // home page without any login form
-    LogoutForm,             // signed-in page has a logout form instead of a sign-out link
-    NoAccountPicture,       // signed-in page without the account picture
-    PhotosScriptRedirect,   // "/profile.php?v=photos" answers with a script redirect
-    NoChannel,              // reconnect answers without a "host" member
+    WrongPassword,  // login post answers the wrong-password page
+    ConfirmComputer,  // login post answers the confirm-this-computer page
+    LoginRedirect443,  // login post redirects twice; the second Location carries ":443"
+    PassPlaceholder,  // home page's login form uses a "pass_placeholder" field
+    NoHandheldLink,  // home page without the handheld alternate link
+    NoLoginForm,  // home page without any login form
+    LogoutForm,  // signed-in page has a logout form instead of a sign-out link
+    NoAccountPicture,  // signed-in page without the account picture
+    PhotosScriptRedirect,  // "/profile.php?v=photos" answers with a script redirect
+    NoChannel,  // reconnect answers without a "host" member
     // service answers
-    EmptyBuddyList,         // buddy_list.php answers an empty body
-    DirectoryEmpty,         // social_graph/fetch.php answers no friends
-    NotOnline,              // send.php answers "not online"
-    LoggedOut,              // ajax and reconnect answers say "You must be logged in"
-    ReconnectErrorPage,     // reconnect answers the service's error page
+    EmptyBuddyList,  // buddy_list.php answers an empty body
+    DirectoryEmpty,  // social_graph/fetch.php answers no friends
+    NotOnline,  // send.php answers "not online"
+    LoggedOut,  // ajax and reconnect answers say "You must be logged in"
+    ReconnectErrorPage,  // reconnect answers the service's error page
     ReconnectHomeRedirect,  // reconnect answers a script redirect to /home
-    ChannelGarbage,         // channel answers text that is no JSON event
+    ChannelGarbage,  // channel answers text that is no JSON event
     // transport, for any host and path
-    EmptyAnswer,            // 200 with an empty body
-    DropConnection,         // connection closed without an answer
-    Delay,                  // answer sent after delayMs
-    OversizedBody,          // 200 with a 16 MiB body
-    RedirectLoop,           // 302 to the same address, for ever
-    ServerError,            // 500 with the service's error page
+    EmptyAnswer,  // 200 with an empty body
+    DropConnection,  // connection closed without an answer
+    Delay,  // answer sent after delayMs
+    OversizedBody,  // 200 with a 16 MiB body
+    RedirectLoop,  // 302 to the same address, for ever
+    ServerError,  // 500 with the service's error page
 };
 
 struct Fault {
     FaultKind kind;
-    QString host = {};  // "www", "channel", "pics", "update", "announce", "site", "ipecho1", "ipecho2"
+    QString host =
+        {};  // "www", "channel", "pics", "update", "announce", "site", "ipecho1", "ipecho2"
     QString path = {};  // path prefix
     int times = -1;
     int delayMs = 0;
@@ -94,19 +95,19 @@ using FieldList = QList<QPair<QString, QString>>;
 struct RecordedRequest {
     QByteArray method;
     QString hostRole;  // "www", "channel", "pics", ... as in Fault::host; "" for unknown hosts
-    QString host;      // Host header as sent
+    QString host;  // Host header as sent
     QString path;
-    QString query;     // without "?"
+    QString query;  // without "?"
     HeaderList headers;  // in the order sent
-    FieldList form;      // URL-decoded form fields of a form post, in order
+    FieldList form;  // URL-decoded form fields of a form post, in order
     QByteArray body;
-    QString userId;    // the signed-in user the cookies name, if any
+    QString userId;  // the signed-in user the cookies name, if any
 };
 
 // One thing the client did on the service or the product's web site.
 struct Action {
-    QString kind;    // "signin", "signout", "message", "clear_history", "visibility", "status",
-                     // "wall", "private_message", "share", "list_edit", "report"
+    QString kind;  // "signin", "signout", "message", "clear_history", "visibility", "status",
+        // "wall", "private_message", "share", "list_edit", "report"
     QString userId;  // who did it ("" for reports)
     FieldList fields;  // kind-specific: to/text, status/privacy, target/text, ...
     QString field(const QString &name) const;
@@ -125,15 +126,15 @@ public:
     quint16 port() const;
 
     // Host names (with ":port") of each role.
-    QString webHost() const;        // "www.service.localhost:PORT"
-    QString cookieDomain() const;   // ".service.localhost"
+    QString webHost() const;  // "www.service.localhost:PORT"
+    QString cookieDomain() const;  // ".service.localhost"
     QString channelDomain() const;  // "service.localhost:PORT"
-    QString pictureHost() const;    // "pics.service.localhost:PORT"
-    QString updateHost() const;     // "update.product.localhost:PORT"
-    QString announceHost() const;   // "announce.product.localhost:PORT"
-    QString webSite() const;        // "www.product.localhost:PORT"
-    QString ipEchoFirst() const;    // "ipecho1.localhost:PORT"
-    QString ipEchoSecond() const;   // "ipecho2.localhost:PORT"
+    QString pictureHost() const;  // "pics.service.localhost:PORT"
+    QString updateHost() const;  // "update.product.localhost:PORT"
+    QString announceHost() const;  // "announce.product.localhost:PORT"
+    QString webSite() const;  // "www.product.localhost:PORT"
+    QString ipEchoFirst() const;  // "ipecho1.localhost:PORT"
+    QString ipEchoSecond() const;  // "ipecho2.localhost:PORT"
     // endpoints.ini text pointing every host at this simulator.
     QString endpointsIni() const;
     bool writeEndpoints(const QString &file) const;
@@ -157,9 +158,9 @@ public:
     bool injectMessage(const QString &fromId, const QString &toId, const QString &text);
     bool injectTyping(const QString &fromId, const QString &toId);
     void setOnline(const QString &id, bool online);
-    void forceRefresh(const QString &userId);     // next poll answers {"t":"refresh"}
-    void moveChannel(const QString &userId);      // new channel host; old one answers refresh
-    void expireSession(const QString &userId);    // cookies no longer valid; held poll released
+    void forceRefresh(const QString &userId);  // next poll answers {"t":"refresh"}
+    void moveChannel(const QString &userId);  // new channel host; old one answers refresh
+    void expireSession(const QString &userId);  // cookies no longer valid; held poll released
 
     // Faults.
     void addFault(const Fault &fault);
@@ -172,8 +173,9 @@ public:
     bool isSignedIn(const QString &userId) const;
     bool isPollHeld(const QString &userId) const;  // a channel request of that user is waiting
     // Waits until `pred` holds for the records, re-checked on every request and action.
-    bool waitFor(const std::function<bool(const QList<RecordedRequest> &, const QList<Action> &)> &pred,
-                 std::chrono::milliseconds timeout) const;
+    bool
+    waitFor(const std::function<bool(const QList<RecordedRequest> &, const QList<Action> &)> &pred,
+            std::chrono::milliseconds timeout) const;
     bool waitForAction(const QString &kind, std::chrono::milliseconds timeout, int count = 1) const;
     bool waitForHeldPoll(const QString &userId, std::chrono::milliseconds timeout) const;
 

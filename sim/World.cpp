@@ -34,8 +34,9 @@ World World::demo()
         w.accounts.append(a);
     };
     // Ids above 2^32 as the service gave to newer accounts, and short old ones.
-    add(QStringLiteral("100000456789012"), QStringLiteral("demo@example.com"), QStringLiteral("demo"),
-        QStringLiteral("Zoë Ångström"), QStringLiteral("p_100000456789012.jpg"));
+    add(QStringLiteral("100000456789012"), QStringLiteral("demo@example.com"),
+        QStringLiteral("demo"), QStringLiteral("Zoë Ångström"),
+        QStringLiteral("p_100000456789012.jpg"));
     add(QStringLiteral("1000321"), QStringLiteral("friend@example.com"), QStringLiteral("friend"),
         QStringLiteral("Jürgen Groß"), QStringLiteral("p_1000321.gif"));
     add(QStringLiteral("4294967301"), QString(), QString(), QStringLiteral("Parloo Bot"),
@@ -59,12 +60,19 @@ World World::demo()
             }
     const QString me = w.accounts[0].id;
     w.lists.append({me, QStringLiteral("1001"), QStringLiteral("Limited Profile"), {}});
-    w.lists.append({me, QStringLiteral("1002"), QStringLiteral("Family"),
+    w.lists.append({me,
+                    QStringLiteral("1002"),
+                    QStringLiteral("Family"),
                     {QStringLiteral("1000321"), QStringLiteral("100000111111111")}});
-    w.lists.append({me, QStringLiteral("1003"), QStringLiteral("Work Café"),
+    w.lists.append({me,
+                    QStringLiteral("1003"),
+                    QStringLiteral("Work Café"),
                     {QStringLiteral("573920001"), QStringLiteral("4294967301")}});
-    w.lists.append({QStringLiteral("1000321"), QStringLiteral("2001"), QStringLiteral("Limited Profile"), {}});
-    w.lists.append({QStringLiteral("1000321"), QStringLiteral("2002"), QStringLiteral("Schule"),
+    w.lists.append(
+        {QStringLiteral("1000321"), QStringLiteral("2001"), QStringLiteral("Limited Profile"), {}});
+    w.lists.append({QStringLiteral("1000321"),
+                    QStringLiteral("2002"),
+                    QStringLiteral("Schule"),
                     {QStringLiteral("100000456789012")}});
     return w;
 }
@@ -78,15 +86,20 @@ World World::large(int friends, int onlinePercent)
     me.password = QStringLiteral("secret");
     me.name = QStringLiteral("Bénédicte Large");
     me.picture = QStringLiteral("p_100000900000000.jpg");
-    static const char16_t *firstNames[] = {u"Łukasz", u"Ana", u"Søren", u"Mehmet", u"Yuki", u"Olga", u"José", u"Ines"};
+    static const char16_t *firstNames[] = {u"Łukasz", u"Ana",  u"Søren", u"Mehmet",
+                                           u"Yuki",   u"Olga", u"José",  u"Ines"};
     QList<FriendList> lists;
     for (int l = 0; l < 5; ++l)
         lists.append({me.id, QString::number(3001 + l), QStringLiteral("List %1").arg(l + 1), {}});
     for (int i = 0; i < friends; ++i) {
         Account f;
         f.id = QString::number(200000000000LL + i);
-        f.name = QStringLiteral("%1 Friend%2").arg(QString::fromUtf16(firstNames[i % 8])).arg(i, 5, 10, QLatin1Char('0'));
-        f.picture = QStringLiteral("p_%1.%2").arg(f.id, i % 3 == 0 ? QStringLiteral("jpg") : i % 3 == 1 ? QStringLiteral("png") : QStringLiteral("gif"));
+        f.name = QStringLiteral("%1 Friend%2")
+                     .arg(QString::fromUtf16(firstNames[i % 8]))
+                     .arg(i, 5, 10, QLatin1Char('0'));
+        f.picture = QStringLiteral("p_%1.%2").arg(f.id, i % 3 == 0   ? QStringLiteral("jpg")
+                                                        : i % 3 == 1 ? QStringLiteral("png")
+                                                                     : QStringLiteral("gif"));
         f.alwaysOnline = (i * 37) % 100 < onlinePercent;
         f.friends.append(me.id);
         me.friends.append(f.id);

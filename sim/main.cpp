@@ -15,14 +15,12 @@ std::mutex g_mutex;
 std::condition_variable g_stop;
 volatile std::sig_atomic_t g_signalled = 0;
 
-void onSignal(int)
-{
-    g_signalled = 1;
-}
+void onSignal(int) { g_signalled = 1; }
 
 int usage()
 {
-    std::fprintf(stderr, "usage: parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] [--endpoints-out FILE]\n");
+    std::fprintf(stderr, "usage: parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] "
+                         "[--endpoints-out FILE]\n");
     return 2;
 }
 
@@ -77,7 +75,8 @@ int main(int argc, char **argv)
         << "accounts:\n";
     for (const auto &a : sim.world().accounts)
         if (!a.email.isEmpty())
-            out << "  " << a.email << "  password: " << a.password << "  (" << a.name << ", id " << a.id << ")\n";
+            out << "  " << a.email << "  password: " << a.password << "  (" << a.name << ", id "
+                << a.id << ")\n";
     out << "control: http://" << sim.webHost() << "/_sim/...\n";
     out.flush();
     if (!endpointsOut.isEmpty() && !sim.writeEndpoints(endpointsOut)) {

@@ -47,13 +47,22 @@ struct CountingAlerts : Alerts {
 
 // The protocol's own helpers, as the program wires them.
 struct ProtocolLookup : BuddyLookup {
-    QString BuddyNameFromInfo(const QString &id, const QString &info) override { return parloo::BuddyNameFromInfo(id, info); }
+    QString BuddyNameFromInfo(const QString &id, const QString &info) override
+    {
+        return parloo::BuddyNameFromInfo(id, info);
+    }
     void MarkSignOn(const QString &name) override { parloo::MarkSignOn(name); }
 };
 
 QString FriendId(int i) { return QString::number(100000 + i); }
-QString FriendName(int i) { return QStringLiteral("Friend %1 Example").arg(i, 4, 10, QLatin1Char('0')); }
-QString ListOf(int i) { return i % 4 == 3 ? QStringLiteral("-1") : QString::number(900 + i % kLists); }
+QString FriendName(int i)
+{
+    return QStringLiteral("Friend %1 Example").arg(i, 4, 10, QLatin1Char('0'));
+}
+QString ListOf(int i)
+{
+    return i % 4 == 3 ? QStringLiteral("-1") : QString::number(900 + i % kLists);
+}
 
 // A full poll's lines ("G", then "O" and "X" in directory order) and the stamps beside them.
 void FullPoll(QStringList &lines, QStringList &stamps)
@@ -162,7 +171,8 @@ void BM_UpdateBuddyTree(benchmark::State &state)
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
     state.counters["changes"] =
         benchmark::Counter(double(rig.alerts.popups - popupsBefore) / double(state.iterations()));
-    state.counters["online"] = double(rig.widget.topLevelItem(0)->text(0).section(QLatin1Char('('), 1).chopped(1).toInt());
+    state.counters["online"] =
+        double(rig.widget.topLevelItem(0)->text(0).section(QLatin1Char('('), 1).chopped(1).toInt());
 }
 BENCHMARK(BM_UpdateBuddyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

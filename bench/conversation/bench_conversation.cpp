@@ -59,11 +59,11 @@ void BM_AppendMessage(benchmark::State &state)
     MemoryDisplay display;
     const QString time = QStringLiteral("1267455900000");
     for (int i = 0; i < state.range(0); ++i)
-        renderer.AppendMessage(display, QStringLiteral("2000"), QStringLiteral("Bob"), kText,
-                               time, true, false);
+        renderer.AppendMessage(display, QStringLiteral("2000"), QStringLiteral("Bob"), kText, time,
+                               true, false);
     for (auto _ : state) {
-        const auto outcome = renderer.AppendMessage(display, QStringLiteral("2000"),
-                                                    QStringLiteral("Bob"), kText, time, true, false);
+        const auto outcome = renderer.AppendMessage(
+            display, QStringLiteral("2000"), QStringLiteral("Bob"), kText, time, true, false);
         benchmark::DoNotOptimize(outcome);
     }
 }
@@ -89,8 +89,8 @@ void BM_RewriteBaseline(benchmark::State &state)
 {
     Conversation c;
     MessageRenderer renderer(c.options, c.session, Environment(c.dir.path()), c.log);
-    const QString prepared = PrepareMessageText(kText, false, true,
-                                                QStringLiteral("file:///opt/parloo/Emoticons"));
+    const QString prepared =
+        PrepareMessageText(kText, false, true, QStringLiteral("file:///opt/parloo/Emoticons"));
     const QString time = QStringLiteral("1267455900000");
     const auto titles = renderer.MakeTitles(QStringLiteral("Bob"), time, c.options.RcvTitleFont);
     const QString textRun = FontRun(c.options.RcvFont, prepared);
@@ -111,19 +111,28 @@ void BM_RewriteBaseline(benchmark::State &state)
         f.write(EncodeLogLines(lines));
     }
     for (auto _ : state) {
-        const QString block = FontRun(c.options.RcvTitleFont, titles->display) +
-                              FontRun(c.options.RcvFont,
-                                      PrepareMessageText(kText, false, true,
-                                                         QStringLiteral("file:///opt/parloo/Emoticons")));
+        const QString block =
+            FontRun(c.options.RcvTitleFont, titles->display) +
+            FontRun(c.options.RcvFont,
+                    PrepareMessageText(kText, false, true,
+                                       QStringLiteral("file:///opt/parloo/Emoticons")));
         display.WriteDisplay(QString(kDisplayHead) + display.GetDisplayBody() + block +
                              QString(kDisplayTail));
         benchmark::DoNotOptimize(PlainRewrite(c.LogPath(), logBlock));
     }
 }
 
-BENCHMARK(BM_AppendMessage)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(kMeasured)
+BENCHMARK(BM_AppendMessage)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(kMeasured)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RewriteBaseline)->Arg(10)->Arg(1000)->Arg(10000)->Iterations(kMeasured)
+BENCHMARK(BM_RewriteBaseline)
+    ->Arg(10)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Iterations(kMeasured)
     ->Unit(benchmark::kMicrosecond);
 
 // Keeps the time per message of every run to print the ratios after the table.
@@ -154,9 +163,9 @@ public:
                             m_real.at(family).at(length));
             std::printf("   ratio %ld/%ld = %.2f%s\n", byLength.rbegin()->first,
                         byLength.begin()->first, last / first,
-                        family == "BM_AppendMessage" ? (last / first < 2 ? "  (goal < 2: met)"
-                                                                         : "  (goal < 2: MISSED)")
-                                                     : "  (whole-document baseline)");
+                        family == "BM_AppendMessage"
+                            ? (last / first < 2 ? "  (goal < 2: met)" : "  (goal < 2: MISSED)")
+                            : "  (whole-document baseline)");
         }
     }
 

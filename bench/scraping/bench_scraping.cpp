@@ -17,28 +17,39 @@ namespace {
 QString storyChunk(int i)
 {
     const QString n = QString::number(i);
-    return QStringLiteral(
-               "<div class=\"story\" id=\"s%1\"><a href=\"http://www.facebook.com/profile.php?id=%1&amp;ref=nf\">"
-               "Name %1 &amp; friend &#233;&#244; &lt;3</a>\n"
-               "<script>big_pipe.onPageletArrive({\"id\":\"p%1\",\"html\":\"<span class=\\\"t\\\">J\\u00e9r\\u00f4me "
-               "\\u2764 said \\\"hi\\\" \\u00e0 \\u00e7a<\\/span><a href=\\\"http:\\/\\/www.facebook.com\\/%1\\\">x<\\/a>\"});"
-               "</script>\n"
-               "<form method=\"post\" action=\"/ajax/like.php?i=%1\"><input type=\"hidden\" name=\"post_form_id\" "
-               "value=\"x%1\"><input type=\"hidden\" name=\"fb_dtsg\" value=\"y\"><input type=\"checkbox\" name=\"c%1\" "
-               "checked><select name=\"s\"><option value=\"1\">a</option><option value=\"2\" selected>b</option>"
-               "</select><input type=\"submit\" value=\"Like\"></form>\n</div>\n")
+    return QStringLiteral("<div class=\"story\" id=\"s%1\"><a "
+                          "href=\"http://www.facebook.com/profile.php?id=%1&amp;ref=nf\">"
+                          "Name %1 &amp; friend &#233;&#244; &lt;3</a>\n"
+                          "<script>big_pipe.onPageletArrive({\"id\":\"p%1\",\"html\":\"<span "
+                          "class=\\\"t\\\">J\\u00e9r\\u00f4me "
+                          "\\u2764 said \\\"hi\\\" \\u00e0 \\u00e7a<\\/span><a "
+                          "href=\\\"http:\\/\\/www.facebook.com\\/%1\\\">x<\\/a>\"});"
+                          "</script>\n"
+                          "<form method=\"post\" action=\"/ajax/like.php?i=%1\"><input "
+                          "type=\"hidden\" name=\"post_form_id\" "
+                          "value=\"x%1\"><input type=\"hidden\" name=\"fb_dtsg\" "
+                          "value=\"y\"><input type=\"checkbox\" name=\"c%1\" "
+                          "checked><select name=\"s\"><option value=\"1\">a</option><option "
+                          "value=\"2\" selected>b</option>"
+                          "</select><input type=\"submit\" value=\"Like\"></form>\n</div>\n")
         .arg(n);
 }
 
 const QString kTail = QStringLiteral(
-    "<script>window.Env={user:100000123456789,post_form_id:\"a1b2c3d4e5\",fb_dtsg:\"AQ9zY\"};</script>\n"
-    "<a href=\"http://www.facebook.com/profile.php\" id=\"navAccountName\" class=\"n\">Ann Lee</a>\n"
-    "<script>x({\"html\":\"<a id=\\\"navAccountPic\\\"><img class=\\\"img\\\" src=\\\"http:\\/\\/p.h\\/q.jpg\\\">\"});"
+    "<script>window.Env={user:100000123456789,post_form_id:\"a1b2c3d4e5\",fb_dtsg:\"AQ9zY\"};</"
+    "script>\n"
+    "<a href=\"http://www.facebook.com/profile.php\" id=\"navAccountName\" class=\"n\">Ann "
+    "Lee</a>\n"
+    "<script>x({\"html\":\"<a id=\\\"navAccountPic\\\"><img class=\\\"img\\\" "
+    "src=\\\"http:\\/\\/p.h\\/q.jpg\\\">\"});"
     "channelManager.iframeLoad(\"\\/iframe\\/11\", \"channel05\", \"p\");</script>\n"
-    "<form method=\"POST\" action=\"https://login.facebook.com/login.php?login_attempt=1\" id=\"login_form\">"
-    "<input type=\"hidden\" name=\"lsd\" value=\"8Xy_z\"><input type=\"text\" name=\"email\" value=\"\">"
+    "<form method=\"POST\" action=\"https://login.facebook.com/login.php?login_attempt=1\" "
+    "id=\"login_form\">"
+    "<input type=\"hidden\" name=\"lsd\" value=\"8Xy_z\"><input type=\"text\" name=\"email\" "
+    "value=\"\">"
     "<input type=\"password\" name=\"pass\"></form>\n"
-    "<form id=\"logout_form\" method=\"post\" action=\"/logout.php\"><input type=\"hidden\" name=\"h\" value=\"1\"></form>\n"
+    "<form id=\"logout_form\" method=\"post\" action=\"/logout.php\"><input type=\"hidden\" "
+    "name=\"h\" value=\"1\"></form>\n"
     "</body></html>\n");
 
 // A page of about `size` UTF-16 units, built once per size.
@@ -48,7 +59,8 @@ const QString &page(qsizetype size)
     auto it = cache.find(size);
     if (it != cache.end())
         return it->second;
-    QString p = QStringLiteral("<!DOCTYPE html>\n<html><head><title>Facebook</title></head><body>\n");
+    QString p =
+        QStringLiteral("<!DOCTYPE html>\n<html><head><title>Facebook</title></head><body>\n");
     for (int i = 0; p.size() + kTail.size() < size; ++i)
         p += storyChunk(i);
     p += kTail;

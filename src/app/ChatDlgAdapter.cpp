@@ -18,7 +18,10 @@
 
 namespace parloo {
 
-int ChatServices::SendChatMessage(const QString &to, const QString &text) { return parloo::SendChatMessage(to, text); }
+int ChatServices::SendChatMessage(const QString &to, const QString &text)
+{
+    return parloo::SendChatMessage(to, text);
+}
 bool ChatServices::ClearHistory(const QString &buddyId) { return parloo::ClearHistory(buddyId); }
 
 void ChatServices::EndSessionAfterFailedSends()
@@ -45,10 +48,7 @@ void ChatServices::MoveBuddyOffline(const QString &buddyId)
         m_window->buddyTree()->SetBuddyPresence(buddyId, false);
 }
 
-void ChatServices::PostStatus(const QString &text)
-{
-    SetStatus(text, Options.StatusPrivacy);
-}
+void ChatServices::PostStatus(const QString &text) { SetStatus(text, Options.StatusPrivacy); }
 
 void ChatServices::MinimizeMainWindow()
 {
@@ -65,7 +65,10 @@ void ChatServices::LoadChatWindowSize(int &width, int &height)
     height = s.height();
 }
 
-void ChatServices::SaveChatWindowSize(int width, int height) { m_store.SaveChatWindowSize(width, height); }
+void ChatServices::SaveChatWindowSize(int width, int height)
+{
+    m_store.SaveChatWindowSize(width, height);
+}
 
 void ChatServices::play(const QString &path) { m_alerts.PlaySoundFile(path); }
 
@@ -74,7 +77,10 @@ bool ChatDlgView::OpenConversationPage(const QString &userId, const QString &sta
     return m_dlg.OpenConversationPage(userId, statusLine) != nullptr;
 }
 
-void ChatDlgView::SetPagePresence(const QString &userId, bool online) { m_dlg.SetPagePresence(userId, online); }
+void ChatDlgView::SetPagePresence(const QString &userId, bool online)
+{
+    m_dlg.SetPagePresence(userId, online);
+}
 
 void ChatDlgView::SetPageCaption(const QString &userId, const QString &caption)
 {
@@ -106,7 +112,8 @@ void ChatDlgView::AppendMessage(const QString &userId, const QString &fromName, 
 {
     TConversationPage *p = m_dlg.FindPage(userId);
     if (p && p->WebBrowser1)
-        m_dlg.Renderer().AppendMessage(*p->WebBrowser1, userId, fromName, text, time, scroll, noLog);
+        m_dlg.Renderer().AppendMessage(*p->WebBrowser1, userId, fromName, text, time, scroll,
+                                       noLog);
 }
 
 bool ChatDlgView::IsActivePage(const QString &userId)
@@ -158,7 +165,10 @@ bool ChatDlgView::HasFocus() { return m_dlg.isActiveWindow(); }
 void ChatDlgView::ClearStatusText() { m_dlg.SetStatusText(QString()); }
 void ChatDlgView::ClearChattingStatusPosted() { m_dlg.ClearChattingStatusPosted(); }
 void ChatDlgView::CloseAllPages() { m_dlg.CloseAllPages(); }
-void ChatDlgView::TypingNotice(uint32_t low, uint32_t high) { TChatDlg::PostTypingNotice(&m_dlg, low, high); }
+void ChatDlgView::TypingNotice(uint32_t low, uint32_t high)
+{
+    TChatDlg::PostTypingNotice(&m_dlg, low, high);
+}
 void ChatDlgView::FocusInput() { m_dlg.FocusInput(); }
 
 void ChatDlgView::ShowChatHistory(const QString &buddyId, const QString &caption)

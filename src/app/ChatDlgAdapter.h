@@ -14,7 +14,9 @@ namespace parloo {
 class OptionsStore;
 class TForm1;
 
-class ChatServices final : public ConversationService, public ConversationHost, public ChatWindowSettings,
+class ChatServices final : public ConversationService,
+                           public ConversationHost,
+                           public ChatWindowSettings,
                            public SoundPlayer {
 public:
     ChatServices(OptionsStore &store, Alerts &alerts) : m_store(store), m_alerts(alerts) {}
@@ -52,8 +54,8 @@ public:
     void EnableSaveConversation(const QString &userId) override;
     bool HasDisplay(const QString &userId) override;
     QString DisplayBody(const QString &userId) override;
-    void AppendMessage(const QString &userId, const QString &fromName, const QString &text, const QString &time,
-                       bool scroll, bool noLog) override;
+    void AppendMessage(const QString &userId, const QString &fromName, const QString &text,
+                       const QString &time, bool scroll, bool noLog) override;
     bool IsActivePage(const QString &userId) override;
     void ActivatePage(const QString &userId) override;
     void SetPageIcon(const QString &userId, int image) override;

@@ -38,10 +38,19 @@ void CoreSession::CloseConnections()
 
 void CoreSession::SignOut() { parloo::SignOut(); }
 QString CoreSession::LookUpPublicAddress() { return parloo::LookUpPublicAddress(); }
-void CoreSession::PostToWall(const QString &userId, const QString &text) { parloo::PostToWall(userId, text); }
+void CoreSession::PostToWall(const QString &userId, const QString &text)
+{
+    parloo::PostToWall(userId, text);
+}
 void CoreSession::ShareLink(const QString &link) { parloo::ShareLink(link); }
-void CoreSession::FetchRecentConversations(const QString &homePage) { parloo::FetchRecentConversations(homePage); }
-void CoreSession::ReportError(const QString &code, const QString &language) { PostErrorReport(code, language); }
+void CoreSession::FetchRecentConversations(const QString &homePage)
+{
+    parloo::FetchRecentConversations(homePage);
+}
+void CoreSession::ReportError(const QString &code, const QString &language)
+{
+    PostErrorReport(code, language);
+}
 
 void CoreSession::StartBannerWorker()
 {
@@ -52,9 +61,18 @@ void CoreSession::StartBannerWorker()
 void CoreSession::StopAndJoinWorkers() { JoinAllWorkers(); }
 
 void StoreSettings::SaveOptions() { m_store.SaveOptions(); }
-bool StoreSettings::NeedsPromotionQuestion(const QString &email) { return m_store.NeedsPromotionQuestion(email); }
-void StoreSettings::StorePromotionAnswer(const QString &email, bool answer) { m_store.StorePromotionAnswer(email, answer); }
-bool StoreSettings::WasAnnouncedToday(const QString &email) { return m_store.WasAnnouncedToday(email); }
+bool StoreSettings::NeedsPromotionQuestion(const QString &email)
+{
+    return m_store.NeedsPromotionQuestion(email);
+}
+void StoreSettings::StorePromotionAnswer(const QString &email, bool answer)
+{
+    m_store.StorePromotionAnswer(email, answer);
+}
+bool StoreSettings::WasAnnouncedToday(const QString &email)
+{
+    return m_store.WasAnnouncedToday(email);
+}
 void StoreSettings::MarkAnnouncedToday(const QString &email) { m_store.MarkAnnouncedToday(email); }
 
 void StoreSettings::LoadMainWindowSize(int &width, int &height)
@@ -64,7 +82,10 @@ void StoreSettings::LoadMainWindowSize(int &width, int &height)
     height = s.height();
 }
 
-void StoreSettings::SaveMainWindowSize(int width, int height) { m_store.SaveMainWindowSize(width, height); }
+void StoreSettings::SaveMainWindowSize(int width, int height)
+{
+    m_store.SaveMainWindowSize(width, height);
+}
 
 QString ProtocolLookup::BuddyNameFromInfo(const QString &userId, const QString &info)
 {

@@ -83,33 +83,29 @@ TSplashScreen::TSplashScreen() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
-TSplashScreen::~TSplashScreen()
-{
-    FormClose();
-}
+TSplashScreen::~TSplashScreen() { FormClose(); }
 
 void TSplashScreen::FormCreate()
 {
-    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{
-        [this] {
-            if (!m_main)
-                return;
-            if (!m_main->isVisible())
-                m_main->show();
-            if (m_main->isMinimized())
-                m_main->showNormal();
-            m_main->raise();
-            m_main->activateWindow();
-        },
-        [this] {
-            if (!m_main)
-                return;
-            if (!m_main->isVisible())
-                m_main->show();
-            m_main->raise();
-            m_main->Signout1Click();
-        },
-        [this] { Exit2Click(); }});
+    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{[this] {
+                                                               if (!m_main)
+                                                                   return;
+                                                               if (!m_main->isVisible())
+                                                                   m_main->show();
+                                                               if (m_main->isMinimized())
+                                                                   m_main->showNormal();
+                                                               m_main->raise();
+                                                               m_main->activateWindow();
+                                                           },
+                                                           [this] {
+                                                               if (!m_main)
+                                                                   return;
+                                                               if (!m_main->isVisible())
+                                                                   m_main->show();
+                                                               m_main->raise();
+                                                               m_main->Signout1Click();
+                                                           },
+                                                           [this] { Exit2Click(); }});
 
     QDir().mkpath(DataFolder());
     QDir().mkpath(ConfigFolder());
@@ -117,7 +113,8 @@ void TSplashScreen::FormCreate()
     m_registry = std::make_unique<FileRegistryStore>(FileRegistryStore::defaultPath());
     m_credentials = std::make_unique<KeychainCredentialStore>();
     m_autostart = std::make_unique<AutostartEntry>();
-    m_store = std::make_unique<OptionsStore>(*m_registry, m_credentials.get(), *m_autostart, DetectUserLocale());
+    m_store = std::make_unique<OptionsStore>(*m_registry, m_credentials.get(), *m_autostart,
+                                             DetectUserLocale());
     m_store->LoadOptions();
     Options.AppliedLang = Options.CurrentLang;
     LanguageDocument doc;
@@ -141,7 +138,8 @@ void TSplashScreen::FormCreate()
     ChatRendering rendering;
     rendering.env = env;
     rendering.sounds = m_chatServices.get();
-    m_chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices, rendering);
+    m_chat =
+        std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices, rendering);
     m_chatView = std::make_unique<ChatDlgView>(*m_chat);
     m_session = std::make_unique<CoreSession>();
     m_settings = std::make_unique<StoreSettings>(*m_store);
@@ -153,7 +151,8 @@ void TSplashScreen::FormCreate()
         const QString address = LookUpPublicAddress();
         const QString client = NewClientId();
         QMetaObject::invokeMethod(
-            this, [this, address, client] {
+            this,
+            [this, address, client] {
                 if (!address.isEmpty())
                     Demographics.PublicIP = address;
                 Demographics.ClientId = client;
@@ -184,7 +183,7 @@ void TSplashScreen::createMainWindow()
     if (m_main)
         return;
     MainWindowServices s{m_session.get(), m_settings.get(), m_boxes.get(), m_chatView.get(),
-                         m_alerts.get(), m_lookup.get(), m_tasks.get()};
+                         m_alerts.get(),  m_lookup.get(),   m_tasks.get()};
     MainWindowHooks hooks;
     hooks.closeHost = [this] { close(); };
     hooks.openUrl = [](const QString &path) { OpenOutsideUrl(ServiceUrl(path)); };

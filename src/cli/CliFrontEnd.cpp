@@ -77,12 +77,14 @@ void CliFrontEnd::emitEvent(const QString &name, const QJsonObject &fields)
         QString text = name;
         for (auto it = fields.begin(); it != fields.end(); ++it) {
             if (it.value().isArray() || it.value().isObject())
-                text += QLatin1Char(' ') + it.key() + QLatin1Char('=')
-                        + QString::fromUtf8(QJsonDocument(it.value().isArray() ? QJsonDocument(it.value().toArray())
-                                                                               : QJsonDocument(it.value().toObject()))
-                                                .toJson(QJsonDocument::Compact));
+                text += QLatin1Char(' ') + it.key() + QLatin1Char('=') +
+                        QString::fromUtf8(QJsonDocument(it.value().isArray()
+                                                            ? QJsonDocument(it.value().toArray())
+                                                            : QJsonDocument(it.value().toObject()))
+                                              .toJson(QJsonDocument::Compact));
             else
-                text += QLatin1Char(' ') + it.key() + QLatin1Char('=') + it.value().toVariant().toString();
+                text += QLatin1Char(' ') + it.key() + QLatin1Char('=') +
+                        it.value().toVariant().toString();
         }
         line = text.toUtf8();
     }
@@ -147,12 +149,11 @@ QString CliFrontEnd::buddyNodeText(const QString &userId)
 
 bool CliFrontEnd::showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
 {
-    emitEvent(QStringLiteral("MessageArrived"),
-              QJsonObject{{QStringLiteral("from"), msg->FromId},
-                          {QStringLiteral("to"), msg->ToId},
-                          {QStringLiteral("text"), msg->Text},
-                          {QStringLiteral("time"), msg->Time},
-                          {QStringLiteral("history"), true}});
+    emitEvent(QStringLiteral("MessageArrived"), QJsonObject{{QStringLiteral("from"), msg->FromId},
+                                                            {QStringLiteral("to"), msg->ToId},
+                                                            {QStringLiteral("text"), msg->Text},
+                                                            {QStringLiteral("time"), msg->Time},
+                                                            {QStringLiteral("history"), true}});
     return true;
 }
 
@@ -194,7 +195,8 @@ QJsonArray CliFrontEnd::buddiesJson()
         if (b.kind == QLatin1Char('G')) {
             o.insert(QStringLiteral("group"), displayText(b.name));
         } else {
-            o.insert(QStringLiteral("name"), displayText(b.name.isEmpty() ? m_names.value(b.id) : b.name));
+            o.insert(QStringLiteral("name"),
+                     displayText(b.name.isEmpty() ? m_names.value(b.id) : b.name));
             o.insert(QStringLiteral("online"), b.kind != QLatin1Char('X'));
             if (!b.list.isEmpty())
                 o.insert(QStringLiteral("list"), b.list);
@@ -217,7 +219,8 @@ void CliFrontEnd::handle(Notification n)
             id = Session.UserId;
             user = Session.UserName;
         }
-        emitEvent(name, QJsonObject{{QStringLiteral("user"), id}, {QStringLiteral("name"), displayText(user)}});
+        emitEvent(name, QJsonObject{{QStringLiteral("user"), id},
+                                    {QStringLiteral("name"), displayText(user)}});
         StartBuddyListWorker();
         startInput();
         return;
@@ -286,20 +289,23 @@ void CliFrontEnd::runCommand(const QString &line)
     const QString id = sp2 < 0 ? rest : rest.left(sp2);
     const QString text = sp2 < 0 ? QString() : rest.mid(sp2 + 1);
     auto bad = [this, &line] {
-        emitEvent(QStringLiteral("Error"), QJsonObject{{QStringLiteral("command"), line},
-                                                      {QStringLiteral("message"), QStringLiteral("bad command")}});
+        emitEvent(QStringLiteral("Error"),
+                  QJsonObject{{QStringLiteral("command"), line},
+                              {QStringLiteral("message"), QStringLiteral("bad command")}});
     };
 
     if (cmd == QLatin1String("/quit")) {
         finish(kExitOk);
     } else if (cmd == QLatin1String("/buddies")) {
-        emitEvent(QStringLiteral("Buddies"), QJsonObject{{QStringLiteral("buddies"), buddiesJson()}});
+        emitEvent(QStringLiteral("Buddies"),
+                  QJsonObject{{QStringLiteral("buddies"), buddiesJson()}});
     } else if (cmd == QLatin1String("/msg")) {
         if (!IsDecimalId(id) || text.isEmpty())
             return bad();
         StartWorker([this, id, text] {
             const int r = SendChatMessage(id, text);
-            emitEvent(QStringLiteral("Sent"), QJsonObject{{QStringLiteral("to"), id}, {QStringLiteral("text"), text},
+            emitEvent(QStringLiteral("Sent"), QJsonObject{{QStringLiteral("to"), id},
+                                                          {QStringLiteral("text"), text},
                                                           {QStringLiteral("result"), r}});
         });
     } else if (cmd == QLatin1String("/history")) {
@@ -307,7 +313,8 @@ void CliFrontEnd::runCommand(const QString &line)
             return bad();
         const QString who = rest;
         StartWorker([who] {
-            ShowHistoryMessages(SessionGet(ServiceUrl(QStringLiteral("/ajax/chat/history.php?id=%1&__a=1").arg(who))));
+            ShowHistoryMessages(SessionGet(
+                ServiceUrl(QStringLiteral("/ajax/chat/history.php?id=%1&__a=1").arg(who))));
         });
     } else if (cmd == QLatin1String("/clear")) {
         if (!IsDecimalId(rest))
@@ -315,7 +322,8 @@ void CliFrontEnd::runCommand(const QString &line)
         const QString who = rest;
         StartWorker([this, who] {
             const bool ok = ClearHistory(who);
-            emitEvent(QStringLiteral("Cleared"), QJsonObject{{QStringLiteral("to"), who}, {QStringLiteral("result"), ok}});
+            emitEvent(QStringLiteral("Cleared"),
+                      QJsonObject{{QStringLiteral("to"), who}, {QStringLiteral("result"), ok}});
         });
     } else if (cmd == QLatin1String("/status")) {
         if (rest.isEmpty())
@@ -323,14 +331,16 @@ void CliFrontEnd::runCommand(const QString &line)
         const QString privacy = Options.StatusPrivacy;
         StartWorker([this, rest, privacy] {
             const bool ok = SetStatus(rest, privacy);
-            emitEvent(QStringLiteral("StatusSet"), QJsonObject{{QStringLiteral("text"), rest}, {QStringLiteral("result"), ok}});
+            emitEvent(QStringLiteral("StatusSet"),
+                      QJsonObject{{QStringLiteral("text"), rest}, {QStringLiteral("result"), ok}});
         });
     } else if (cmd == QLatin1String("/wall")) {
         if (!IsDecimalId(id) || text.isEmpty())
             return bad();
         StartWorker([this, id, text] {
             const bool ok = PostToWall(id, text);
-            emitEvent(QStringLiteral("WallPosted"), QJsonObject{{QStringLiteral("to"), id}, {QStringLiteral("result"), ok}});
+            emitEvent(QStringLiteral("WallPosted"),
+                      QJsonObject{{QStringLiteral("to"), id}, {QStringLiteral("result"), ok}});
         });
     } else if (cmd == QLatin1String("/pm")) {
         const qsizetype bar = text.indexOf(QLatin1Char('|'));

@@ -119,7 +119,8 @@ int main(int argc, char **argv)
     QTimer::singleShot(0, &front, [&front, email, password] {
         const QString address = parloo::LookUpPublicAddress();
         if (address.isEmpty()) {
-            front.emitEvent(QString::fromLatin1(parloo::NotificationName(parloo::Notify::NoConnection)));
+            front.emitEvent(
+                QString::fromLatin1(parloo::NotificationName(parloo::Notify::NoConnection)));
             front.finish(parloo::kExitSignInFailed);
             return;
         }

@@ -15,7 +15,6 @@ namespace parloo {
 // not a decimal number, so an id from the network never steers the path.
 QString ChatLogPath(const QString &dataFolder, const QString &userId, const QString &buddyId);
 
-
 // Lines as the log format reads them: broken at CR LF, CR or LF; a final break ends the last
 // line rather than starting an empty one.
 QStringList SplitLogLines(QStringView text);

@@ -13,38 +13,25 @@ namespace {
 // "<prev>" marker (a message starting with ":O " would lose the marker's ">" and show the
 // wrong face), so ReplaceEmoticons passes them over.
 const EmoticonRule kRules[] = {
-    {"3:) ", "ref13.png", false},
-    {">:O ", "ref19.png", false},
-    {"&gt;:O ", "ref19.png", false},
-    {">:( ", "ref10.png", false},
-    {"&gt;:( ", "ref10.png", false},
-    {"O:) ", "ref15.png", false},
-    {":-* ", "ref14.gif", false},
-    {"&circ;_&circ; ", "ref16.png", false},
-    {"^_^ ", "ref16.png", false},
-    {"-_- ", "ref17.png", false},
-    {"O.o ", "ref18.png", false},
-    {"<3 ", "ref20.gif", false},
-    {"&lt;3 ", "ref20.gif", false},
-    {":|] ", "ref22.png", false},
-    {":putnam: ", "ref23.png", false},
-    {":) ", "ref1.png", true},
-    {":( ", "ref2.png", true},
-    {":P ", "ref3.gif", true},
-    {":D ", "ref4.png", true},
-    {":O ", "ref5.png", false},
-    {";) ", "ref6.png", false},
-    {"8) ", "ref7.png", true},
-    {"B) ", "ref8.png", false},
-    {":3 ", "ref9.png", false},
-    {":/ ", "ref11.png", false},
-    {":'( ", "ref12.png", false},
+    {"3:) ", "ref13.png", false},      {">:O ", "ref19.png", false},
+    {"&gt;:O ", "ref19.png", false},   {">:( ", "ref10.png", false},
+    {"&gt;:( ", "ref10.png", false},   {"O:) ", "ref15.png", false},
+    {":-* ", "ref14.gif", false},      {"&circ;_&circ; ", "ref16.png", false},
+    {"^_^ ", "ref16.png", false},      {"-_- ", "ref17.png", false},
+    {"O.o ", "ref18.png", false},      {"<3 ", "ref20.gif", false},
+    {"&lt;3 ", "ref20.gif", false},    {":|] ", "ref22.png", false},
+    {":putnam: ", "ref23.png", false}, {":) ", "ref1.png", true},
+    {":( ", "ref2.png", true},         {":P ", "ref3.gif", true},
+    {":D ", "ref4.png", true},         {":O ", "ref5.png", false},
+    {";) ", "ref6.png", false},        {"8) ", "ref7.png", true},
+    {"B) ", "ref8.png", false},        {":3 ", "ref9.png", false},
+    {":/ ", "ref11.png", false},       {":'( ", "ref12.png", false},
     {":v", "ref21.png", false},
 };
 
 const char *const kPickerCodes[] = {
-    ":)",  ":(",  ":P",  ":D",  ":O",  ";)",  "8)",  "B)",  ":3",  ">:(", ":/",      ":'(",
-    "3:)", ":-*", "O:)", "^_^", "-_-", "O.o", ">:O", "<3",  ":v",  ":|]", ":putnam:",
+    ":)",  ":(",  ":P",  ":D",  ":O",  ";)",  "8)",  "B)", ":3", ">:(", ":/",       ":'(",
+    "3:)", ":-*", "O:)", "^_^", "-_-", "O.o", ">:O", "<3", ":v", ":|]", ":putnam:",
 };
 
 const char *const kFiles[] = {

@@ -10,7 +10,7 @@ namespace parloo {
 struct EmoticonRule {
     const char *code;  // as it appears after "<" and ">" are escaped; most end with a blank
     const char *file;  // picture in the Emoticons folder
-    bool anyCase;      // letters compared without regard to case
+    bool anyCase;  // letters compared without regard to case
 };
 
 // The substitution table, applied in this order.

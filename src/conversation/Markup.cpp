@@ -270,9 +270,9 @@ QColor SystemColor(int index)
     switch (index) {
     case 5:  // COLOR_WINDOW
         return palette.color(QPalette::Base);
-    case 7:   // COLOR_MENUTEXT
-    case 8:   // COLOR_WINDOWTEXT
-    case 9:   // COLOR_CAPTIONTEXT
+    case 7:  // COLOR_MENUTEXT
+    case 8:  // COLOR_WINDOWTEXT
+    case 9:  // COLOR_CAPTIONTEXT
         return palette.color(QPalette::WindowText);
     case 13:  // COLOR_HIGHLIGHT
     case 29:  // COLOR_MENUHILIGHT
@@ -398,7 +398,7 @@ QString MarkupToHtml(const QString &markup)
 
     QString out;
     out.reserve(markup.size() + 16);
-    qsizetype boldAt = -1;       // position of the open bold place-holder in out
+    qsizetype boldAt = -1;  // position of the open bold place-holder in out
     qsizetype underlineAt = -1;  // position of the open underline place-holder in out
     bool inTag = false;
 

@@ -44,7 +44,7 @@ WinColor ColorToRgb(WinColor color);
 
 struct NamedColor {
     const char *name;  // lower case
-    uint32_t rgb;      // 0xRRGGBB
+    uint32_t rgb;  // 0xRRGGBB
 };
 // The 141 entries of the colour-name table, alphabetical ("mediumpurple" appears twice).
 const NamedColor *ColorNameTable(int *count);

@@ -67,8 +67,8 @@ QString FontRun(const TFontType &font, const QString &content)
 {
     return QLatin1String("<font size=\"") + QString::number(font.Size - 8) +
            QLatin1String("\" face=\"") + font.FontName.toHtmlEscaped() +
-           QLatin1String("\" color=\"") + ColorToHtml(font.Color) + QLatin1String("\">") +
-           content + QLatin1String("<br /></font>");
+           QLatin1String("\" color=\"") + ColorToHtml(font.Color) + QLatin1String("\">") + content +
+           QLatin1String("<br /></font>");
 }
 
 QString PrepareMessageText(const QString &text, bool own, bool emoticons,
@@ -103,8 +103,7 @@ MessageRenderer::MessageRenderer(const TOption &options, const TSession &session
       m_log(log),
       m_sounds(sounds),
       m_status(status)
-{
-}
+{}
 
 QString MessageRenderer::Text(const char *id) const
 {
@@ -128,8 +127,9 @@ bool MessageRenderer::IsOwn(const QString &sender) const
     return sender.compare(m_session.UserName, Qt::CaseInsensitive) == 0;
 }
 
-std::optional<MessageRenderer::Titles> MessageRenderer::MakeTitles(
-    const QString &sender, const QString &time, const TFontType &titleFont) const
+std::optional<MessageRenderer::Titles> MessageRenderer::MakeTitles(const QString &sender,
+                                                                   const QString &time,
+                                                                   const TFontType &titleFont) const
 {
     // The sender's name comes from the service: shown as text, never as markup.
     const QString name = Unescape(sender).toHtmlEscaped();
@@ -165,9 +165,9 @@ std::optional<MessageRenderer::Titles> MessageRenderer::MakeTitles(
 
 MessageRenderer::Outcome MessageRenderer::AppendMessage(ConversationDisplay &display,
                                                         const QString &buddyId,
-                                                        const QString &sender,
-                                                        const QString &text, const QString &time,
-                                                        bool scroll, bool noLog)
+                                                        const QString &sender, const QString &text,
+                                                        const QString &time, bool scroll,
+                                                        bool noLog)
 {
     std::lock_guard<std::recursive_mutex> guard(ChatLogLock);
 
@@ -216,8 +216,8 @@ void MessageRenderer::AppendSendFailure(ConversationDisplay &display, const QStr
 {
     std::lock_guard<std::recursive_mutex> guard(ChatLogLock);
     // Both come from outside the display (the buddy's name, the sent markup): shown as text.
-    const QString text = FormatText(Text("msgOffline"), {Unescape(name).toHtmlEscaped(),
-                                                         Unescape(message).toHtmlEscaped()});
+    const QString text = FormatText(
+        Text("msgOffline"), {Unescape(name).toHtmlEscaped(), Unescape(message).toHtmlEscaped()});
     display.AppendDisplay(kSendFailureHead,
                           QLatin1String("<bold><font size=\"+1\" color=\"red\">") + text +
                               QLatin1String("</font></bold><br />"),

@@ -34,7 +34,7 @@ public:
 
 // What the renderer needs from the program's surroundings.
 struct RenderEnvironment {
-    QString dataFolder;         // the data folder that holds the chat logs
+    QString dataFolder;  // the data folder that holds the chat logs
     QString emoticonFolderUrl;  // EmoticonFolderUrl(program folder)
     QLocale locale = QLocale::system();
     // The text of a string-table id ("msgMsgReceive", "msgOffline"); the string table's
@@ -63,9 +63,9 @@ QString PrepareMessageText(const QString &text, bool own, bool emoticons,
 class MessageRenderer {
 public:
     enum class Outcome {
-        Shown,      // shown, and logged when asked
+        Shown,  // shown, and logged when asked
         LogFailed,  // shown, but the chat log could not be written
-        Aborted,    // not shown: the time is not a decimal number
+        Aborted,  // not shown: the time is not a decimal number
     };
 
     // options and session are normally the globals Options and Session.

@@ -71,15 +71,13 @@ QString LanguageDocument::attribute(const QString &element, const QString &attri
     return it->value(attribute);
 }
 
-QString ReadLanguageText(const LanguageDocument &doc, const QString &element, const QString &attribute)
+QString ReadLanguageText(const LanguageDocument &doc, const QString &element,
+                         const QString &attribute)
 {
     return doc.attribute(element, attribute);
 }
 
-QString LangsFolder()
-{
-    return ProgramFolder() + QStringLiteral("Langs/");
-}
+QString LangsFolder() { return ProgramFolder() + QStringLiteral("Langs/"); }
 
 namespace {
 const QString kCaption = QStringLiteral("Caption");
@@ -87,7 +85,8 @@ const QString kCaption = QStringLiteral("Caption");
 bool loadNamed(const QString &name, LanguageDocument &doc, const QString &langsFolder)
 {
     // A bare file name only: the name comes from the settings file.
-    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String("..") || name == QLatin1String("."))
+    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String("..") ||
+        name == QLatin1String("."))
         return false;
     const QString path = langsFolder + name;
     if (!QFile::exists(path))
@@ -110,7 +109,8 @@ bool LoadLanguageStrings(const QString &name, LanguageDocument &doc, StringTable
     return true;
 }
 
-bool ApplyCaptions(const QString &name, LanguageDocument &doc, CaptionTarget &window, const QString &langsFolder)
+bool ApplyCaptions(const QString &name, LanguageDocument &doc, CaptionTarget &window,
+                   const QString &langsFolder)
 {
     if (!loadNamed(name, doc, langsFolder))
         return false;

@@ -27,7 +27,8 @@ private:
     QHash<QString, QHash<QString, QString>> m_elements;
 };
 
-QString ReadLanguageText(const LanguageDocument &doc, const QString &element, const QString &attribute);
+QString ReadLanguageText(const LanguageDocument &doc, const QString &element,
+                         const QString &attribute);
 
 // "Langs/" in the program folder.
 QString LangsFolder();
@@ -36,13 +37,23 @@ QString LangsFolder();
 // file has a non-empty "Caption"; then the table's current version becomes
 // `installedVersion`. A missing or malformed file changes nothing. True when loaded.
 bool LoadLanguageStrings(const QString &name, LanguageDocument &doc, StringTable &table,
-                         const QString &installedVersion, const QString &langsFolder = LangsFolder());
+                         const QString &installedVersion,
+                         const QString &langsFolder = LangsFolder());
 
 // The kinds of controls whose visible text a language file sets.
 enum class ControlKind {
-    Button, BitmapButton, SpeedButton, GroupBox, CheckBox, RadioButton, Label, TabPage, Panel,
-    MenuItem, LabelledEdit,  // the label of a labelled edit box
-    Other                     // left alone
+    Button,
+    BitmapButton,
+    SpeedButton,
+    GroupBox,
+    CheckBox,
+    RadioButton,
+    Label,
+    TabPage,
+    Panel,
+    MenuItem,
+    LabelledEdit,  // the label of a labelled edit box
+    Other  // left alone
 };
 
 // What a window shows to ApplyCaptions: its controls by name (a Qt window: objectName), in

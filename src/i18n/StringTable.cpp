@@ -21,8 +21,9 @@ constexpr BuiltInText kBuiltIn[] = {
     {"strSecond", u"seconds"},
     {"strminute", u"minute"},
     {"strminutes", u"minutes"},
-    {"msgSignOutRequire", u"Language will be changed after signing out. Do you want to sign out now?\n\r"
-                          u"Click Yes to sign-out now or No to change language later."},
+    {"msgSignOutRequire",
+     u"Language will be changed after signing out. Do you want to sign out now?\n\r"
+     u"Click Yes to sign-out now or No to change language later."},
     {"msgHotKeyInUse", u"Hot key is being used. Please choose another!"},
     {"msgEndTask", u"Do you want to close current mail/wall sending?"},
     {"AnnCaption", u"Parloo for Facebook - Anncouncement"},
@@ -32,7 +33,8 @@ constexpr BuiltInText kBuiltIn[] = {
     {"msgMessageSent", u"Message sent."},
     {"msgOfflinenotify", u" is offline."},
     {"msgOnlinenotify", u" is online."},
-    {"msgRecommend", u"has invited you to use Parloo for Facebook which can be downloaded at {home} to chat with him/her."},
+    {"msgRecommend", u"has invited you to use Parloo for Facebook which can be downloaded at "
+                     u"{home} to chat with him/her."},
     {"SendButtonCaption", u"Send"},
     {"msgSignin", u"Signing in as %s"},
     {"msgOffline", u"%s is no longer online. Following message \"%s\" has not been sent."},
@@ -60,7 +62,8 @@ constexpr BuiltInText kBuiltIn[] = {
                       u"Do you want to update now?"},
     {"msgTyping", u"%s is typing message..."},
     {"msgClearHistoryConfirm", u"Are you sure you wish to clear the chat history with %s?"},
-    {"msgCancelConfirm", u"Are you sure you wish to cancel? You will lose the message you have typed."},
+    {"msgCancelConfirm",
+     u"Are you sure you wish to cancel? You will lose the message you have typed."},
     {"msgMsgReceive", u"Message received from %s"},
     {"msgChattingStatus", u"%s is chatting with 4 friends using Parloo for Facebook ({home})"},
     {"msgPromote", u"Parloo is a popular desktop instant messenger for Facebook.\n\r"
@@ -68,7 +71,8 @@ constexpr BuiltInText kBuiltIn[] = {
                    u"Their friends when they are chatting on Parloo by changing\n\r"
                    u"their status.\n\r"
                    u"Would you like to do so?"},
-    {"msgConflic", u"Parloo for Facebook has detected that you are being regularly logged out of Facebook Chat.\n\r"
+    {"msgConflic", u"Parloo for Facebook has detected that you are being regularly logged out of "
+                   u"Facebook Chat.\n\r"
                    u"Do you want to continue to login to Parloo for Facebook?"},
     {"msgLoginStatus", u"%s has signed into Facebook Chat using Parloo for Facebook ({home})"},
     {"msgLogoutStatus", u"%s has signed out of Facebook Chat using Parloo for Facebook ({home})"},
@@ -80,19 +84,23 @@ constexpr BuiltInText kBuiltIn[] = {
     {"msgBoldToolTip", u"Click to make text Bold"},
     {"msgUnderlineToolTip", u"Click to underline text"},
     {"msgEmoticonTooltip", u"Click to insert an emoticon"},
-    {"msgDefaultMessage", u"Type your message here\n\r"
-                          u"----------------------\n\r"
-                          u"Hi!\n\r"
-                          u"%s is using Parloo for Facebook and he asked us to recommend you to Parloo for Facebook.\n\r"
-                          u"Parloo for Facebook is free instant message for Facebook."},
+    {"msgDefaultMessage",
+     u"Type your message here\n\r"
+     u"----------------------\n\r"
+     u"Hi!\n\r"
+     u"%s is using Parloo for Facebook and he asked us to recommend you to Parloo for Facebook.\n\r"
+     u"Parloo for Facebook is free instant message for Facebook."},
     {"msgDefaultSubject", u"%s Recommends Parloo for Facebook"},
     {"msgNoNewVersion", u"There is no new version available to update now."},
     {"Chatlog", u"Show chat log"},
     {"SaveChatCaption", u"Save Conversation"},
     {"msgChatHistoryCaption", u"%s 's chat history"},
     {"msgVersion", u"Version %s"},
-    {"msgFriendList", u"Parloo has detected loaded no contacts. It may be that an error has occured in returning your contacts list, in which case we recommend you relogin.\n\r"
-                      u"However, if you have no Facebook Friends, we recommend you add some before using Parloo for Facebook"},
+    {"msgFriendList",
+     u"Parloo has detected loaded no contacts. It may be that an error has occured in returning "
+     u"your contacts list, in which case we recommend you relogin.\n\r"
+     u"However, if you have no Facebook Friends, we recommend you add some before using Parloo for "
+     u"Facebook"},
     {"msgSaveConversation", u"Conversation saved successfully!"},
     {"pnClearHistory", u"Clearing chat history please wait..."},
     {"msgSetStatusFail", u"Setting status failed!"},
@@ -105,12 +113,15 @@ constexpr BuiltInText kBuiltIn[] = {
     {"optPromotion", u"Promotion"},
     {"optShortcuts", u"Shortcuts"},
     {"msgPort", u"Proxy port should be in range 0..65536"},
-    {"msgNewVersionNotRequire", u"A new version of Parloo for Facebook has been released. The update is optional. Do you wish to update?"},
+    {"msgNewVersionNotRequire", u"A new version of Parloo for Facebook has been released. The "
+                                u"update is optional. Do you wish to update?"},
     {"msgStatusEmpty", u"Status text is empty."},
-    {"msgCancel", u"Are you sure you wish to cancel? All your recent preference changes will be lost."},
+    {"msgCancel",
+     u"Are you sure you wish to cancel? All your recent preference changes will be lost."},
     {"msgDefault", u"Are you sure you wish to reset all features to their default?"},
     {"msgProxy", u"Proxy settings will be applied at sign-in time."},
-    {"msgRegisterRequire", u"Please login through Facebook website to confirm this computer then try again!"},
+    {"msgRegisterRequire",
+     u"Please login through Facebook website to confirm this computer then try again!"},
     {"msgNotice", u"Notice"},
     {"msgClosing", u"Please wait..."},
 };

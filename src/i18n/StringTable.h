@@ -19,7 +19,8 @@ public:
     // Every string id in table order.
     static const QStringList &Ids();
     // The built-in text of an id; empty for an unknown id.
-    static QString BuiltIn(const QString &id, const QString &homeAddress = kDefaultProductHomeAddress);
+    static QString BuiltIn(const QString &id,
+                           const QString &homeAddress = kDefaultProductHomeAddress);
 
     QString text(const QString &id) const;
     // False for an unknown id.

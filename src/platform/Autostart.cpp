@@ -12,14 +12,14 @@
 namespace parloo {
 
 AutostartEntry::AutostartEntry(QString path, QString executable)
-    : m_path(std::move(path)), m_executable(executable.isEmpty() ? ExecutablePath() : std::move(executable))
-{
-}
+    : m_path(std::move(path)),
+      m_executable(executable.isEmpty() ? ExecutablePath() : std::move(executable))
+{}
 
 QString AutostartEntry::defaultPath()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-        + QStringLiteral("/autostart/parloo.desktop");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/autostart/parloo.desktop");
 }
 
 QString DesktopExecQuote(const QString &program)

@@ -43,14 +43,14 @@ bool runJob(std::unique_ptr<QKeychain::Job> &job, int timeoutMs)
 
 KeychainCredentialStore::KeychainCredentialStore(QString service, int timeoutMs)
     : m_service(std::move(service)), m_timeoutMs(timeoutMs)
-{
-}
+{}
 
 bool KeychainCredentialStore::finish(std::unique_ptr<QKeychain::Job> &job)
 {
     if (!runJob(job, m_timeoutMs)) {
-        m_lastError = QCoreApplication::instance() ? QStringLiteral("no answer from the credential store")
-                                                   : QStringLiteral("no QCoreApplication");
+        m_lastError = QCoreApplication::instance()
+                          ? QStringLiteral("no answer from the credential store")
+                          : QStringLiteral("no QCoreApplication");
         return false;
     }
     m_lastError = job->error() == QKeychain::NoError ? QString() : job->errorString();

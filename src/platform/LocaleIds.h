@@ -11,7 +11,7 @@ namespace parloo {
 
 struct GeoNation {
     const char *geoHex;  // GEOID in upper-case hexadecimal
-    const char *iso;     // ISO 3166-1 alpha-2, empty when the nation has none
+    const char *iso;  // ISO 3166-1 alpha-2, empty when the nation has none
     const char16_t *name;
 };
 

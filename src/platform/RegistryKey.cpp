@@ -121,10 +121,22 @@ void RegistryKey::write(const QString &name, const RegistryValue &v)
     m_written = true;
 }
 
-void RegistryKey::writeBool(const QString &name, bool v) { write(name, RegistryValue::fromDword(v ? 1 : 0)); }
-void RegistryKey::writeInteger(const QString &name, int32_t v) { write(name, RegistryValue::fromDword(uint32_t(v))); }
-void RegistryKey::writeString(const QString &name, const QString &v) { write(name, RegistryValue::fromString(v)); }
-void RegistryKey::writeDate(const QString &name, const QDate &d) { write(name, RegistryValue::fromBinary(EncodeRegistryDate(d))); }
+void RegistryKey::writeBool(const QString &name, bool v)
+{
+    write(name, RegistryValue::fromDword(v ? 1 : 0));
+}
+void RegistryKey::writeInteger(const QString &name, int32_t v)
+{
+    write(name, RegistryValue::fromDword(uint32_t(v)));
+}
+void RegistryKey::writeString(const QString &name, const QString &v)
+{
+    write(name, RegistryValue::fromString(v));
+}
+void RegistryKey::writeDate(const QString &name, const QDate &d)
+{
+    write(name, RegistryValue::fromBinary(EncodeRegistryDate(d)));
+}
 
 bool RegistryKey::deleteValue(const QString &name)
 {

@@ -115,7 +115,8 @@ std::optional<RegistryValue> parseData(const QString &data)
         auto b = parseHexList(data.mid(7));
         if (!b || b->size() % 2)
             return std::nullopt;
-        QString s = QString::fromUtf16(reinterpret_cast<const char16_t *>(b->constData()), b->size() / 2);
+        QString s =
+            QString::fromUtf16(reinterpret_cast<const char16_t *>(b->constData()), b->size() / 2);
         if (s.endsWith(QChar(0)))
             s.chop(1);
         return RegistryValue::fromString(s);
@@ -130,9 +131,12 @@ bool RegistryValue::operator==(const RegistryValue &o) const
     if (type != o.type)
         return false;
     switch (type) {
-    case RegistryType::Dword: return dword == o.dword;
-    case RegistryType::String: return text == o.text;
-    case RegistryType::Binary: return bytes == o.bytes;
+    case RegistryType::Dword:
+        return dword == o.dword;
+    case RegistryType::String:
+        return text == o.text;
+    case RegistryType::Binary:
+        return bytes == o.bytes;
     }
     return false;
 }
@@ -294,7 +298,8 @@ QString MemoryRegistryStore::exportTextLocked() const
 {
     QString out = kHeader + QStringLiteral("\r\n\r\n");
     for (const Key &k : m_keys) {
-        out += u'[' + kHive + (k.path.isEmpty() ? QString() : u'\\' + k.path) + QStringLiteral("]\r\n");
+        out += u'[' + kHive + (k.path.isEmpty() ? QString() : u'\\' + k.path) +
+               QStringLiteral("]\r\n");
         for (const Entry &e : k.values) {
             out += e.name.isEmpty() ? QStringLiteral("@") : u'"' + escapeQuoted(e.name) + u'"';
             out += u'=';
@@ -336,7 +341,8 @@ void MemoryRegistryStore::importTextLocked(const QString &text)
             line = pending + line.trimmed();
         pending.clear();
         const QString t = line.trimmed();
-        if (t.endsWith(u'\\') && !t.startsWith(u'[') && t.contains(QLatin1String("=hex"), Qt::CaseInsensitive)) {
+        if (t.endsWith(u'\\') && !t.startsWith(u'[') &&
+            t.contains(QLatin1String("=hex"), Qt::CaseInsensitive)) {
             pending = t.chopped(1);
             continue;
         }
@@ -413,10 +419,7 @@ FileRegistryStore::FileRegistryStore(const QString &path) : m_path(path)
     load();
 }
 
-QString FileRegistryStore::defaultPath()
-{
-    return ConfigFolder() + QStringLiteral("registry.reg");
-}
+QString FileRegistryStore::defaultPath() { return ConfigFolder() + QStringLiteral("registry.reg"); }
 
 void FileRegistryStore::load()
 {

@@ -22,7 +22,10 @@ struct RegistryValue {
 
     static RegistryValue fromDword(uint32_t v) { return {RegistryType::Dword, v, {}, {}}; }
     static RegistryValue fromString(const QString &s) { return {RegistryType::String, 0, s, {}}; }
-    static RegistryValue fromBinary(const QByteArray &b) { return {RegistryType::Binary, 0, {}, b}; }
+    static RegistryValue fromBinary(const QByteArray &b)
+    {
+        return {RegistryType::Binary, 0, {}, b};
+    }
     bool operator==(const RegistryValue &o) const;
 };
 

@@ -36,14 +36,14 @@ QString ProgramFolder()
 
 QString ConfigFolder()
 {
-    return withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-                         + QStringLiteral("/Parloo for Facebook"));
+    return withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/Parloo for Facebook"));
 }
 
 QString DataFolder()
 {
-    return withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)
-                         + QStringLiteral("/Parloo For FaceBook"));
+    return withSeparator(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                         QStringLiteral("/Parloo For FaceBook"));
 }
 
 }  // namespace parloo

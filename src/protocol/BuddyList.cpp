@@ -49,7 +49,8 @@ QStringList::const_iterator findStampLine(const QStringList &lines, const QStrin
 }
 }  // namespace
 
-bool ReadFriendLists(const QString &answer, QStringList &buddy, QStringList &signOn, bool skipKnownStamps)
+bool ReadFriendLists(const QString &answer, QStringList &buddy, QStringList &signOn,
+                     bool skipKnownStamps)
 {
     const QLatin1String marker("\"flData\":");
     const qsizetype m = answer.indexOf(marker);
@@ -88,7 +89,8 @@ bool ReadFriendLists(const QString &answer, QStringList &buddy, QStringList &sig
     return true;
 }
 
-bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, QStringList &signOn, QString &info)
+bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, QStringList &signOn,
+                          QString &info)
 {
     const QLatin1String availableMarker("\"nowAvailableList\":{");
     const qsizetype a = answer.indexOf(availableMarker);
@@ -137,7 +139,8 @@ bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, 
         bool matched = false;
         for (qsizetype i = 0; i < buddy.size(); ++i) {
             QString line = buddy.at(i);
-            if (!(line.startsWith(QLatin1Char('X')) || line.startsWith(QLatin1Char('O'))) || line.indexOf(key) != 1)
+            if (!(line.startsWith(QLatin1Char('X')) || line.startsWith(QLatin1Char('O'))) ||
+                line.indexOf(key) != 1)
                 continue;
             line[0] = QLatin1Char('O');
             if (!hasListId(line, listId))
@@ -150,7 +153,8 @@ bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, 
         if (!matched) {
             const QString name = BuddyNameFromInfo(userId, info);
             if (!name.isEmpty())
-                buddy.append(QLatin1Char('O') + userId + QLatin1Char(':') + name + QLatin1Char(':') + listId);
+                buddy.append(QLatin1Char('O') + userId + QLatin1Char(':') + name +
+                             QLatin1Char(':') + listId);
         }
     }
     return true;
@@ -173,7 +177,8 @@ void MarkSignOn(const QString &name)
     auto it = findStampLine(Session.SignOnTimes, name);
     if (it == Session.SignOnTimes.cend())
         return;
-    const qint64 seconds = g_friendsFetchTime.isValid() ? g_friendsFetchTime.secsTo(QDateTime::currentDateTime()) : 0;
+    const qint64 seconds =
+        g_friendsFetchTime.isValid() ? g_friendsFetchTime.secsTo(QDateTime::currentDateTime()) : 0;
     const qsizetype index = it - Session.SignOnTimes.cbegin();
     Session.SignOnTimes[index] = name + QLatin1Char(':') + QString::number(seconds);
 }
@@ -242,7 +247,8 @@ bool PollBuddyList(bool full)
             {QStringLiteral("post_form_id_source"), QStringLiteral("AsyncRequest")},
             {QStringLiteral("__a"), QStringLiteral("1")},
         };
-        answer = SessionPost(ServiceUrl(QStringLiteral("/ajax/chat/buddy_list.php")), QString(), fields);
+        answer =
+            SessionPost(ServiceUrl(QStringLiteral("/ajax/chat/buddy_list.php")), QString(), fields);
         if (Session.StopRequested)
             return false;
         if (!answer.isEmpty())

@@ -16,12 +16,14 @@ namespace parloo {
 // Inserts "G" lines at the top of `buddy` and "name:-1" lines at the top of `signOn`; false
 // when the answer has no friend-list object. With `skipKnownStamps`, a list whose stamp line
 // is already in `signOn` does not get another one.
-bool ReadFriendLists(const QString &answer, QStringList &buddy, QStringList &signOn, bool skipKnownStamps = false);
+bool ReadFriendLists(const QString &answer, QStringList &buddy, QStringList &signOn,
+                     bool skipKnownStamps = false);
 
 // Applies the available buddies of an answer: the full poll turns directory lines into "O"
 // lines (and their stamps into 1), the incremental one appends "id:list" lines. Sets `info`
 // to the names part of the answer. False when the answer has no available-buddies part.
-bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, QStringList &signOn, QString &info);
+bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, QStringList &signOn,
+                          QString &info);
 
 // Text after "<id>":{"name":" up to the next quote, or empty.
 QString BuddyNameFromInfo(const QString &userId, const QString &info);

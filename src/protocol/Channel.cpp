@@ -61,7 +61,8 @@ EventRead readEvent(const QString &answer, ChannelState &st, bool first)
         auto msg = std::make_unique<TMSg>();
         msg->IsLive = true;
         ParseMessage(answer, *msg);
-        if (!msg->Text.isEmpty() && IsDecimalId(msg->FromId) && msg->FromId != st.userId && Session.MainWindow)
+        if (!msg->Text.isEmpty() && IsDecimalId(msg->FromId) && msg->FromId != st.userId &&
+            Session.MainWindow)
             Session.MainWindow->MessageArrived(std::move(msg));
         ++st.seq;
         return EventRead::Read;
@@ -93,7 +94,8 @@ std::optional<QString> poll(const ChannelState &st, const QString &random)
     for (int attempt = 0; attempt < 3 && answer.isEmpty(); ++attempt) {
         if (Session.StopRequested)
             return std::nullopt;
-        answer = ChannelGet(ChannelPollUrl(channelName(), st.userId, st.seq, random), channelPage());
+        answer =
+            ChannelGet(ChannelPollUrl(channelName(), st.userId, st.seq, random), channelPage());
     }
     if (answer.isEmpty()) {
         // The service or the network is gone: ask again soon, but not in a busy loop.
@@ -109,9 +111,10 @@ bool reconnect(ChannelState &st, Exit &exit)
     exit = Exit::Stopped;
     if (Session.StopRequested)
         return false;
-    const QString url = ServiceUrl(QStringLiteral("/ajax/presence/reconnect.php?reason=3&iframe_loaded=true&post_form_id=")
-                                   + QString::fromLatin1(QUrl::toPercentEncoding(CurrentTokens().PostFormId))
-                                   + QStringLiteral("&__a=1"));
+    const QString url = ServiceUrl(
+        QStringLiteral("/ajax/presence/reconnect.php?reason=3&iframe_loaded=true&post_form_id=") +
+        QString::fromLatin1(QUrl::toPercentEncoding(CurrentTokens().PostFormId)) +
+        QStringLiteral("&__a=1"));
     QString answer;
     for (int attempt = 0; attempt < 3 && answer.isEmpty(); ++attempt) {
         if (Session.StopRequested)
@@ -271,7 +274,8 @@ ChannelAction ClassifyAnswer(const QString &answer, int reconnectCount)
     return ChannelAction::Nothing;
 }
 
-ReconnectOutcome ClassifyReconnect(const QString &answer, int reconnectCount, const QString &homeRedirect)
+ReconnectOutcome ClassifyReconnect(const QString &answer, int reconnectCount,
+                                   const QString &homeRedirect)
 {
     if (answer.contains(kLoggedOut))
         return ReconnectOutcome::Expired;
@@ -282,16 +286,18 @@ ReconnectOutcome ClassifyReconnect(const QString &answer, int reconnectCount, co
     return ReconnectOutcome::NewChannel;
 }
 
-QString ChannelPollUrl(const QString &channelName, const QString &userId, qint64 seq, const QString &random)
+QString ChannelPollUrl(const QString &channelName, const QString &userId, qint64 seq,
+                       const QString &random)
 {
     const QString host = QStringLiteral("http://") + ChannelHostName(channelName);
-    const QString tail = QStringLiteral("/p_") + userId + QLatin1Char('=') + QString::number(seq)
-                         + QStringLiteral("?__a=1&nctr[n]=1");
+    const QString tail = QStringLiteral("/p_") + userId + QLatin1Char('=') + QString::number(seq) +
+                         QStringLiteral("?__a=1&nctr[n]=1");
     if (random.isEmpty())
         return host + QStringLiteral("/x/0/true") + tail;
     // Later polls end their query with one blank, as the site's own page sent it; a raw blank
     // is not a valid request line, so it goes out percent-encoded.
-    return host + QStringLiteral("/x/") + random + QStringLiteral("/false") + tail + QStringLiteral("%20");
+    return host + QStringLiteral("/x/") + random + QStringLiteral("/false") + tail +
+           QStringLiteral("%20");
 }
 
 QString HomeRedirectMarker()
@@ -306,7 +312,8 @@ void ChannelWorker()
     SetCurrentWorkerRole(WorkerRole::Channel);
     const Exit exit = runChannel();
     if (exit != Exit::Stopped && !Session.StopRequested)
-        EndSession(exit == Exit::Expired ? Notify::SessionExpired : Notify::SessionLost, WorkerRole::Channel);
+        EndSession(exit == Exit::Expired ? Notify::SessionExpired : Notify::SessionLost,
+                   WorkerRole::Channel);
     SetChannelRunning(false);
 }
 

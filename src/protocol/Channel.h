@@ -25,7 +25,8 @@ ChannelAction ClassifyAnswer(const QString &answer, int reconnectCount);
 
 // What the reconnect step makes of the presence answer.
 enum class ReconnectOutcome { Expired, Lost, KeepPolling, NewChannel };
-ReconnectOutcome ClassifyReconnect(const QString &answer, int reconnectCount, const QString &homeRedirect);
+ReconnectOutcome ClassifyReconnect(const QString &answer, int reconnectCount,
+                                   const QString &homeRedirect);
 
 // The poll addresses; the first poll has no random number.
 QString ChannelPollUrl(const QString &channelName, const QString &userId, qint64 seq,

@@ -27,8 +27,8 @@ void SetEndpoints(const TEndpoints &endpoints);
 TEndpoints CurrentEndpoints();
 
 // Addresses built from the current values (scheme http; path starts with "/").
-QString ServiceRoot();                      // "http://" + web host (no path)
-QString ServiceUrl(const QString &path);    // "http://" + web host + path
+QString ServiceRoot();  // "http://" + web host (no path)
+QString ServiceUrl(const QString &path);  // "http://" + web host + path
 QString ServiceCookieDomain();
 QString ServiceChannelDomain();
 // "0." + channel name + "." + channel domain: the long-poll host.

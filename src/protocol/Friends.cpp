@@ -29,9 +29,11 @@ QList<TDirectoryEntry> ReadDirectoryPage(const QString &answer)
             e.Id.remove(0, 1);
         if (e.Id.endsWith(QLatin1Char('"')))
             e.Id.chop(1);
-        if (!CutAfterMarker(answer, pos, QLatin1String("\"title\":\""), QLatin1String("\""), e.Name))
+        if (!CutAfterMarker(answer, pos, QLatin1String("\"title\":\""), QLatin1String("\""),
+                            e.Name))
             break;
-        if (!CutAfterMarker(answer, pos, QLatin1String("\"pic\":\""), QLatin1String("\""), e.Picture))
+        if (!CutAfterMarker(answer, pos, QLatin1String("\"pic\":\""), QLatin1String("\""),
+                            e.Picture))
             break;
         e.Picture.replace(QLatin1String("\\/"), QLatin1String("/"));
         if (IsDecimalId(e.Id))
@@ -57,7 +59,8 @@ TDirectory FetchFriendsDirectory()
             {QStringLiteral("post_form_id_source"), QStringLiteral("AsyncRequest")},
             {QStringLiteral("__a"), QStringLiteral("1")},
         };
-        const QString answer = SessionPost(ServiceUrl(QStringLiteral("/ajax/social_graph/fetch.php")), QString(), fields);
+        const QString answer = SessionPost(
+            ServiceUrl(QStringLiteral("/ajax/social_graph/fetch.php")), QString(), fields);
         if (!answer.contains(QLatin1String("\"title\":\"")))
             break;
         const QList<TDirectoryEntry> entries = ReadDirectoryPage(answer);

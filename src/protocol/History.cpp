@@ -67,7 +67,8 @@ QStringList UnreadConversationIds(const QString &displayText)
             break;
         const QString entry = text.left(close + 1);
         text.remove(0, close + 1);
-        if (!entry.contains(QLatin1String("\\\"m\\\":")) || entry.contains(QLatin1String("\\\"m\\\":0")))
+        if (!entry.contains(QLatin1String("\\\"m\\\":")) ||
+            entry.contains(QLatin1String("\\\"m\\\":0")))
             continue;
         const QString id = entry.left(entry.indexOf(QLatin1String("\\\"")));
         if (!id.isEmpty() && IsDecimalId(id))
@@ -114,8 +115,8 @@ int ShowHistoryMessages(const QString &input)
         body.replace(QLatin1String("\\n"), QLatin1String("\n\r"));
         body.replace(QLatin1String("\\\\\\///"), QLatin1String("//"));
         msg->Text = body;
-        if (!afterUpTo(text, kFromEsc, msg->FromId) || !afterUpTo(text, kToEsc, msg->ToId)
-            || !afterUpTo(text, kTimeEsc, msg->Time))
+        if (!afterUpTo(text, kFromEsc, msg->FromId) || !afterUpTo(text, kToEsc, msg->ToId) ||
+            !afterUpTo(text, kTimeEsc, msg->Time))
             break;
         if (msg->Text.isEmpty() || !IsDecimalId(msg->FromId) || !IsDecimalId(msg->ToId))
             continue;
@@ -146,7 +147,8 @@ void FetchRecentConversations(const QString &homePage)
     ShowHistoryMessages(display);
     const QStringList ids = UnreadConversationIds(display);
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        const QString answer = SessionGet(ServiceUrl(QStringLiteral("/ajax/chat/history.php?id=%1&__a=1").arg(ids.at(i))));
+        const QString answer = SessionGet(
+            ServiceUrl(QStringLiteral("/ajax/chat/history.php?id=%1&__a=1").arg(ids.at(i))));
         if (i == ids.size() - 1)
             Session.HistoryLoading = false;
         ShowHistoryMessages(answer);

@@ -13,7 +13,8 @@ namespace parloo {
 namespace {
 const QString kFormUtf8 = QStringLiteral("application/x-www-form-urlencoded; charset=UTF-8");
 
-QString between(const QString &text, const QString &open, const QString &close, const QString &missing)
+QString between(const QString &text, const QString &open, const QString &close,
+                const QString &missing)
 {
     const qsizetype m = text.indexOf(open);
     if (m < 0)
@@ -31,7 +32,8 @@ QString safeToken(const QString &id)
     if (id.isEmpty() || id.size() > 64)
         return QStringLiteral("0");
     for (QChar c : id)
-        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-'))))
+        if (!(c.unicode() < 128 &&
+              (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-'))))
             return QStringLiteral("0");
     return id;
 }
@@ -43,7 +45,8 @@ QString composerIdOf(const QString &path)
     return safeToken(ExtractComposerId(SessionGet(ServiceUrl(path))));
 }
 
-void addTail(AjaxClient &c, const TTokens &t, bool logDisplayContext, const QString &context = QStringLiteral("profile"))
+void addTail(AjaxClient &c, const TTokens &t, bool logDisplayContext,
+             const QString &context = QStringLiteral("profile"))
 {
     c.addField(QStringLiteral("post_form_id"), t.PostFormId);
     c.addField(QStringLiteral("fb_dtsg"), t.FbDtsg);
@@ -57,12 +60,14 @@ void addTail(AjaxClient &c, const TTokens &t, bool logDisplayContext, const QStr
 
 QString ExtractComposerId(const QString &page)
 {
-    return between(page, QStringLiteral("UIComposer.focusInstance(&quot;"), QStringLiteral("&quot;"), QStringLiteral("0"));
+    return between(page, QStringLiteral("UIComposer.focusInstance(&quot;"),
+                   QStringLiteral("&quot;"), QStringLiteral("0"));
 }
 
 QString ExtractLinkComposerId(const QString &page)
 {
-    return between(page, QStringLiteral("NewHighLight\\\"  id=\\\""), QStringLiteral("\\\""), QStringLiteral("0"));
+    return between(page, QStringLiteral("NewHighLight\\\"  id=\\\""), QStringLiteral("\\\""),
+                   QStringLiteral("0"));
 }
 
 TSharePreview ExtractSharePreview(const QString &answer)
@@ -74,31 +79,33 @@ TSharePreview ExtractSharePreview(const QString &answer)
         return p;
     qsizetype start = first + marker.size();
     qsizetype end = answer.indexOf(QLatin1Char('<'), start);
-    p.Title = answer.mid(start, end < 0 ? -1 : end - start).replace(QLatin1String("&#039;"), QLatin1String("'"));
+    p.Title = answer.mid(start, end < 0 ? -1 : end - start)
+                  .replace(QLatin1String("&#039;"), QLatin1String("'"));
     const qsizetype second = answer.indexOf(marker, start);
     if (second < 0)
         return p;
     start = second + marker.size();
     end = answer.indexOf(QLatin1Char('<'), start);
-    p.Summary = answer.mid(start, end < 0 ? -1 : end - start).replace(QLatin1String("&#039;"), QLatin1String("'"));
-    QString final = between(answer, QStringLiteral("attachment[params][finalUrl]\\\" value=\\\""), QStringLiteral("\\\""),
-                            QStringLiteral("0"));
+    p.Summary = answer.mid(start, end < 0 ? -1 : end - start)
+                    .replace(QLatin1String("&#039;"), QLatin1String("'"));
+    QString final = between(answer, QStringLiteral("attachment[params][finalUrl]\\\" value=\\\""),
+                            QStringLiteral("\\\""), QStringLiteral("0"));
     p.FinalUrl = final.replace(QLatin1String("\\/"), QLatin1String("/"));
     return p;
 }
 
 QString ExtractMembers(const QString &answer, const QString &listId)
 {
-    return between(answer, QStringLiteral("&quot;") + listId + QStringLiteral("&quot;"), QStringLiteral(");"),
-                   QStringLiteral("0"));
+    return between(answer, QStringLiteral("&quot;") + listId + QStringLiteral("&quot;"),
+                   QStringLiteral(");"), QStringLiteral("0"));
 }
 
 bool MembersContain(const QString &members, const QString &id)
 {
-    return members.contains(QLatin1Char('[') + id + QLatin1Char(','))
-           || members.contains(QLatin1Char(',') + id + QLatin1Char(','))
-           || members.contains(QLatin1Char(',') + id + QLatin1Char(']'))
-           || members.contains(QLatin1Char('[') + id + QLatin1Char(']'));
+    return members.contains(QLatin1Char('[') + id + QLatin1Char(',')) ||
+           members.contains(QLatin1Char(',') + id + QLatin1Char(',')) ||
+           members.contains(QLatin1Char(',') + id + QLatin1Char(']')) ||
+           members.contains(QLatin1Char('[') + id + QLatin1Char(']'));
 }
 
 QString MemberFieldName(int index)
@@ -181,7 +188,8 @@ bool SendPrivateMessage(const QString &userId, const QString &text, const QStrin
     c->addField(QStringLiteral("ajax_log"), QStringLiteral("1"));
     c->addField(QStringLiteral("post_form_id_source"), QStringLiteral("AsyncRequest"));
     c->addField(QStringLiteral("__a"), QStringLiteral("1"));
-    return AnswerSucceeded(c->post(ServiceUrl(QStringLiteral("/ajax/gigaboxx/endpoint/MessageComposerEndpoint.php"))));
+    return AnswerSucceeded(
+        c->post(ServiceUrl(QStringLiteral("/ajax/gigaboxx/endpoint/MessageComposerEndpoint.php"))));
 }
 
 bool ShareLink(const QString &address)
@@ -189,8 +197,8 @@ bool ShareLink(const QString &address)
     const TTokens t = CurrentTokens();
     if (!IsDecimalId(t.UserId))
         return false;
-    const QString composer =
-        safeToken(ExtractLinkComposerId(SessionGet(ServiceUrl(QStringLiteral("/home.php?filter=app_2309869772")))));
+    const QString composer = safeToken(ExtractLinkComposerId(
+        SessionGet(ServiceUrl(QStringLiteral("/home.php?filter=app_2309869772")))));
     TSharePreview preview;
     {
         std::unique_ptr<AjaxClient> c = NewAjaxClient(true);
@@ -204,7 +212,8 @@ bool ShareLink(const QString &address)
         c->addField(QStringLiteral("fb_dtsg"), t.FbDtsg);
         c->addField(QStringLiteral("post_form_id_source"), QStringLiteral("AsyncRequest"));
         c->addField(QStringLiteral("__a"), QStringLiteral("1"));
-        preview = ExtractSharePreview(c->post(ServiceUrl(QStringLiteral("/ajax/composer/attachment.php"))));
+        preview = ExtractSharePreview(
+            c->post(ServiceUrl(QStringLiteral("/ajax/composer/attachment.php"))));
     }
     std::unique_ptr<AjaxClient> c = NewAjaxClient(true);
     if (!c)
@@ -218,10 +227,13 @@ bool ShareLink(const QString &address)
     c->addField(QStringLiteral("attachment[params][medium]"), QStringLiteral("106"));
     c->addField(QStringLiteral("attachment[params][error]"), QStringLiteral("1"));
     c->addField(QStringLiteral("attachment[params][title]"), preview.Title);
-    c->addField(QStringLiteral("attachment[params][images][0]"), site + QStringLiteral("%2Fcontent%2Fen%2Fpreview03.png"));
-    c->addField(QStringLiteral("attachment[params][images][1]"), site + QStringLiteral("%2Fcontent%2Fen%2Fpreview02.png"));
+    c->addField(QStringLiteral("attachment[params][images][0]"),
+                site + QStringLiteral("%2Fcontent%2Fen%2Fpreview03.png"));
+    c->addField(QStringLiteral("attachment[params][images][1]"),
+                site + QStringLiteral("%2Fcontent%2Fen%2Fpreview02.png"));
     c->addField(QStringLiteral("attachment[params][summary]"), preview.Summary);
-    c->addField(QStringLiteral("attachment[params][favicon]"), address + QStringLiteral("%2Ffavicon.ico"));
+    c->addField(QStringLiteral("attachment[params][favicon]"),
+                address + QStringLiteral("%2Ffavicon.ico"));
     c->addField(QStringLiteral("attachment[params][extra]"), QString());
     c->addField(QStringLiteral("attachment[params][video]"), QString());
     c->addField(QStringLiteral("attachment[params][music]"), QString());
@@ -280,7 +292,8 @@ bool SaveFriendList(const QString &listId, const QString &name, const QStringLis
     c->addField(QStringLiteral("fb_dtsg"), t.FbDtsg);
     c->addField(QStringLiteral("post_form_id_source"), QStringLiteral("AsyncRequest"));
     c->addField(QStringLiteral("__a"), QStringLiteral("1"));
-    return AnswerSucceeded(c->post(ServiceUrl(QStringLiteral("/friends/ajax/superfriends_add.php"))));
+    return AnswerSucceeded(
+        c->post(ServiceUrl(QStringLiteral("/friends/ajax/superfriends_add.php"))));
 }
 
 }  // namespace parloo

@@ -17,7 +17,8 @@ const QString kFormUtf8 = QStringLiteral("application/x-www-form-urlencoded; cha
 
 bool AnswerSucceeded(const QString &answer)
 {
-    return answer.contains(QLatin1String("\"No error.\"")) || answer.contains(QLatin1String("\"error\":0"));
+    return answer.contains(QLatin1String("\"No error.\"")) ||
+           answer.contains(QLatin1String("\"error\":0"));
 }
 
 QString RandomTenDigits()
@@ -52,7 +53,8 @@ int SendChatMessage(const QString &to, const QString &text)
     const QString answer = client->post(ServiceUrl(QStringLiteral("/ajax/chat/send.php")));
     if (AnswerSucceeded(answer))
         return SendOk;
-    if (answer.contains(QLatin1String("no longer online")) || answer.contains(QLatin1String("destination not online")))
+    if (answer.contains(QLatin1String("no longer online")) ||
+        answer.contains(QLatin1String("destination not online")))
         return SendNotOnline;
     return SendFailed;
 }

@@ -44,7 +44,8 @@ bool cancelled()
 }
 
 // The login post carries the form's fields from the last to the first.
-QList<FormField> loginFields(const QStringList &records, const QString &email, const QString &password)
+QList<FormField> loginFields(const QStringList &records, const QString &email,
+                             const QString &password)
 {
     QList<FormField> fields;
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
@@ -125,7 +126,8 @@ void signInSteps()
     if (cancelled())
         return;
 
-    if (answer.contains(QLatin1String("<p class=\"sub_message\" id=\"standard_explanation\"><p>"))) {
+    if (answer.contains(
+            QLatin1String("<p class=\"sub_message\" id=\"standard_explanation\"><p>"))) {
         notify(Notify::WrongPassword);
         return;
     }
@@ -167,7 +169,8 @@ void signInSteps()
     }
 
     if (pictureUrl.isEmpty()) {
-        pictureUrl = ExtractPhotosPicture(SessionGet(ServiceUrl(QStringLiteral("/profile.php?v=photos"))));
+        pictureUrl =
+            ExtractPhotosPicture(SessionGet(ServiceUrl(QStringLiteral("/profile.php?v=photos"))));
         std::lock_guard lock(Session.DataLock);
         Session.PictureUrl = pictureUrl;
     }
@@ -197,8 +200,10 @@ void signInSteps()
     }
     SetVisible();
     const QString reconnect = SessionGet(
-        ServiceUrl(QStringLiteral("/ajax/presence/reconnect.php?reason=5&iframe_loaded=true&post_form_id=") +
-                   QString::fromLatin1(QUrl::toPercentEncoding(postFormId)) + QStringLiteral("&__a=1")),
+        ServiceUrl(QStringLiteral(
+                       "/ajax/presence/reconnect.php?reason=5&iframe_loaded=true&post_form_id=") +
+                   QString::fromLatin1(QUrl::toPercentEncoding(postFormId)) +
+                   QStringLiteral("&__a=1")),
         root);
     if (cancelled())
         return;
@@ -219,7 +224,8 @@ bool IsHostLabel(const QString &name)
     if (name.isEmpty() || name.size() > 63)
         return false;
     for (QChar c : name)
-        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') && c != QLatin1Char('_'))
+        if (!(c.isLetterOrNumber() && c.unicode() < 128) && c != QLatin1Char('-') &&
+            c != QLatin1Char('_'))
             return false;
     return true;
 }
@@ -253,8 +259,9 @@ void BeginSignIn(const QString &email, const QString &password)
     Session.StopRequested = true;
     Session.CancelSignIn = true;
     WakeWaiters();
-    WaitUntil([] { return !Session.ChannelRunning && !Session.BuddyPollRunning && !g_signInRunning; },
-              [] { CloseConnections(); });
+    WaitUntil(
+        [] { return !Session.ChannelRunning && !Session.BuddyPollRunning && !g_signInRunning; },
+        [] { CloseConnections(); });
     ReapWorkers();
     {
         std::lock_guard lock(Session.DataLock);
@@ -295,7 +302,8 @@ void SignOut()
         Session.SignOnTimes.clear();
         Session.FriendNames.clear();
     }
-    const QString answer = SessionPost(ServiceUrl(QStringLiteral("/logout.php")), QString(), fields);
+    const QString answer =
+        SessionPost(ServiceUrl(QStringLiteral("/logout.php")), QString(), fields);
     {
         std::lock_guard lock(Session.DataLock);
         Session.LogoutTarget = answer;

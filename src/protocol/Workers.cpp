@@ -124,7 +124,8 @@ void JoinAllWorkers()
             while (!w.done->load()) {
                 CloseConnections();
                 std::unique_lock lock(g_waitLock);
-                g_waitCv.wait_for(lock, std::chrono::milliseconds(50), [&] { return w.done->load(); });
+                g_waitCv.wait_for(lock, std::chrono::milliseconds(50),
+                                  [&] { return w.done->load(); });
             }
         }
         joinList(all);

@@ -8,16 +8,15 @@ namespace {
 
 // 0x80..0x9F of Windows-1252; the rest of the code page is Latin-1. The five unassigned bytes
 // map to the C1 control of the same value, as browsers do.
-const char16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+const char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                  0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+                                  0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                  0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 bool isTokenChar(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.' || c == ':';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.' || c == ':';
 }
 
 QByteArray charsetAfter(const QByteArray &text, qsizetype from)
@@ -44,10 +43,10 @@ QByteArray charsetAfter(const QByteArray &text, qsizetype from)
 bool isWesternLabel(const QByteArray &lower)
 {
     // Labels that browsers read as Windows-1252.
-    static const char *const labels[] = {"windows-1252", "cp1252", "x-cp1252", "iso-8859-1",
-                                         "iso8859-1", "iso_8859-1", "latin1", "l1",
-                                         "us-ascii", "ascii", "ansi_x3.4-1968", "cp819",
-                                         "ibm819", "iso-ir-100", "csisolatin1"};
+    static const char *const labels[] = {
+        "windows-1252",   "cp1252", "x-cp1252", "iso-8859-1", "iso8859-1",
+        "iso_8859-1",     "latin1", "l1",       "us-ascii",   "ascii",
+        "ansi_x3.4-1968", "cp819",  "ibm819",   "iso-ir-100", "csisolatin1"};
     for (const char *l : labels) {
         if (lower == l)
             return true;
@@ -104,7 +103,8 @@ QString DecodeAnswerBody(const QByteArray &body, const QByteArray &contentType)
     if (const auto bom = QStringConverter::encodingForData(body)) {
         // encodingForData also guesses UTF-16/32 from zero bytes; only a real mark decides here.
         const bool hasMark = body.startsWith("\xEF\xBB\xBF") || body.startsWith("\xFF\xFE") ||
-                             body.startsWith("\xFE\xFF") || body.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
+                             body.startsWith("\xFE\xFF") ||
+                             body.startsWith(QByteArray("\x00\x00\xFE\xFF", 4));
         if (hasMark) {
             QStringDecoder dec(*bom);
             return dec.decode(body);  // the decoder drops the mark itself
@@ -138,7 +138,8 @@ QString PageTextOf(const QString &decoded)
             ++j;
         out.append(QStringView(text).mid(i, j - i));
         out.append(QLatin1String("\r\n"));
-        if (j < n && text.at(j) == QLatin1Char('\r') && j + 1 < n && text.at(j + 1) == QLatin1Char('\n'))
+        if (j < n && text.at(j) == QLatin1Char('\r') && j + 1 < n &&
+            text.at(j + 1) == QLatin1Char('\n'))
             j += 2;
         else if (j < n)
             j += 1;

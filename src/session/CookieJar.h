@@ -14,9 +14,9 @@ namespace parloo {
 struct Cookie {
     QString name;
     QString value;
-    QString domain;      // as sent, leading dot kept; empty: only for originHost
-    QString path;        // empty: every path
-    QDateTime expires;   // invalid: kept for the jar's life
+    QString domain;  // as sent, leading dot kept; empty: only for originHost
+    QString path;  // empty: every path
+    QDateTime expires;  // invalid: kept for the jar's life
     QString originHost;  // host of the answer that set it (for cookies without a domain)
     bool secure = false;
 };

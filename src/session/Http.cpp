@@ -136,7 +136,9 @@ QString sessionGet(const QString &url, const QString &referer, int follows)
 
 QString channelGet(const QString &url, const QString &referer, int follows)
 {
-    { std::lock_guard<std::recursive_mutex> wait(HttpLock); }
+    {
+        std::lock_guard<std::recursive_mutex> wait(HttpLock);
+    }
     const std::shared_ptr<HttpClient> client = channelClient();
     if (!client)
         return QString();

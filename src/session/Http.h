@@ -10,7 +10,7 @@
 namespace parloo {
 
 class HttpClient;  // one libcurl handle with its header set and cookie jar (HttpClient.h)
-class CookieJar;   // CookieJar.h
+class CookieJar;  // CookieJar.h
 
 struct FormField {
     QString name;

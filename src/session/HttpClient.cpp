@@ -300,7 +300,8 @@ bool HttpClient::performOnce(const QByteArray &target, bool isPost, const QByteA
             if (curl_multi_perform(multi, &running) != CURLM_OK)
                 break;
             int queued = 0;
-            if (CURLMsg *msg = curl_multi_info_read(multi, &queued); msg && msg->msg == CURLMSG_DONE) {
+            if (CURLMsg *msg = curl_multi_info_read(multi, &queued);
+                msg && msg->msg == CURLMSG_DONE) {
                 result = msg->data.result;
                 break;
             }

@@ -28,17 +28,17 @@ struct ProxySettings {
 };
 
 struct HttpClientConfig {
-    QByteArray userAgent;       // empty: no User-Agent header
-    QByteArray accept;          // initial Accept
-    QByteArray acceptCharset;   // empty: not sent
+    QByteArray userAgent;  // empty: no User-Agent header
+    QByteArray accept;  // initial Accept
+    QByteArray acceptCharset;  // empty: not sent
     QByteArray acceptLanguage;  // empty: not sent
-    bool cachingAllowed = true; // false: "Pragma: no-cache" on every request
-    QByteArray connection;      // empty: not sent
-    QByteArray cacheControl;    // empty: not sent
+    bool cachingAllowed = true;  // false: "Pragma: no-cache" on every request
+    QByteArray connection;  // empty: not sent
+    QByteArray cacheControl;  // empty: not sent
     QList<QByteArray> extraHeaders;  // raw lines, e.g. "Keep-Alive: 115"
-    QByteArray contentType;     // initial request content type; empty: not sent
-    int maxRedirects = 0;       // redirects the client follows by itself
-    bool cookies = true;        // keep a jar, fill it from answers and send from it
+    QByteArray contentType;  // initial request content type; empty: not sent
+    int maxRedirects = 0;  // redirects the client follows by itself
+    bool cookies = true;  // keep a jar, fill it from answers and send from it
 };
 
 constexpr qint64 kDefaultBodyLimit = 32 * 1024 * 1024;
@@ -80,7 +80,7 @@ public:
     QUrl lastUrl() const { return m_lastUrl; }
     bool lastAborted() const { return m_lastAborted; }
     QString pageText() const;  // decoded, every line ended by CR LF
-    QString rawText() const;   // decoded, unchanged otherwise
+    QString rawText() const;  // decoded, unchanged otherwise
 
     CookieJar *cookieJar() const { return m_jar.get(); }
     std::shared_ptr<CookieJar> sharedCookieJar() const { return m_jar; }

@@ -9,12 +9,18 @@ const char *NotificationName(Notification n)
         const char *name;
     };
     static constexpr Row rows[] = {
-        {Notify::SignInFailed, "SignInFailed"},     {Notify::SignedIn, "SignedIn"},
-        {Notify::SessionLost, "SessionLost"},       {Notify::SessionExpired, "SessionExpired"},
-        {Notify::SignInCancelled, "SignInCancelled"}, {Notify::NoConnection, "NoConnection"},
-        {Notify::NoContacts, "NoContacts"},         {Notify::WrongPassword, "WrongPassword"},
-        {Notify::ConfirmComputer, "ConfirmComputer"}, {Notify::BuddyListReady, "BuddyListReady"},
-        {Notify::BuddyListChanged, "BuddyListChanged"}, {Notify::BannerReady, "BannerReady"},
+        {Notify::SignInFailed, "SignInFailed"},
+        {Notify::SignedIn, "SignedIn"},
+        {Notify::SessionLost, "SessionLost"},
+        {Notify::SessionExpired, "SessionExpired"},
+        {Notify::SignInCancelled, "SignInCancelled"},
+        {Notify::NoConnection, "NoConnection"},
+        {Notify::NoContacts, "NoContacts"},
+        {Notify::WrongPassword, "WrongPassword"},
+        {Notify::ConfirmComputer, "ConfirmComputer"},
+        {Notify::BuddyListReady, "BuddyListReady"},
+        {Notify::BuddyListChanged, "BuddyListChanged"},
+        {Notify::BannerReady, "BannerReady"},
         {Notify::SignOutNow, "SignOutNow"},
     };
     for (const Row &r : rows)

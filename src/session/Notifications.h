@@ -7,13 +7,13 @@ namespace parloo {
 
 // Window message numbers used between threads and windows.
 namespace WindowMessage {
-constexpr int Typing = 6;              // channel worker -> conversation window
-constexpr int OpenConversation = 4;    // pop-up -> main window
-constexpr int Progress = 500;          // composer progress; emoticon picked
+constexpr int Typing = 6;  // channel worker -> conversation window
+constexpr int OpenConversation = 4;  // pop-up -> main window
+constexpr int Progress = 500;  // composer progress; emoticon picked
 constexpr int CloseActivePage = 1525;  // conversation window closes its active page
-constexpr int TrayCallback = 1025;     // tray icon -> host form
-constexpr int SessionEvent = 1224;     // workers -> main window (group, event)
-constexpr int StartupResult = 4025;    // start-up worker -> host form
+constexpr int TrayCallback = 1025;  // tray icon -> host form
+constexpr int SessionEvent = 1224;  // workers -> main window (group, event)
+constexpr int StartupResult = 4025;  // start-up worker -> host form
 }  // namespace WindowMessage
 
 // Groups of message 1224 (wParam).

@@ -50,7 +50,8 @@ QString pieceAfter(const QString &text, QStringView marker, int n, Qt::CaseSensi
 
 // The text after the first occurrence of marker up to the next occurrence of close; nothing
 // when either is missing.
-std::optional<QString> between(const QString &text, QLatin1StringView marker, QLatin1StringView close)
+std::optional<QString> between(const QString &text, QLatin1StringView marker,
+                               QLatin1StringView close)
 {
     const qsizetype m = text.indexOf(marker);
     if (m < 0)
@@ -283,7 +284,8 @@ int PieceCount(const QString &text, const QString &marker)
     if (marker.isEmpty())
         return 1;
     int count = 1;
-    for (qsizetype pos = text.indexOf(marker); pos >= 0; pos = text.indexOf(marker, pos + marker.size()))
+    for (qsizetype pos = text.indexOf(marker); pos >= 0;
+         pos = text.indexOf(marker, pos + marker.size()))
         ++count;
     return count;
 }
@@ -397,7 +399,8 @@ QString FindForm(const QString &page, const QString &marker)
     while (pos >= 0) {
         const qsizetype start = pos + open.size();
         const qsizetype next = page.indexOf(open, start, Qt::CaseInsensitive);
-        QStringView piece = QStringView(page).sliced(start, (next < 0 ? page.size() : next) - start);
+        QStringView piece =
+            QStringView(page).sliced(start, (next < 0 ? page.size() : next) - start);
         const qsizetype end = piece.indexOf(close, 0, Qt::CaseInsensitive);
         if (end > 0)
             piece = piece.first(end);
@@ -648,8 +651,8 @@ QString ExtractChannelPage(const QString &page, const QString &domain)
     const qsizetype nameEnd = page.indexOf(kLastArgumentEnd, nameStart);
     if (nameEnd < 0)
         return {};
-    const QString path =
-        page.mid(pathStart, sep - pathStart).replace(QLatin1StringView("\\/"), QLatin1StringView("/"));
+    const QString path = page.mid(pathStart, sep - pathStart)
+                             .replace(QLatin1StringView("\\/"), QLatin1StringView("/"));
     return QStringLiteral("http://0.") + page.mid(nameStart, nameEnd - nameStart) + u'.' + domain +
            path;
 }
@@ -666,13 +669,12 @@ QString ExtractHost(const QString &text)
 
 QString ExtractLogoutLink(const QString &page)
 {
-    return quotedAfter(page, kSignOutItem).value_or(QString()).replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
+    return quotedAfter(page, kSignOutItem)
+        .value_or(QString())
+        .replace(QLatin1StringView("&amp;"), QLatin1StringView("&"));
 }
 
-QString ExtractLogoutForm(const QString &page)
-{
-    return FindForm(page, QString(kLogoutForm));
-}
+QString ExtractLogoutForm(const QString &page) { return FindForm(page, QString(kLogoutForm)); }
 
 QString ExtractPhotosPicture(const QString &page, const PageFetcher &fetch)
 {
@@ -703,8 +705,8 @@ QString FirstWord(const QString &text)
     return blank < 0 ? QString() : text.left(blank);
 }
 
-bool CutAfterMarker(const QString &text, qsizetype &pos, QLatin1String marker, QLatin1String delimiter,
-                    QString &out)
+bool CutAfterMarker(const QString &text, qsizetype &pos, QLatin1String marker,
+                    QLatin1String delimiter, QString &out)
 {
     const qsizetype m = text.indexOf(marker, pos);
     if (m < 0)

@@ -90,7 +90,7 @@ QString FirstWord(const QString &text);
 // Walks a JSON-like answer member by member: the text after the next `marker` at or after `pos`
 // up to the next `delimiter`. False when either is missing; otherwise `pos` moves to just after
 // the marker, so the next member is looked for from there.
-bool CutAfterMarker(const QString &text, qsizetype &pos, QLatin1String marker, QLatin1String delimiter,
-                    QString &out);
+bool CutAfterMarker(const QString &text, qsizetype &pos, QLatin1String marker,
+                    QLatin1String delimiter, QString &out);
 
 }  // namespace parloo

@@ -57,8 +57,8 @@ struct TSession {
 extern TSession Session;
 
 // The three re-entrant locks of the session.
-extern std::recursive_mutex HttpLock;          // SessionHttp and its request, for a whole request
+extern std::recursive_mutex HttpLock;  // SessionHttp and its request, for a whole request
 extern std::recursive_mutex ConversationLock;  // conversation pages while a message is shown
-extern std::recursive_mutex ChatLogLock;       // chat log files
+extern std::recursive_mutex ChatLogLock;  // chat log files
 
 }  // namespace parloo

@@ -14,12 +14,12 @@ namespace parloo {
 // front-end by MessageArrived, which owns it from then on.
 struct TMSg {
     uint8_t Reserved = 0;
-    QString ToId;       // recipient (conversation history only)
+    QString ToId;  // recipient (conversation history only)
     QString Reserved2;  // never set
-    QString FromId;     // sender's numeric user id, decimal text
-    QString FromName;   // sender's display name as sent by the service
-    QString Text;       // "\u" escapes decoded, other JSON escapes still present
-    QString Time;       // milliseconds since 1970-01-01 UTC, decimal text
+    QString FromId;  // sender's numeric user id, decimal text
+    QString FromName;  // sender's display name as sent by the service
+    QString Text;  // "\u" escapes decoded, other JSON escapes still present
+    QString Time;  // milliseconds since 1970-01-01 UTC, decimal text
     bool IsLive = false;
     bool IsHistory = false;
 };

@@ -35,15 +35,9 @@ QDateTime LocalToUtc(const QDateTime &local)
     return QDateTime::fromMSecsSinceEpoch(wall - offset, Qt::UTC);
 }
 
-QString UnixMillis()
-{
-    return QString::number(QDateTime::currentMSecsSinceEpoch());
-}
+QString UnixMillis() { return QString::number(QDateTime::currentMSecsSinceEpoch()); }
 
-QString UnixSeconds()
-{
-    return QString::number(QDateTime::currentMSecsSinceEpoch() / 1000);
-}
+QString UnixSeconds() { return QString::number(QDateTime::currentMSecsSinceEpoch() / 1000); }
 
 QString MessageTimeText(qint64 millis)
 {

@@ -7,25 +7,39 @@ namespace parloo {
 
 const std::array<HotkeyInfo, kHotkeyCount> kHotkeyInfo = {{
     {"OpenMain", "isUseOpenMain", "Alt+C", HotkeyScope::SystemWide, "hkOpenMain", "chkOpenMain"},
-    {"OpenChat", "isUseOpenChat", "Alt+Shift+C", HotkeyScope::SystemWide, "hkOpenChat", "chkOpenChat"},
-    {"OpenPreferences", "isUseOpenPreferences", "Ctrl+P", HotkeyScope::MainWindow, "hkOpenReferences", "chkOpenReferences"},
+    {"OpenChat", "isUseOpenChat", "Alt+Shift+C", HotkeyScope::SystemWide, "hkOpenChat",
+     "chkOpenChat"},
+    {"OpenPreferences", "isUseOpenPreferences", "Ctrl+P", HotkeyScope::MainWindow,
+     "hkOpenReferences", "chkOpenReferences"},
     {"SignOut", "isUseSignOut", "Ctrl+L", HotkeyScope::MainWindow, "hkSignout", "chkSignOut"},
-    {"OpenHistory", "isUseOpenHistory", "Ctrl+O", HotkeyScope::BothWindows, "hkOpencurrenthistory", "chkOpenCurrentHistory"},
-    {"SaveChat", "isUseSaveChat", "Ctrl+S", HotkeyScope::ChatWindow, "hksaveconversation", "chkSaveConversation"},
-    {"ClearChat", "isUseClearChat", "Ctrl+Q", HotkeyScope::ChatWindow, "hkClearHistory", "chkClearHistory"},
-    {"MinimizeChat", "isUseMinimizeChat", "Ctrl+M", HotkeyScope::BothWindows, "hkMinimize", "chkMinimize"},
+    {"OpenHistory", "isUseOpenHistory", "Ctrl+O", HotkeyScope::BothWindows, "hkOpencurrenthistory",
+     "chkOpenCurrentHistory"},
+    {"SaveChat", "isUseSaveChat", "Ctrl+S", HotkeyScope::ChatWindow, "hksaveconversation",
+     "chkSaveConversation"},
+    {"ClearChat", "isUseClearChat", "Ctrl+Q", HotkeyScope::ChatWindow, "hkClearHistory",
+     "chkClearHistory"},
+    {"MinimizeChat", "isUseMinimizeChat", "Ctrl+M", HotkeyScope::BothWindows, "hkMinimize",
+     "chkMinimize"},
     {"NextTab", "isUseNextTab", "Alt+2", HotkeyScope::ChatWindow, "hkNextTab", "chkNextTab"},
-    {"PreviousTab", "isUsePreviousTab", "Alt+1", HotkeyScope::ChatWindow, "hkPreviousTab", "chkPreviousTab"},
-    {"CheckUpdate", "isUseCheckUpdate", "Ctrl+U", HotkeyScope::MainWindow, "mhkUpdate", "chkCheckUpdate"},
-    {"LoadHomePage", "isUseLoadHomePage", "Ctrl+H", HotkeyScope::MainWindow, "mhkHomepage", "chkHomepage"},
+    {"PreviousTab", "isUsePreviousTab", "Alt+1", HotkeyScope::ChatWindow, "hkPreviousTab",
+     "chkPreviousTab"},
+    {"CheckUpdate", "isUseCheckUpdate", "Ctrl+U", HotkeyScope::MainWindow, "mhkUpdate",
+     "chkCheckUpdate"},
+    {"LoadHomePage", "isUseLoadHomePage", "Ctrl+H", HotkeyScope::MainWindow, "mhkHomepage",
+     "chkHomepage"},
     {"LoadAbout", "isUseLoadAbout", "Ctrl+A", HotkeyScope::MainWindow, "mhkLoadAbout", "chkAbout"},
-    {"Recommend", "isUseRecommend", "Ctrl+R", HotkeyScope::MainWindow, "mhkRecomend", "chkRecommend"},
+    {"Recommend", "isUseRecommend", "Ctrl+R", HotkeyScope::MainWindow, "mhkRecomend",
+     "chkRecommend"},
     {"SendMail", "isUseSendMail", "Ctrl+E", HotkeyScope::MainWindow, "mhkSendMail", "chkSendMail"},
-    {"WriteWall", "isUseWriteWall", "Ctrl+W", HotkeyScope::MainWindow, "mhkWriteWall", "chkWriteWall"},
-    {"MultiMail", "isUseMultiMail", "Ctrl+Shift+E", HotkeyScope::MainWindow, "mhkmultiRecommend", "chkMultiRecommend"},
-    {"MultiWall", "isUseMultiWall", "Ctrl+Shift+W", HotkeyScope::MainWindow, "mhkMultiwall", "chkMultiWall"},
+    {"WriteWall", "isUseWriteWall", "Ctrl+W", HotkeyScope::MainWindow, "mhkWriteWall",
+     "chkWriteWall"},
+    {"MultiMail", "isUseMultiMail", "Ctrl+Shift+E", HotkeyScope::MainWindow, "mhkmultiRecommend",
+     "chkMultiRecommend"},
+    {"MultiWall", "isUseMultiWall", "Ctrl+Shift+W", HotkeyScope::MainWindow, "mhkMultiwall",
+     "chkMultiWall"},
     {"ChatBold", "isUseChatBold", "Ctrl+B", HotkeyScope::ChatWindow, "hkBold", "chkBold"},
-    {"ChatUnderline", "isUseChatUnderline", "Ctrl+U", HotkeyScope::ChatWindow, "hkUnderline", "chkUnderline"},
+    {"ChatUnderline", "isUseChatUnderline", "Ctrl+U", HotkeyScope::ChatWindow, "hkUnderline",
+     "chkUnderline"},
 }};
 
 namespace {
@@ -37,32 +51,35 @@ struct NamedKey {
 
 // Names of the stored text form for the keys that have one of their own.
 constexpr NamedKey kStoredNames[] = {
-    {0x08, "BkSp"}, {0x09, "Tab"}, {0x1B, "Esc"}, {0x0D, "Enter"}, {0x20, "Space"},
-    {0x21, "PgUp"}, {0x22, "PgDn"}, {0x23, "End"}, {0x24, "Home"}, {0x25, "Left"},
-    {0x26, "Up"}, {0x27, "Right"}, {0x28, "Down"}, {0x2D, "Ins"}, {0x2E, "Del"},
+    {0x08, "BkSp"}, {0x09, "Tab"},   {0x1B, "Esc"},  {0x0D, "Enter"}, {0x20, "Space"},
+    {0x21, "PgUp"}, {0x22, "PgDn"},  {0x23, "End"},  {0x24, "Home"},  {0x25, "Left"},
+    {0x26, "Up"},   {0x27, "Right"}, {0x28, "Down"}, {0x2D, "Ins"},   {0x2E, "Del"},
 };
 
 // Key names of a US keyboard, standing in for the system's key-name lookup.
 constexpr NamedKey kKeyNames[] = {
-    {0x08, "Backspace"}, {0x09, "Tab"}, {0x0C, "Num 5"}, {0x0D, "Enter"}, {0x10, "Shift"},
-    {0x11, "Ctrl"}, {0x12, "Alt"}, {0x13, "Pause"}, {0x14, "Caps Lock"}, {0x1B, "Esc"},
-    {0x20, "Space"}, {0x21, "Page Up"}, {0x22, "Page Down"}, {0x23, "End"}, {0x24, "Home"},
-    {0x25, "Left"}, {0x26, "Up"}, {0x27, "Right"}, {0x28, "Down"}, {0x2C, "Print Screen"},
-    {0x2D, "Insert"}, {0x2E, "Delete"}, {0x5D, "Application"},
-    {0x60, "Num 0"}, {0x61, "Num 1"}, {0x62, "Num 2"}, {0x63, "Num 3"}, {0x64, "Num 4"},
-    {0x65, "Num 5"}, {0x66, "Num 6"}, {0x67, "Num 7"}, {0x68, "Num 8"}, {0x69, "Num 9"},
-    {0x6A, "Num *"}, {0x6B, "Num +"}, {0x6D, "Num -"}, {0x6E, "Num Del"}, {0x6F, "Num /"},
-    {0x90, "Num Lock"}, {0x91, "Scroll Lock"},
-    {0xBA, ";"}, {0xBB, "="}, {0xBC, ","}, {0xBD, "-"}, {0xBE, "."}, {0xBF, "/"}, {0xC0, "`"},
-    {0xDB, "["}, {0xDC, "\\"}, {0xDD, "]"}, {0xDE, "'"},
+    {0x08, "Backspace"}, {0x09, "Tab"},    {0x0C, "Num 5"},       {0x0D, "Enter"},
+    {0x10, "Shift"},     {0x11, "Ctrl"},   {0x12, "Alt"},         {0x13, "Pause"},
+    {0x14, "Caps Lock"}, {0x1B, "Esc"},    {0x20, "Space"},       {0x21, "Page Up"},
+    {0x22, "Page Down"}, {0x23, "End"},    {0x24, "Home"},        {0x25, "Left"},
+    {0x26, "Up"},        {0x27, "Right"},  {0x28, "Down"},        {0x2C, "Print Screen"},
+    {0x2D, "Insert"},    {0x2E, "Delete"}, {0x5D, "Application"}, {0x60, "Num 0"},
+    {0x61, "Num 1"},     {0x62, "Num 2"},  {0x63, "Num 3"},       {0x64, "Num 4"},
+    {0x65, "Num 5"},     {0x66, "Num 6"},  {0x67, "Num 7"},       {0x68, "Num 8"},
+    {0x69, "Num 9"},     {0x6A, "Num *"},  {0x6B, "Num +"},       {0x6D, "Num -"},
+    {0x6E, "Num Del"},   {0x6F, "Num /"},  {0x90, "Num Lock"},    {0x91, "Scroll Lock"},
+    {0xBA, ";"},         {0xBB, "="},      {0xBC, ","},           {0xBD, "-"},
+    {0xBE, "."},         {0xBF, "/"},      {0xC0, "`"},           {0xDB, "["},
+    {0xDC, "\\"},        {0xDD, "]"},      {0xDE, "'"},
 };
 
 // Keys 166 to 183, in code order.
 constexpr const char *kMultimediaNames[] = {
-    "Backward (MM)", "Forward (MM)", "Refresh (MM)", "Browser Stop (MM)", "Search (MM)",
-    "Favorites (MM)", "Home (MM)", "Volume Mute (MM)", "Volume Down (MM)", "Volume Up (MM)",
-    "Next Track (MM)", "Previous Track (MM)", "Stop (MM)", "Play / Pause (MM)", "Mail (MM)",
-    "Media (MM)", "App1 (MM)", "App2 (MM)",
+    "Backward (MM)",    "Forward (MM)",      "Refresh (MM)",    "Browser Stop (MM)",
+    "Search (MM)",      "Favorites (MM)",    "Home (MM)",       "Volume Mute (MM)",
+    "Volume Down (MM)", "Volume Up (MM)",    "Next Track (MM)", "Previous Track (MM)",
+    "Stop (MM)",        "Play / Pause (MM)", "Mail (MM)",       "Media (MM)",
+    "App1 (MM)",        "App2 (MM)",
 };
 
 bool cannotBeUsed(uint8_t vk)
@@ -82,7 +99,8 @@ HotkeyTable DefaultHotkeys()
 
 uint16_t ShortcutFromKey(uint8_t virtualKey, bool shift, bool ctrl, bool alt)
 {
-    return uint16_t(virtualKey | (shift ? kShiftBit : 0) | (ctrl ? kCtrlBit : 0) | (alt ? kAltBit : 0));
+    return uint16_t(virtualKey | (shift ? kShiftBit : 0) | (ctrl ? kCtrlBit : 0) |
+                    (alt ? kAltBit : 0));
 }
 
 HotkeyParts ToHotkeyModifiers(uint16_t shortcut)

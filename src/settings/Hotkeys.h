@@ -31,20 +31,36 @@ using HotkeyTable = std::array<HotkeyEntry, kHotkeyCount>;
 
 // Entries by their place in the table.
 enum HotkeyId {
-    hkiOpenMain, hkiOpenChat, hkiOpenPreferences, hkiSignOut, hkiOpenHistory, hkiSaveChat,
-    hkiClearChat, hkiMinimizeChat, hkiNextTab, hkiPreviousTab, hkiCheckUpdate, hkiLoadHomePage,
-    hkiLoadAbout, hkiRecommend, hkiSendMail, hkiWriteWall, hkiMultiMail, hkiMultiWall,
-    hkiChatBold, hkiChatUnderline
+    hkiOpenMain,
+    hkiOpenChat,
+    hkiOpenPreferences,
+    hkiSignOut,
+    hkiOpenHistory,
+    hkiSaveChat,
+    hkiClearChat,
+    hkiMinimizeChat,
+    hkiNextTab,
+    hkiPreviousTab,
+    hkiCheckUpdate,
+    hkiLoadHomePage,
+    hkiLoadAbout,
+    hkiRecommend,
+    hkiSendMail,
+    hkiWriteWall,
+    hkiMultiMail,
+    hkiMultiWall,
+    hkiChatBold,
+    hkiChatUnderline
 };
 
 enum class HotkeyScope { SystemWide, MainWindow, ChatWindow, BothWindows };
 
 struct HotkeyInfo {
-    const char *valueName;    // registry value of the shortcut text
-    const char *switchName;   // registry value of the on/off switch
+    const char *valueName;  // registry value of the shortcut text
+    const char *switchName;  // registry value of the on/off switch
     const char *defaultText;  // default shortcut in its stored text form
     HotkeyScope scope;
-    const char *boxName;       // preferences key-capture box
+    const char *boxName;  // preferences key-capture box
     const char *checkBoxName;  // preferences switch
 };
 
@@ -67,7 +83,7 @@ bool IsModifierKey(uint16_t shortcut);
 // the capture box shows.
 enum class ShortcutNotice {
     None,
-    KeyCannotBeUsed,       // the language text "msgKeycannotuse"
+    KeyCannotBeUsed,  // the language text "msgKeycannotuse"
     KeyCannotBeUsedFixed,  // the fixed English "This key cannot be used" (keypad digits)
 };
 struct ShortcutDisplay {

@@ -46,10 +46,7 @@ void writeFont(RegistryKey &key, const FontNames &names, const TFontType &font)
 QString accountKeyPath(const QString &email) { return kSettingsKey + u'\\' + email; }
 }  // namespace
 
-DetectedLocale DetectUserLocale()
-{
-    return {DetectLanguageName(), DetectCountryName()};
-}
+DetectedLocale DetectUserLocale() { return {DetectLanguageName(), DetectCountryName()}; }
 
 QString DefaultSoundPath(const QString &file)
 {
@@ -73,18 +70,21 @@ int StatusIntervalMs(int32_t statusInterval)
 
 OptionsStore::Targets OptionsStore::globalTargets() { return {&Options, &Demographics, &Session}; }
 
-OptionsStore::OptionsStore(RegistryStore &registry, CredentialStore *credentials, AutostartEntry &autostart,
-                           DetectedLocale locale, Targets targets, std::function<QDate()> today)
+OptionsStore::OptionsStore(RegistryStore &registry, CredentialStore *credentials,
+                           AutostartEntry &autostart, DetectedLocale locale, Targets targets,
+                           std::function<QDate()> today)
     : m_registry(registry),
       m_credentials(credentials),
       m_autostart(autostart),
       m_locale(std::move(locale)),
       m_t(targets),
       m_today(today ? std::move(today) : [] { return QDate::currentDate(); })
-{
-}
+{}
 
-QString OptionsStore::AccountSecretKey(const QString &email) { return QStringLiteral("account:") + email.toLower(); }
+QString OptionsStore::AccountSecretKey(const QString &email)
+{
+    return QStringLiteral("account:") + email.toLower();
+}
 QString OptionsStore::ProxySecretKey() { return QStringLiteral("proxy"); }
 
 void OptionsStore::LoadOptions()
@@ -138,8 +138,10 @@ void OptionsStore::LoadOptions()
     readInto(key.readBool(N("AutoUpdate")), o.AutoUpdate);
     readInto(key.readBool(N("ShowDemoGraphics")), o.ShowDemographics);
     readInto(key.readBool(N("ShowLastMsg")), o.ShowLastMsg);
-    const std::pair<const char *, QString *> demographics[] = {
-        {"Gender", &d.Gender}, {"Age", &d.Age}, {"Education", &d.Education}, {"AnnualHouseHold", &d.Income}};
+    const std::pair<const char *, QString *> demographics[] = {{"Gender", &d.Gender},
+                                                               {"Age", &d.Age},
+                                                               {"Education", &d.Education},
+                                                               {"AnnualHouseHold", &d.Income}};
     for (const auto &[name, field] : demographics) {
         if (auto v = key.readString(N(name)))
             *field = *v;
@@ -198,10 +200,12 @@ void OptionsStore::saveSecrets(bool remember)
     }
     if (m_credentials) {
         const bool keep = remember && !email.isEmpty() && !password.isEmpty();
-        if (!m_rememberedEmail.isEmpty() && (!keep || AccountSecretKey(m_rememberedEmail) != AccountSecretKey(email)))
+        if (!m_rememberedEmail.isEmpty() &&
+            (!keep || AccountSecretKey(m_rememberedEmail) != AccountSecretKey(email)))
             m_credentials->remove(AccountSecretKey(m_rememberedEmail));
         if (keep) {
-            m_rememberedEmail = m_credentials->write(AccountSecretKey(email), password) ? email : QString();
+            m_rememberedEmail =
+                m_credentials->write(AccountSecretKey(email), password) ? email : QString();
         } else {
             if (!email.isEmpty())
                 m_credentials->remove(AccountSecretKey(email));
@@ -362,11 +366,18 @@ QSize OptionsStore::loadSize(const char *widthName, const char *heightName)
     RegistryKey key(m_registry);
     if (!key.openKeyReadOnly(kSettingsKey))
         return QSize(0, 0);
-    return QSize(key.readInteger(N(widthName)).value_or(0), key.readInteger(N(heightName)).value_or(0));
+    return QSize(key.readInteger(N(widthName)).value_or(0),
+                 key.readInteger(N(heightName)).value_or(0));
 }
 
-void OptionsStore::SaveChatWindowSize(int width, int height) { saveSize("iwidth", "iHeight", width, height); }
-void OptionsStore::SaveMainWindowSize(int width, int height) { saveSize("mwidth", "mHeight", width, height); }
+void OptionsStore::SaveChatWindowSize(int width, int height)
+{
+    saveSize("iwidth", "iHeight", width, height);
+}
+void OptionsStore::SaveMainWindowSize(int width, int height)
+{
+    saveSize("mwidth", "mHeight", width, height);
+}
 QSize OptionsStore::LoadChatWindowSize() { return loadSize("iwidth", "iHeight"); }
 QSize OptionsStore::LoadMainWindowSize() { return loadSize("mwidth", "mHeight"); }
 

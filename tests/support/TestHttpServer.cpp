@@ -305,8 +305,9 @@ void TestHttpServer::serve(int fd, int connectionId, int peerPort)
         const auto sp1 = requestLine.find(' ');
         const auto sp2 = requestLine.rfind(' ');
         req.method = requestLine.substr(0, sp1);
-        req.target = (sp1 != std::string::npos && sp2 > sp1) ? requestLine.substr(sp1 + 1, sp2 - sp1 - 1)
-                                                              : std::string();
+        req.target = (sp1 != std::string::npos && sp2 > sp1)
+                         ? requestLine.substr(sp1 + 1, sp2 - sp1 - 1)
+                         : std::string();
         size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
         while (pos < head.size()) {
             size_t e = head.find("\r\n", pos);

@@ -34,7 +34,7 @@ struct TestHttpResponse {
     std::vector<std::pair<std::string, std::string>> headers;
     std::string body;
     bool chunked = false;  // body sent chunked instead of with Content-Length
-    bool hold = false;     // headers and body only after releaseHeld() (or never)
+    bool hold = false;  // headers and body only after releaseHeld() (or never)
     bool holdMidBody = false;  // with hold: headers and half the body first, then hold
     bool closeAfter = false;
 
@@ -60,7 +60,8 @@ public:
     std::vector<TestHttpRequest> requests() const;
     void clearRequests();
     // Waits until at least count requests have arrived; false at the deadline.
-    bool waitForRequests(size_t count, std::chrono::milliseconds deadline = std::chrono::seconds(10));
+    bool waitForRequests(size_t count,
+                         std::chrono::milliseconds deadline = std::chrono::seconds(10));
     // Number of answers held open at this moment.
     int heldCount() const;
     bool waitForHeld(int count, std::chrono::milliseconds deadline = std::chrono::seconds(10));

@@ -41,7 +41,11 @@ void Dot(QPainter &p, double x, double y, double r = 1.1, QColor c = kInk)
     p.drawEllipse(QPointF(x, y), r, r * 1.25);
 }
 
-void Eyes(QPainter &p, double y = 6.2) { Dot(p, 5.8, y); Dot(p, 10.2, y); }
+void Eyes(QPainter &p, double y = 6.2)
+{
+    Dot(p, 5.8, y);
+    Dot(p, 10.2, y);
+}
 
 void Stroke(QPainter &p, const QPainterPath &path, double width = 1.1, QColor c = kInk)
 {
@@ -110,11 +114,22 @@ struct Emoticon {
 std::vector<Emoticon> Emoticons()
 {
     return {
-        {"ref1.png", [](QPainter &p) { Face(p); Eyes(p); Smile(p); }},  // :)
-        {"ref2.png", [](QPainter &p) { Face(p); Eyes(p); Frown(p); }},  // :(
+        {"ref1.png",
+         [](QPainter &p) {
+             Face(p);
+             Eyes(p);
+             Smile(p);
+         }},  // :)
+        {"ref2.png",
+         [](QPainter &p) {
+             Face(p);
+             Eyes(p);
+             Frown(p);
+         }},  // :(
         {"ref3.gif",  // :P
          [](QPainter &p) {
-             Face(p); Eyes(p);
+             Face(p);
+             Eyes(p);
              Stroke(p, Line(4.5, 10, 11.5, 10));
              p.setPen(QPen(QColor(160, 40, 50), 0.8));
              p.setBrush(QColor(235, 90, 110));
@@ -122,7 +137,8 @@ std::vector<Emoticon> Emoticons()
          }},
         {"ref4.png",  // :D
          [](QPainter &p) {
-             Face(p); Eyes(p, 5.8);
+             Face(p);
+             Eyes(p, 5.8);
              QPainterPath mouth(QPointF(4, 8.8));
              mouth.lineTo(12, 8.8);
              mouth.quadTo(11.5, 13.5, 8, 13.5);
@@ -134,10 +150,16 @@ std::vector<Emoticon> Emoticons()
              p.setBrush(Qt::white);
              p.drawRect(QRectF(4.6, 9.2, 6.8, 1.4));
          }},
-        {"ref5.png", [](QPainter &p) { Face(p); Eyes(p, 5.8); OpenMouth(p); }},  // :O
+        {"ref5.png",
+         [](QPainter &p) {
+             Face(p);
+             Eyes(p, 5.8);
+             OpenMouth(p);
+         }},  // :O
         {"ref6.png",  // ;)
          [](QPainter &p) {
-             Face(p); Dot(p, 5.8, 6.2);
+             Face(p);
+             Dot(p, 5.8, 6.2);
              Stroke(p, Curve(8.8, 6.6, 10.2, 5, 11.8, 6.6));
              Smile(p);
          }},
@@ -149,7 +171,8 @@ std::vector<Emoticon> Emoticons()
              p.drawEllipse(QPointF(5.6, 6.4), 2.3, 2.3);
              p.drawEllipse(QPointF(10.4, 6.4), 2.3, 2.3);
              Stroke(p, Line(7.9, 6.4, 8.1, 6.4), 0.9);
-             Dot(p, 5.6, 6.6, 0.8); Dot(p, 10.4, 6.6, 0.8);
+             Dot(p, 5.6, 6.6, 0.8);
+             Dot(p, 10.4, 6.6, 0.8);
              Smile(p);
          }},
         {"ref8.png",  // B) sunglasses
@@ -167,7 +190,8 @@ std::vector<Emoticon> Emoticons()
          }},
         {"ref9.png",  // :3
          [](QPainter &p) {
-             Face(p); Eyes(p);
+             Face(p);
+             Eyes(p);
              QPainterPath m(QPointF(5, 10));
              m.quadTo(6.5, 12.6, 8, 10.6);
              m.quadTo(9.5, 12.6, 11, 10);
@@ -176,12 +200,21 @@ std::vector<Emoticon> Emoticons()
         {"ref10.png",  // >:( grumpy
          [](QPainter &p) {
              Face(p, QColor(255, 190, 120), QColor(230, 90, 40));
-             Brows(p, true); Eyes(p, 7); Frown(p);
+             Brows(p, true);
+             Eyes(p, 7);
+             Frown(p);
          }},
-        {"ref11.png", [](QPainter &p) { Face(p); Eyes(p); Stroke(p, Line(5, 11.6, 11, 10)); }},  // :/
+        {"ref11.png",
+         [](QPainter &p) {
+             Face(p);
+             Eyes(p);
+             Stroke(p, Line(5, 11.6, 11, 10));
+         }},  // :/
         {"ref12.png",  // :'( cry
          [](QPainter &p) {
-             Face(p); Eyes(p); Frown(p);
+             Face(p);
+             Eyes(p);
+             Frown(p);
              QPainterPath tear(QPointF(10.6, 7.2));
              tear.cubicTo(12.4, 10, 11.6, 11, 10.6, 11);
              tear.cubicTo(9.6, 11, 8.8, 10, 10.6, 7.2);
@@ -192,13 +225,18 @@ std::vector<Emoticon> Emoticons()
         {"ref13.png",  // 3:) devil
          [](QPainter &p) {
              QPainterPath horns;
-             horns.moveTo(2.2, 5.5); horns.lineTo(1.2, 0.6); horns.lineTo(5.6, 2.6);
-             horns.moveTo(13.8, 5.5); horns.lineTo(14.8, 0.6); horns.lineTo(10.4, 2.6);
+             horns.moveTo(2.2, 5.5);
+             horns.lineTo(1.2, 0.6);
+             horns.lineTo(5.6, 2.6);
+             horns.moveTo(13.8, 5.5);
+             horns.lineTo(14.8, 0.6);
+             horns.lineTo(10.4, 2.6);
              p.setPen(QPen(QColor(110, 10, 10), 0.8));
              p.setBrush(QColor(200, 30, 30));
              p.drawPath(horns);
              Face(p, QColor(255, 120, 100), QColor(200, 30, 30));
-             Brows(p, true); Eyes(p, 7);
+             Brows(p, true);
+             Eyes(p, 7);
              Stroke(p, Curve(4.5, 10, 8, 13.5, 11.5, 10));
          }},
         {"ref14.gif",  // :-* kiss
@@ -216,19 +254,23 @@ std::vector<Emoticon> Emoticons()
              p.drawEllipse(QRectF(3.5, 0.4, 9, 2.6));
              p.setPen(QPen(QColor(190, 140, 0), 0.5));
              p.drawEllipse(QRectF(3.5, 0.4, 9, 2.6));
-             Eyes(p, 7); Smile(p);
+             Eyes(p, 7);
+             Smile(p);
          }},
         {"ref16.png",  // ^_^
          [](QPainter &p) {
              Face(p);
-             Stroke(p, Line(4.4, 7, 5.8, 5.2)); Stroke(p, Line(5.8, 5.2, 7.2, 7));
-             Stroke(p, Line(8.8, 7, 10.2, 5.2)); Stroke(p, Line(10.2, 5.2, 11.6, 7));
+             Stroke(p, Line(4.4, 7, 5.8, 5.2));
+             Stroke(p, Line(5.8, 5.2, 7.2, 7));
+             Stroke(p, Line(8.8, 7, 10.2, 5.2));
+             Stroke(p, Line(10.2, 5.2, 11.6, 7));
              Smile(p);
          }},
         {"ref17.png",  // -_-
          [](QPainter &p) {
              Face(p);
-             Stroke(p, Line(4.2, 6.4, 7.2, 6.4)); Stroke(p, Line(8.8, 6.4, 11.8, 6.4));
+             Stroke(p, Line(4.2, 6.4, 7.2, 6.4));
+             Stroke(p, Line(8.8, 6.4, 11.8, 6.4));
              Stroke(p, Line(6, 11, 10, 11));
          }},
         {"ref18.png",  // O.o confused
@@ -244,10 +286,14 @@ std::vector<Emoticon> Emoticons()
         {"ref19.png",  // >:O upset
          [](QPainter &p) {
              Face(p, QColor(255, 190, 120), QColor(230, 90, 40));
-             Brows(p, true); Eyes(p, 7); OpenMouth(p, 3.6, 3.0, 11.6);
+             Brows(p, true);
+             Eyes(p, 7);
+             OpenMouth(p, 3.6, 3.0, 11.6);
          }},
         {"ref20.gif",  // <3
-         [](QPainter &p) { Heart(p, QRectF(1, 1.8, 14, 13), QColor(220, 20, 60), QColor(130, 0, 25)); }},
+         [](QPainter &p) {
+             Heart(p, QRectF(1, 1.8, 14, 13), QColor(220, 20, 60), QColor(130, 0, 25));
+         }},
         {"ref21.png",  // :v
          [](QPainter &p) {
              QPainterPath body(QPointF(8, 8));
@@ -294,11 +340,18 @@ std::vector<Emoticon> Emoticons()
              p.setPen(Qt::NoPen);
              p.setBrush(QColor(95, 60, 30));
              p.drawPath(hair);
-             Dot(p, 6, 7, 0.8); Dot(p, 10, 7, 0.8);
+             Dot(p, 6, 7, 0.8);
+             Dot(p, 10, 7, 0.8);
              Stroke(p, Curve(5.2, 9.8, 8, 12.6, 10.8, 9.8), 1.0, QColor(120, 40, 30));
              QPainterPath bow;
-             bow.moveTo(8, 14.6); bow.lineTo(5, 13.2); bow.lineTo(5, 16); bow.closeSubpath();
-             bow.moveTo(8, 14.6); bow.lineTo(11, 13.2); bow.lineTo(11, 16); bow.closeSubpath();
+             bow.moveTo(8, 14.6);
+             bow.lineTo(5, 13.2);
+             bow.lineTo(5, 16);
+             bow.closeSubpath();
+             bow.moveTo(8, 14.6);
+             bow.lineTo(11, 13.2);
+             bow.lineTo(11, 16);
+             bow.closeSubpath();
              p.setBrush(QColor(200, 30, 40));
              p.drawPath(bow);
          }},
@@ -433,8 +486,8 @@ QByteArray EncodeGif(const QImage &argb)
     Le16(gif, img.width());
     Le16(gif, img.height());
     gif += char(0xF7);  // global colour table of 256 entries, 8 bits of colour resolution
-    gif += char(0);     // background index
-    gif += char(0);     // aspect ratio
+    gif += char(0);  // background index
+    gif += char(0);  // aspect ratio
     for (QRgb c : palette) {
         gif += char(qRed(c));
         gif += char(qGreen(c));
@@ -515,7 +568,7 @@ QByteArray Wav(std::vector<double> buffer)
 QByteArray NewMessageChime()
 {
     std::vector<double> b(size_t(kRate * 0.65));
-    AddBell(b, 0.00, 880.00, 0.8, 0.16);   // A5
+    AddBell(b, 0.00, 880.00, 0.8, 0.16);  // A5
     AddBell(b, 0.09, 1318.51, 0.7, 0.20);  // E6
     return Wav(b);
 }

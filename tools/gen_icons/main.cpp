@@ -54,7 +54,8 @@ QImage appIcon(int size)
     f.setPixelSize(int(s * 0.36));
     p.setFont(f);
     p.setPen(kDeep);
-    p.drawText(QRectF(s * 0.14, s * 0.30, s * 0.56, s * 0.52 * 0.78), Qt::AlignCenter, QStringLiteral("P"));
+    p.drawText(QRectF(s * 0.14, s * 0.30, s * 0.56, s * 0.52 * 0.78), Qt::AlignCenter,
+               QStringLiteral("P"));
     return img;
 }
 
@@ -73,7 +74,8 @@ QImage trayImage(int size, bool online)
     f.setPixelSize(int(s * 0.46));
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRectF(s * 0.06, s * 0.08, s * 0.80, s * 0.78 * 0.78), Qt::AlignCenter, QStringLiteral("P"));
+    p.drawText(QRectF(s * 0.06, s * 0.08, s * 0.80, s * 0.78 * 0.78), Qt::AlignCenter,
+               QStringLiteral("P"));
     // presence dot
     p.setPen(QPen(Qt::white, s / 20.0));
     p.setBrush(online ? kOnline : QColor(200, 40, 40));
@@ -106,12 +108,14 @@ QImage splash()
     title.setPixelSize(46);
     p.setFont(title);
     p.setPen(Qt::white);
-    p.drawText(QRectF(200, 56, 250, 56), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("Parloo"));
+    p.drawText(QRectF(200, 56, 250, 56), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("Parloo"));
     QFont sub(QStringLiteral("DejaVu Sans"));
     sub.setPixelSize(17);
     p.setFont(sub);
     p.setPen(kSky);
-    p.drawText(QRectF(202, 110, 250, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("for Facebook chat"));
+    p.drawText(QRectF(202, 110, 250, 26), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("for Facebook chat"));
     // orange rule under the title, the recommendation panel's colour
     p.fillRect(QRectF(202, 140, 200, 3), kOrange);
     QFont small(QStringLiteral("DejaVu Sans"));

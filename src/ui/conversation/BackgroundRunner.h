@@ -25,7 +25,8 @@ public:
     ~BackgroundRunner() { JoinAll(); }
 
     template <class R>
-    void Run(std::function<R()> work, std::function<void(R)> done) {
+    void Run(std::function<R()> work, std::function<void(R)> done)
+    {
         // The runner is a member of its context and joins before the context is gone, so the
         // context outlives every worker.
         Start([work = std::move(work), done = std::move(done), ctx = m_context]() {
@@ -39,21 +40,25 @@ public:
     void Run(std::function<void()> work) { Start(std::move(work)); }
 
     // True while a request has not returned.
-    bool Busy() {
+    bool Busy()
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (auto &job : m_jobs)
-            if (!job.finished->load()) return true;
+            if (!job.finished->load())
+                return true;
         return false;
     }
 
-    void JoinAll() {
+    void JoinAll()
+    {
         std::vector<Job> jobs;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             jobs.swap(m_jobs);
         }
         for (auto &job : jobs)
-            if (job.thread.joinable()) job.thread.join();
+            if (job.thread.joinable())
+                job.thread.join();
     }
 
 private:
@@ -62,7 +67,8 @@ private:
         std::shared_ptr<std::atomic<bool>> finished;
     };
 
-    void Start(std::function<void()> body) {
+    void Start(std::function<void()> body)
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         Reap();
         auto finished = std::make_shared<std::atomic<bool>>(false);
@@ -73,7 +79,8 @@ private:
                              finished});
     }
 
-    void Reap() {
+    void Reap()
+    {
         for (auto it = m_jobs.begin(); it != m_jobs.end();) {
             if (it->finished->load()) {
                 it->thread.join();

@@ -9,7 +9,8 @@
 
 namespace parloo {
 
-TchatlogDlg::TchatlogDlg(QWidget *parent) : QWidget(parent, Qt::Window) {
+TchatlogDlg::TchatlogDlg(QWidget *parent) : QWidget(parent, Qt::Window)
+{
     setObjectName(QStringLiteral("chatlogDlg"));
     setWindowTitle(QStringLiteral("Chat log"));
     resize(731, 399);
@@ -21,36 +22,45 @@ TchatlogDlg::TchatlogDlg(QWidget *parent) : QWidget(parent, Qt::Window) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
-void TchatlogDlg::SetPictureFolderUrl(const QString &url) {
-    WebBrowser1->SetPictureFolderUrl(url);
-}
+void TchatlogDlg::SetPictureFolderUrl(const QString &url) { WebBrowser1->SetPictureFolderUrl(url); }
 
-void TchatlogDlg::ShowLog(const QString &path, const QString &caption) {
+void TchatlogDlg::ShowLog(const QString &path, const QString &caption)
+{
     m_hint = path;
     m_tag = 1;
     setWindowTitle(caption);
-    if (isHidden()) show();
-    else LoadPendingLog();
-    if (isMinimized()) showNormal();
+    if (isHidden())
+        show();
+    else
+        LoadPendingLog();
+    if (isMinimized())
+        showNormal();
     raise();
     activateWindow();
 }
 
-void TchatlogDlg::showEvent(QShowEvent *e) {
+void TchatlogDlg::showEvent(QShowEvent *e)
+{
     QWidget::showEvent(e);
     LoadPendingLog();
 }
 
-bool TchatlogDlg::event(QEvent *e) {
-    if (e->type() == QEvent::WindowActivate) LoadPendingLog();
+bool TchatlogDlg::event(QEvent *e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        LoadPendingLog();
     return QWidget::event(e);
 }
 
-void TchatlogDlg::LoadPendingLog() {
-    if (m_tag != 1) return;
+void TchatlogDlg::LoadPendingLog()
+{
+    if (m_tag != 1)
+        return;
     m_tag = 0;
-    if (const std::optional<QString> document = LogViewerDocument(m_hint)) WebBrowser1->WriteDisplay(*document);
-    else WebBrowser1->WriteDisplay(QString());
+    if (const std::optional<QString> document = LogViewerDocument(m_hint))
+        WebBrowser1->WriteDisplay(*document);
+    else
+        WebBrowser1->WriteDisplay(QString());
 }
 
 }  // namespace parloo

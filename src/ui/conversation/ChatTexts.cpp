@@ -4,14 +4,14 @@
 
 namespace parloo {
 
-QString ChatText(const char *id) {
-    return Str(id);
-}
+QString ChatText(const char *id) { return Str(id); }
 
-QString ChatTextArg(const char *id, const QString &arg) {
+QString ChatTextArg(const char *id, const QString &arg)
+{
     QString text = ChatText(id);
     const qsizetype at = text.indexOf(QLatin1String("%s"));
-    if (at >= 0) text.replace(at, 2, arg);
+    if (at >= 0)
+        text.replace(at, 2, arg);
     return text;
 }
 

@@ -42,25 +42,30 @@ const QString kCaptionPrefix = QStringLiteral("Parloo for Facebook - ");
 
 class StandardPrompts : public ConversationPrompts {
 public:
-    bool AskYesNo(QWidget *parent, const QString &text) override {
+    bool AskYesNo(QWidget *parent, const QString &text) override
+    {
         return QMessageBox::question(parent, QStringLiteral("Parloo for Facebook"), text,
                                      QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
     }
-    QString AskSavePath(QWidget *parent) override {
+    QString AskSavePath(QWidget *parent) override
+    {
         QFileDialog dialog(parent);
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setNameFilter(QStringLiteral("html (*.html)"));
         dialog.setDefaultSuffix(QStringLiteral("htm"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
         return dialog.selectedFiles().first();
     }
-    void Inform(QWidget *parent, const QString &text) override {
+    void Inform(QWidget *parent, const QString &text) override
+    {
         QMessageBox::information(parent, QStringLiteral("Parloo for Facebook"), text);
     }
 };
 
 // A 9 x 9 mark, drawn for every device pixel ratio so it stays sharp.
-QIcon TabMark(const QColor &fill, bool dot) {
+QIcon TabMark(const QColor &fill, bool dot)
+{
     QIcon icon;
     for (int scale = 1; scale <= 3; ++scale) {
         QPixmap pixmap(9 * scale, 9 * scale);
@@ -82,21 +87,29 @@ QIcon TabMark(const QColor &fill, bool dot) {
     return icon;
 }
 
-QString UserNameNow() {
+QString UserNameNow()
+{
     std::lock_guard<std::recursive_mutex> lock(Session.DataLock);
     return Session.UserName;
 }
 
-QString UserIdNow() {
+QString UserIdNow()
+{
     std::lock_guard<std::recursive_mutex> lock(Session.DataLock);
     return Session.UserId;
 }
 
 }  // namespace
 
-TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host, ChatWindowSettings &settings,
-                   ChatRendering rendering, ConversationPrompts *prompts, QWidget *parent)
-    : QWidget(parent, Qt::Window), m_service(service), m_host(host), m_settings(settings), m_prompts(prompts) {
+TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
+                   ChatWindowSettings &settings, ChatRendering rendering,
+                   ConversationPrompts *prompts, QWidget *parent)
+    : QWidget(parent, Qt::Window),
+      m_service(service),
+      m_host(host),
+      m_settings(settings),
+      m_prompts(prompts)
+{
     if (!m_prompts) {
         m_ownPrompts = std::make_unique<StandardPrompts>();
         m_prompts = m_ownPrompts.get();
@@ -105,7 +118,8 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host, ChatWin
         m_ownLog = std::make_unique<ChatLogWriter>();
         rendering.log = m_ownLog.get();
     }
-    if (!rendering.env.text) rendering.env.text = [](const QString &id) { return ChatText(id.toLatin1().constData()); };
+    if (!rendering.env.text)
+        rendering.env.text = [](const QString &id) { return ChatText(id.toLatin1().constData()); };
     m_renderer = std::make_unique<MessageRenderer>(Options, Session, rendering.env, *rendering.log,
                                                    rendering.sounds, this);
     setObjectName(QStringLiteral("ChatDlg"));
@@ -146,12 +160,14 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host, ChatWin
     pnClearHistory->hide();
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this](int) {
-        if (!m_changingFromCode) PageControl1Change();
+        if (!m_changingFromCode)
+            PageControl1Change();
     });
 
     PopupMenu1 = new QMenu(this);
     PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
-    auto menuItem = [this](QAction *&member, const char *name, const char *caption, void (TChatDlg::*slot)()) {
+    auto menuItem = [this](QAction *&member, const char *name, const char *caption,
+                           void (TChatDlg::*slot)()) {
         member = PopupMenu1->addAction(QString::fromLatin1(caption));
         member->setObjectName(QString::fromLatin1(name));
         connect(member, &QAction::triggered, this, slot);
@@ -173,16 +189,19 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host, ChatWin
         connect(member, &QAction::triggered, this, handler);
         m_actions[index] = member;
     };
-    action(aOpenHistory, OpenHistory, "aOpenHistory", [this] { ClickPanelControl(ChatText("Chatlog")); });
+    action(aOpenHistory, OpenHistory, "aOpenHistory",
+           [this] { ClickPanelControl(ChatText("Chatlog")); });
     action(aSaveConversation, SaveConversation, "aSaveConversation",
            [this] { ClickPanelControl(ChatText("SaveChatCaption")); });
-    action(aClearHistory, ClearHistory, "aClearHistory", [this] { ClickPanelControl(ChatText("ClearHistoryCaption")); });
+    action(aClearHistory, ClearHistory, "aClearHistory",
+           [this] { ClickPanelControl(ChatText("ClearHistoryCaption")); });
     action(aNextTab, NextTab, "aNextTab", [this] { SelectNeighbourTab(1); });
     action(aPreviousTab, PreviousTab, "aPreviousTab", [this] { SelectNeighbourTab(-1); });
     action(aBold, Bold, "aBold", [this] { ClickPanelControl(QStringLiteral("B")); });
     action(aUnderline, Underline, "aUnderline", [this] { ClickPanelControl(QStringLiteral("U")); });
     action(aMiniMize, MiniMize, "aMiniMize", [this] {
-        if (isVisible() && !isMinimized()) showMinimized();
+        if (isVisible() && !isMinimized())
+            showMinimized();
         m_host.MinimizeMainWindow();
     });
 
@@ -197,7 +216,8 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host, ChatWin
     ApplyWindowSize();
 }
 
-TChatDlg::~TChatDlg() {
+TChatDlg::~TChatDlg()
+{
     qApp->removeEventFilter(this);
     m_runner.JoinAll();
     delete m_frmemot;
@@ -206,30 +226,37 @@ TChatDlg::~TChatDlg() {
 
 // --- sizes --------------------------------------------------------------------------------
 
-void TChatDlg::ApplyWindowSize() {
+void TChatDlg::ApplyWindowSize()
+{
     int width = 0, height = 0;
-    if (Options.RememberWindowSize) m_settings.LoadChatWindowSize(width, height);
+    if (Options.RememberWindowSize)
+        m_settings.LoadChatWindowSize(width, height);
     const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
     const QSize desk = screen ? screen->size() : QSize(1024, 768);
-    if (width == 0) width = desk.width() / 2 - 20;
-    if (height == 0) height = desk.height() / 2 + 10;
+    if (width == 0)
+        width = desk.width() / 2 - 20;
+    if (height == 0)
+        height = desk.height() / 2 + 10;
     m_applyingSize = true;
     resize(width, height);
     m_applyingSize = false;
 }
 
-void TChatDlg::resizeEvent(QResizeEvent *e) {
+void TChatDlg::resizeEvent(QResizeEvent *e)
+{
     QWidget::resizeEvent(e);
     LayoutOverlay();
     m_settings.SaveChatWindowSize(width(), height());
 }
 
-void TChatDlg::LayoutOverlay() {
+void TChatDlg::LayoutOverlay()
+{
     pnClearHistory->setGeometry(rect());
     pnClearHistory->raise();
 }
 
-void TChatDlg::showEvent(QShowEvent *e) {
+void TChatDlg::showEvent(QShowEvent *e)
+{
     QWidget::showEvent(e);
     // TntFormShow: no focus grab while the replay of recent conversations is running.
     bool replaying;
@@ -237,82 +264,92 @@ void TChatDlg::showEvent(QShowEvent *e) {
         std::lock_guard<std::recursive_mutex> lock(Session.DataLock);
         replaying = !Session.HomePage.isEmpty();
     }
-    if (!replaying) FocusInput();
+    if (!replaying)
+        FocusInput();
 }
 
 // --- pages --------------------------------------------------------------------------------
 
-int TChatDlg::PageCount() const {
-    return PageControl1->count();
-}
+int TChatDlg::PageCount() const { return PageControl1->count(); }
 
-TConversationPage *TChatDlg::Page(int index) const {
+TConversationPage *TChatDlg::Page(int index) const
+{
     return qobject_cast<TConversationPage *>(PageControl1->widget(index));
 }
 
-TConversationPage *TChatDlg::FindPage(const QString &buddyId) const {
+TConversationPage *TChatDlg::FindPage(const QString &buddyId) const
+{
     for (int i = 0; i < PageCount(); ++i)
-        if (TConversationPage *page = Page(i); page && page->Hint() == buddyId) return page;
+        if (TConversationPage *page = Page(i); page && page->Hint() == buddyId)
+            return page;
     return nullptr;
 }
 
-TConversationPage *TChatDlg::ActivePage() const {
+TConversationPage *TChatDlg::ActivePage() const
+{
     return qobject_cast<TConversationPage *>(PageControl1->currentWidget());
 }
 
-void TChatDlg::SetActivePageFromCode(TConversationPage *page) {
+void TChatDlg::SetActivePageFromCode(TConversationPage *page)
+{
     const int index = PageControl1->indexOf(page);
-    if (index < 0) return;
+    if (index < 0)
+        return;
     m_changingFromCode = true;
     PageControl1->setCurrentIndex(index);
     m_changingFromCode = false;
 }
 
-QString TChatDlg::PageCaption(const TConversationPage *page) const {
+QString TChatDlg::PageCaption(const TConversationPage *page) const
+{
     const int index = PageControl1->indexOf(const_cast<TConversationPage *>(page));
     return index < 0 ? QString() : PageControl1->tabText(index);
 }
 
-void TChatDlg::SetPageCaption(TConversationPage *page, const QString &caption) {
+void TChatDlg::SetPageCaption(TConversationPage *page, const QString &caption)
+{
     const int index = PageControl1->indexOf(page);
-    if (index >= 0) PageControl1->setTabText(index, caption);
+    if (index >= 0)
+        PageControl1->setTabText(index, caption);
 }
 
-int TChatDlg::PageImage(const TConversationPage *page) const {
-    return page ? page->TabImage : -1;
-}
+int TChatDlg::PageImage(const TConversationPage *page) const { return page ? page->TabImage : -1; }
 
-void TChatDlg::SetPageImage(TConversationPage *page, int image) {
+void TChatDlg::SetPageImage(TConversationPage *page, int image)
+{
     const int index = PageControl1->indexOf(page);
-    if (index < 0 || image < 0 || image >= ImageList1.size()) return;
+    if (index < 0 || image < 0 || image >= ImageList1.size())
+        return;
     page->TabImage = image;
     PageControl1->setTabIcon(index, ImageList1[image]);
 }
 
-void TChatDlg::CaptionFromActivePage() {
-    if (TConversationPage *page = ActivePage()) setWindowTitle(kCaptionPrefix + PageCaption(page));
+void TChatDlg::CaptionFromActivePage()
+{
+    if (TConversationPage *page = ActivePage())
+        setWindowTitle(kCaptionPrefix + PageCaption(page));
 }
 
-QString TChatDlg::StatusText() const {
-    return m_statusPanel->text();
-}
+QString TChatDlg::StatusText() const { return m_statusPanel->text(); }
 
-void TChatDlg::SetStatusText(const QString &text) {
-    m_statusPanel->setText(text);
-}
+void TChatDlg::SetStatusText(const QString &text) { m_statusPanel->setText(text); }
 
-QString TChatDlg::ChatLogPathOf(const QString &buddyId) const {
+QString TChatDlg::ChatLogPathOf(const QString &buddyId) const
+{
     return ChatLogPath(m_renderer->Environment().dataFolder, UserIdNow(), buddyId);
 }
 
-TConversationPage *TChatDlg::OpenConversationPage(const QString &buddyId, const QString &statusText) {
-    if (TConversationPage *page = FindPage(buddyId)) return page;
+TConversationPage *TChatDlg::OpenConversationPage(const QString &buddyId, const QString &statusText)
+{
+    if (TConversationPage *page = FindPage(buddyId))
+        return page;
     TConversationPage *page = BuildPage(buddyId, statusText);
     m_activeDisplay = page->WebBrowser1;
     return page;
 }
 
-TConversationPage *TChatDlg::BuildPage(const QString &buddyId, const QString &statusText) {
+TConversationPage *TChatDlg::BuildPage(const QString &buddyId, const QString &statusText)
+{
     auto *page = new TConversationPage(buddyId);
     page->WebBrowser1->SetPictureFolderUrl(m_renderer->Environment().emoticonFolderUrl);
     const bool online = statusText.contains(ChatText("msgOnlinenotify"));
@@ -328,73 +365,93 @@ TConversationPage *TChatDlg::BuildPage(const QString &buddyId, const QString &st
     QPointer<TConversationPage> target(page);
     m_runner.Run<QImage>([this, buddyId] { return m_service.BuddyPicture(buddyId); },
                          [target](QImage picture) {
-                             if (target && !picture.isNull()) target->Image1->setPixmap(QPixmap::fromImage(picture));
+                             if (target && !picture.isNull())
+                                 target->Image1->setPixmap(QPixmap::fromImage(picture));
                          });
     return page;
 }
 
-void TChatDlg::ConnectPage(TConversationPage *page) {
+void TChatDlg::ConnectPage(TConversationPage *page)
+{
     connect(page->CancelBtn, &QPushButton::clicked, this, [this, page] { CancelBtnClick(page); });
     connect(page->RichEdit1, &TChatInput::sendRequested, this, [this, page] {
         CancelBtnClick(page);
         ApplyTypingStyle(page);
     });
     connect(page->RichEdit1, &TChatInput::focused, this, [this, page] { ApplyTypingStyle(page); });
-    connect(page->RichEdit1, &QWidget::customContextMenuRequested, this, [this, page](const QPoint &pos) {
-        RichEdit1ContextPopup(page);
-        PopupMenu1->popup(page->RichEdit1->mapToGlobal(pos));
-    });
+    connect(page->RichEdit1, &QWidget::customContextMenuRequested, this,
+            [this, page](const QPoint &pos) {
+                RichEdit1ContextPopup(page);
+                PopupMenu1->popup(page->RichEdit1->mapToGlobal(pos));
+            });
     connect(page->btnBold, &QPushButton::clicked, this, [this, page] { btnBoldClick(page); });
-    connect(page->btnUnderLine, &QPushButton::clicked, this, [this, page] { btnUnderLineClick(page); });
+    connect(page->btnUnderLine, &QPushButton::clicked, this,
+            [this, page] { btnUnderLineClick(page); });
     connect(page->btnemot, &QPushButton::clicked, this, [this, page] { btnemotClick(page); });
     connect(page->Label1, &TLinkLabel::clicked, this, [this, page] { Label1Click(page); });
     connect(page->Label2, &TLinkLabel::clicked, this, [this, page] { Label2Click(page); });
     connect(page->TntLabel1, &TLinkLabel::clicked, this, [this, page] { TntLabel1Click(page); });
-    connect(page->SpeedButton1, &QToolButton::clicked, this, [this, page] { SpeedButton1Click(page); });
+    connect(page->SpeedButton1, &QToolButton::clicked, this,
+            [this, page] { SpeedButton1Click(page); });
 }
 
-void TChatDlg::SetPagePresence(const QString &buddyId, bool online) {
+void TChatDlg::SetPagePresence(const QString &buddyId, bool online)
+{
     for (int i = 0; i < PageCount(); ++i) {
         TConversationPage *page = Page(i);
-        if (!page || page->Hint() != buddyId) continue;
-        for (QWidget *w : {static_cast<QWidget *>(page->CancelBtn), static_cast<QWidget *>(page->RichEdit1),
-                           static_cast<QWidget *>(page->btnBold), static_cast<QWidget *>(page->btnUnderLine),
-                           static_cast<QWidget *>(page->btnemot)})
+        if (!page || page->Hint() != buddyId)
+            continue;
+        for (QWidget *w :
+             {static_cast<QWidget *>(page->CancelBtn), static_cast<QWidget *>(page->RichEdit1),
+              static_cast<QWidget *>(page->btnBold), static_cast<QWidget *>(page->btnUnderLine),
+              static_cast<QWidget *>(page->btnemot)})
             w->setEnabled(online);
         page->lblStatus->setText(PageCaption(page) + QLatin1Char(' ') +
                                  ChatText(online ? "msgOnlinenotify" : "msgOfflinenotify"));
-        if (!online) SetPageImage(page, ImageOffline);
-        else if (page->TabImage != ImageUnread) SetPageImage(page, ImageOnlineRead);
+        if (!online)
+            SetPageImage(page, ImageOffline);
+        else if (page->TabImage != ImageUnread)
+            SetPageImage(page, ImageOnlineRead);
     }
 }
 
-void TChatDlg::SetFormattingEnabled(bool offline, TConversationPage *page) {
-    if (!page) return;
+void TChatDlg::SetFormattingEnabled(bool offline, TConversationPage *page)
+{
+    if (!page)
+        return;
     page->btnBold->setEnabled(!offline);
     page->btnUnderLine->setEnabled(!offline);
     page->btnemot->setEnabled(!offline);
 }
 
-void TChatDlg::FocusInput() {
-    if (!isVisible() || isMinimized() || !isActiveWindow()) return;
+void TChatDlg::FocusInput()
+{
+    if (!isVisible() || isMinimized() || !isActiveWindow())
+        return;
     TConversationPage *page = ActivePage();
-    if (page && page->RichEdit1->isEnabled() && page->RichEdit1->isVisible()) page->RichEdit1->setFocus();
+    if (page && page->RichEdit1->isEnabled() && page->RichEdit1->isVisible())
+        page->RichEdit1->setFocus();
 }
 
-TConversationPage *TChatDlg::OpenConversationForUser(const QString &buddyId, const QString &treeText) {
+TConversationPage *TChatDlg::OpenConversationForUser(const QString &buddyId,
+                                                     const QString &treeText)
+{
     TConversationPage *page =
         OpenConversationPage(buddyId, treeText + QLatin1Char(' ') + ChatText("msgOnlinenotify"));
     SetPageCaption(page, treeText);
-    if (isHidden()) show();
+    if (isHidden())
+        show();
     SetActivePageFromCode(page);
     setWindowTitle(kCaptionPrefix + PageCaption(page));
-    if (isMinimized()) showNormal();
+    if (isMinimized())
+        showNormal();
     raise();
     activateWindow();
     return page;
 }
 
-void TChatDlg::CloseAllPages() {
+void TChatDlg::CloseAllPages()
+{
     std::lock_guard<std::recursive_mutex> lock(ConversationLock);
     hide();
     m_activeDisplay = nullptr;
@@ -409,12 +466,15 @@ void TChatDlg::CloseAllPages() {
 
 // --- notices ------------------------------------------------------------------------------
 
-void TChatDlg::PostTypingNotice(QObject *window, uint32_t low, uint32_t high) {
+void TChatDlg::PostTypingNotice(QObject *window, uint32_t low, uint32_t high)
+{
     if (window)
-        QCoreApplication::postEvent(window, new ChatWindowMessage(WindowMessage::TypingNotice, low, high));
+        QCoreApplication::postEvent(window,
+                                    new ChatWindowMessage(WindowMessage::TypingNotice, low, high));
 }
 
-bool TChatDlg::event(QEvent *e) {
+bool TChatDlg::event(QEvent *e)
+{
     if (ChatWindowMessage::Is(e)) {
         const auto *m = static_cast<ChatWindowMessage *>(e);
         switch (m->Message()) {
@@ -433,42 +493,51 @@ bool TChatDlg::event(QEvent *e) {
     return QWidget::event(e);
 }
 
-void TChatDlg::TypingNotice(uint32_t low, uint32_t high) {
-    if (low == 0 && high == 0) return;
+void TChatDlg::TypingNotice(uint32_t low, uint32_t high)
+{
+    if (low == 0 && high == 0)
+        return;
     const QString id = QString::number((uint64_t(high) << 32) | low);
     for (int i = 0; i < PageCount(); ++i) {
         TConversationPage *page = Page(i);
-        if (!page || page->Hint() != id) continue;
-        if (id != UserIdNow()) SetStatusText(ChatTextArg("msgTyping", PageCaption(page)));
+        if (!page || page->Hint() != id)
+            continue;
+        if (id != UserIdNow())
+            SetStatusText(ChatTextArg("msgTyping", PageCaption(page)));
         return;
     }
 }
 
-void TChatDlg::InsertEmoticon() {
+void TChatDlg::InsertEmoticon()
+{
     TConversationPage *page = ActivePage();
-    if (!page || !m_frmemot) return;
+    if (!page || !m_frmemot)
+        return;
     page->RichEdit1->textCursor().insertText(m_frmemot->PendingEmoticon());
     page->RichEdit1->setFocus();
 }
 
 // --- sending ------------------------------------------------------------------------------
 
-void TChatDlg::CancelBtnClick(TConversationPage *page) {
-    if (!page) return;
+void TChatDlg::CancelBtnClick(TConversationPage *page)
+{
+    if (!page)
+        return;
     if (!m_host.IsSignedIn()) {
         page->CancelBtn->setEnabled(false);
         return;
     }
     TChatInput *input = page->RichEdit1;
-    if (input->toPlainText().trimmed().isEmpty()) return;
+    if (input->toPlainText().trimmed().isEmpty())
+        return;
     page->Label1->setEnabled(true);
 
     QString markup = HtmlToMarkup(RichTextToHtml(*input->document()));
     const QString time = QString::number(QDateTime::currentMSecsSinceEpoch());
     // A log that cannot be written ends the send here: nothing is sent, the text stays.
     if (m_renderer->AppendMessage(*page->WebBrowser1, page->Hint(), UserNameNow(),
-                                  RichTextToHtml(*input->document()), time, true, false) !=
-        MessageRenderer::Outcome::Shown)
+                                  RichTextToHtml(*input->document()), time, true,
+                                  false) != MessageRenderer::Outcome::Shown)
         return;
     input->clear();
 
@@ -494,7 +563,8 @@ void TChatDlg::CancelBtnClick(TConversationPage *page) {
         [this, target, markup](int result) { SendFinished(target, markup, result); });
 }
 
-void TChatDlg::SendFinished(QPointer<TConversationPage> page, const QString &markup, int result) {
+void TChatDlg::SendFinished(QPointer<TConversationPage> page, const QString &markup, int result)
+{
     switch (result) {
     case 1:
         SetStatusText(ChatText("msgMessageSent"));
@@ -519,49 +589,65 @@ void TChatDlg::SendFinished(QPointer<TConversationPage> page, const QString &mar
         SetStatusText(ChatText("msgNoReponse"));
         break;
     }
-    if (!page) return;
+    if (!page)
+        return;
     page->RichEdit1->setReadOnly(false);
-    if (page->RichEdit1->isEnabled() && page->RichEdit1->isVisible()) page->RichEdit1->setFocus();
+    if (page->RichEdit1->isEnabled() && page->RichEdit1->isVisible())
+        page->RichEdit1->setFocus();
     page->CancelBtn->setEnabled(true);
 }
 
 // --- formatting ---------------------------------------------------------------------------
 
-void TChatDlg::ApplyTypingStyle(TConversationPage *page) {
-    if (!page) return;
+void TChatDlg::ApplyTypingStyle(TConversationPage *page)
+{
+    if (!page)
+        return;
     QTextCharFormat format;
     format.setFontWeight(page->RichEdit1->Tag & 1 ? QFont::Bold : QFont::Normal);
     format.setFontUnderline(page->RichEdit1->Tag & 2);
     page->RichEdit1->mergeCurrentCharFormat(format);
 }
 
-void TChatDlg::ToggleStyle(TConversationPage *page, QPushButton *button, int bit) {
+void TChatDlg::ToggleStyle(TConversationPage *page, QPushButton *button, int bit)
+{
     const bool on = ButtonTag(button) == 0;
     SetButtonTag(button, on ? 1 : 0);
     button->setStyleSheet(on ? QStringLiteral("color: #FF9900;") : QStringLiteral("color: black;"));
     QTextCharFormat format;
-    if (bit == 1) format.setFontWeight(on ? QFont::Bold : QFont::Normal);
-    else format.setFontUnderline(on);
+    if (bit == 1)
+        format.setFontWeight(on ? QFont::Bold : QFont::Normal);
+    else
+        format.setFontUnderline(on);
     page->RichEdit1->mergeCurrentCharFormat(format);
-    if (on) page->RichEdit1->Tag |= bit;
-    else page->RichEdit1->Tag &= ~bit;
+    if (on)
+        page->RichEdit1->Tag |= bit;
+    else
+        page->RichEdit1->Tag &= ~bit;
     page->RichEdit1->setFocus();
 }
 
-void TChatDlg::btnBoldClick(TConversationPage *page) {
-    if (page) ToggleStyle(page, page->btnBold, 1);
+void TChatDlg::btnBoldClick(TConversationPage *page)
+{
+    if (page)
+        ToggleStyle(page, page->btnBold, 1);
 }
 
-void TChatDlg::btnUnderLineClick(TConversationPage *page) {
-    if (page) ToggleStyle(page, page->btnUnderLine, 2);
+void TChatDlg::btnUnderLineClick(TConversationPage *page)
+{
+    if (page)
+        ToggleStyle(page, page->btnUnderLine, 2);
 }
 
-void TChatDlg::btnemotClick(TConversationPage *page) {
-    if (!page || !m_frmemot) return;
+void TChatDlg::btnemotClick(TConversationPage *page)
+{
+    if (!page || !m_frmemot)
+        return;
     const QRect frame = frameGeometry();
     QPushButton *button = page->btnemot;
     const int left = frame.left() + button->x() + button->width() + 5;
-    const int top = frame.top() + page->bottompanel->y() + button->height() + 25 - m_frmemot->height();
+    const int top =
+        frame.top() + page->bottompanel->y() + button->height() + 25 - m_frmemot->height();
     m_frmemot->move(left, top);
     m_frmemot->show();
     m_frmemot->raise();
@@ -570,9 +656,11 @@ void TChatDlg::btnemotClick(TConversationPage *page) {
 
 // --- links --------------------------------------------------------------------------------
 
-void TChatDlg::Label1Click(TConversationPage *page) {
+void TChatDlg::Label1Click(TConversationPage *page)
+{
     TConversationPage *active = ActivePage();
-    if (!page) page = active;
+    if (!page)
+        page = active;
     if (page && !page->WebBrowser1->GetDisplayBody().isEmpty()) {
         const QString path = m_prompts->AskSavePath(this);
         if (!path.isEmpty() && page->WebBrowser1->SaveDisplayToFile(path))
@@ -581,13 +669,18 @@ void TChatDlg::Label1Click(TConversationPage *page) {
     activateWindow();
 }
 
-void TChatDlg::Label2Click(TConversationPage *page) {
-    if (!page || !m_chatlog) return;
-    m_chatlog->ShowLog(ChatLogPathOf(page->Hint()), ChatTextArg("msgChatHistoryCaption", PageCaption(page)));
+void TChatDlg::Label2Click(TConversationPage *page)
+{
+    if (!page || !m_chatlog)
+        return;
+    m_chatlog->ShowLog(ChatLogPathOf(page->Hint()),
+                       ChatTextArg("msgChatHistoryCaption", PageCaption(page)));
 }
 
-void TChatDlg::TntLabel1Click(TConversationPage *page) {
-    if (!page || Session.HistoryLoading) return;
+void TChatDlg::TntLabel1Click(TConversationPage *page)
+{
+    if (!page || Session.HistoryLoading)
+        return;
     TLinkLabel *link = page->TntLabel1;
     link->setEnabled(false);
     if (!m_prompts->AskYesNo(this, ChatTextArg("msgClearHistoryConfirm", PageCaption(page)))) {
@@ -602,9 +695,11 @@ void TChatDlg::TntLabel1Click(TConversationPage *page) {
                            {
                                std::lock_guard<std::recursive_mutex> lock(ChatLogLock);
                                const QString log = ChatLogPathOf(id);
-                               if (QFile::exists(log)) QFile::remove(log);
+                               if (QFile::exists(log))
+                                   QFile::remove(log);
                            }
-                           if (!target) return;
+                           if (!target)
+                               return;
                            target->WebBrowser1->WriteDisplay(QString());
                            target->TntLabel1->setEnabled(true);
                        });
@@ -612,15 +707,18 @@ void TChatDlg::TntLabel1Click(TConversationPage *page) {
 
 // --- closing ------------------------------------------------------------------------------
 
-void TChatDlg::ClearPageHistory(TConversationPage *page, std::function<void()> then) {
+void TChatDlg::ClearPageHistory(TConversationPage *page, std::function<void()> then)
+{
     if (!page || page->WebBrowser1->GetDisplayBody().isEmpty()) {
-        if (then) then();
+        if (then)
+            then();
         return;
     }
     {
         std::lock_guard<std::recursive_mutex> lock(ChatLogLock);
         const QString log = ChatLogPathOf(page->Hint());
-        if (QFile::exists(log)) QFile::remove(log);
+        if (QFile::exists(log))
+            QFile::remove(log);
     }
     page->WebBrowser1->WriteDisplay(QString());
     ++m_pendingClears;
@@ -630,17 +728,23 @@ void TChatDlg::ClearPageHistory(TConversationPage *page, std::function<void()> t
     m_runner.Run<bool>([this, id] { return m_service.ClearHistory(id); },
                        [this, then](bool) {
                            ClearRequestDone();
-                           if (then) then();
+                           if (then)
+                               then();
                        });
 }
 
-void TChatDlg::ClearRequestDone() {
-    if (m_pendingClears > 0) --m_pendingClears;
-    if (m_pendingClears == 0) pnClearHistory->hide();
+void TChatDlg::ClearRequestDone()
+{
+    if (m_pendingClears > 0)
+        --m_pendingClears;
+    if (m_pendingClears == 0)
+        pnClearHistory->hide();
 }
 
-void TChatDlg::SpeedButton1Click(TConversationPage *page) {
-    if (!page) return;
+void TChatDlg::SpeedButton1Click(TConversationPage *page)
+{
+    if (!page)
+        return;
     std::lock_guard<std::recursive_mutex> lock(ConversationLock);
     page->SpeedButton1->setEnabled(false);
     QPointer<TConversationPage> target(page);
@@ -650,15 +754,21 @@ void TChatDlg::SpeedButton1Click(TConversationPage *page) {
         notice->SetSubject(target.data());
         QCoreApplication::postEvent(this, notice);
     };
-    if (Options.AutoClearHistory) ClearPageHistory(page, postClose);
-    else postClose();
+    if (Options.AutoClearHistory)
+        ClearPageHistory(page, postClose);
+    else
+        postClose();
 }
 
-void TChatDlg::CloseTab(TConversationPage *page) {
+void TChatDlg::CloseTab(TConversationPage *page)
+{
     std::lock_guard<std::recursive_mutex> lock(ConversationLock);
-    if (!page) page = ActivePage();
-    if (!page) return;
-    if (m_activeDisplay == page->WebBrowser1) m_activeDisplay = nullptr;
+    if (!page)
+        page = ActivePage();
+    if (!page)
+        return;
+    if (m_activeDisplay == page->WebBrowser1)
+        m_activeDisplay = nullptr;
     m_changingFromCode = true;
     PageControl1->removeTab(PageControl1->indexOf(page));
     m_changingFromCode = false;
@@ -673,26 +783,33 @@ void TChatDlg::CloseTab(TConversationPage *page) {
     FocusInput();
 }
 
-void TChatDlg::closeEvent(QCloseEvent *e) {
+void TChatDlg::closeEvent(QCloseEvent *e)
+{
     // FormClose: the window is only hidden and keeps its pages.
     if (Options.AutoClearHistory)
-        for (int i = 0; i < PageCount(); ++i) ClearPageHistory(Page(i));
-    if (m_frmemot) m_frmemot->hide();
+        for (int i = 0; i < PageCount(); ++i)
+            ClearPageHistory(Page(i));
+    if (m_frmemot)
+        m_frmemot->hide();
     e->accept();
 }
 
 // --- page change, context menu ------------------------------------------------------------
 
-void TChatDlg::PageControl1Change() {
+void TChatDlg::PageControl1Change()
+{
     TConversationPage *page = ActivePage();
     CaptionFromActivePage();
-    if (page && page->TabImage == ImageUnread) SetPageImage(page, ImageOnlineRead);
+    if (page && page->TabImage == ImageUnread)
+        SetPageImage(page, ImageOnlineRead);
     FocusInput();
     m_activeDisplay = page ? page->WebBrowser1 : nullptr;
 }
 
-void TChatDlg::RichEdit1ContextPopup(TConversationPage *page) {
-    if (!page) return;
+void TChatDlg::RichEdit1ContextPopup(TConversationPage *page)
+{
+    if (!page)
+        return;
     TChatInput *input = page->RichEdit1;
     const bool selection = input->textCursor().hasSelection();
     Undo1->setEnabled(input->document()->isUndoAvailable());
@@ -703,54 +820,77 @@ void TChatDlg::RichEdit1ContextPopup(TConversationPage *page) {
     Paste1->setEnabled(clip && clip->hasText());
 }
 
-void TChatDlg::Undo1Click() {
-    if (TConversationPage *page = ActivePage()) page->RichEdit1->undo();
+void TChatDlg::Undo1Click()
+{
+    if (TConversationPage *page = ActivePage())
+        page->RichEdit1->undo();
 }
-void TChatDlg::Cut1Click() {
-    if (TConversationPage *page = ActivePage()) page->RichEdit1->cut();
+void TChatDlg::Cut1Click()
+{
+    if (TConversationPage *page = ActivePage())
+        page->RichEdit1->cut();
 }
-void TChatDlg::Copy1Click() {
-    if (TConversationPage *page = ActivePage()) page->RichEdit1->copy();
+void TChatDlg::Copy1Click()
+{
+    if (TConversationPage *page = ActivePage())
+        page->RichEdit1->copy();
 }
-void TChatDlg::Delete1Click() {
-    if (TConversationPage *page = ActivePage()) page->RichEdit1->textCursor().removeSelectedText();
+void TChatDlg::Delete1Click()
+{
+    if (TConversationPage *page = ActivePage())
+        page->RichEdit1->textCursor().removeSelectedText();
 }
-void TChatDlg::Paste1Click() {
-    if (TConversationPage *page = ActivePage()) page->RichEdit1->paste();
+void TChatDlg::Paste1Click()
+{
+    if (TConversationPage *page = ActivePage())
+        page->RichEdit1->paste();
 }
-void TChatDlg::SelectAll1Click() {
-    if (TConversationPage *page = ActivePage()) page->RichEdit1->selectAll();
+void TChatDlg::SelectAll1Click()
+{
+    if (TConversationPage *page = ActivePage())
+        page->RichEdit1->selectAll();
 }
 
 // --- actions and keyboard -----------------------------------------------------------------
 
-QWidget *TChatDlg::FindPanelControl(const QString &caption) const {
+QWidget *TChatDlg::FindPanelControl(const QString &caption) const
+{
     TConversationPage *page = ActivePage();
-    if (!page) return nullptr;
+    if (!page)
+        return nullptr;
     for (QFrame *panel : {page->toppanel, page->bottompanel}) {
         for (QObject *child : panel->children()) {
-            if (auto *label = qobject_cast<QLabel *>(child); label && label->text() == caption) return label;
-            if (auto *button = qobject_cast<QAbstractButton *>(child); button && button->text() == caption)
+            if (auto *label = qobject_cast<QLabel *>(child); label && label->text() == caption)
+                return label;
+            if (auto *button = qobject_cast<QAbstractButton *>(child);
+                button && button->text() == caption)
                 return button;
         }
     }
     return nullptr;
 }
 
-void TChatDlg::ClickPanelControl(const QString &caption) {
+void TChatDlg::ClickPanelControl(const QString &caption)
+{
     QWidget *control = FindPanelControl(caption);
-    if (!control || !control->isEnabled()) return;
-    if (auto *link = qobject_cast<TLinkLabel *>(control)) Q_EMIT link->clicked();
-    else if (auto *button = qobject_cast<QAbstractButton *>(control)) button->click();
+    if (!control || !control->isEnabled())
+        return;
+    if (auto *link = qobject_cast<TLinkLabel *>(control))
+        Q_EMIT link->clicked();
+    else if (auto *button = qobject_cast<QAbstractButton *>(control))
+        button->click();
 }
 
-void TChatDlg::SelectNeighbourTab(int step) {
+void TChatDlg::SelectNeighbourTab(int step)
+{
     const int count = PageCount();
-    if (count == 0) return;
+    if (count == 0)
+        return;
     int index = PageControl1->currentIndex();
     for (int tries = 0; tries < count; ++tries) {
         index = (index + step + count) % count;
-        if (PageControl1->isTabVisible(index)) break;
+        if (PageControl1->isTabVisible(index))
+            break;
     }
     m_changingFromCode = true;
     PageControl1->setCurrentIndex(index);
@@ -758,21 +898,27 @@ void TChatDlg::SelectNeighbourTab(int step) {
     PageControl1Change();
 }
 
-void TChatDlg::ApplyChatShortcuts(const HotkeyTable &table) {
-    ApplyChatShortcuts(std::array<uint16_t, ActionCount>{CommandShortcut(table[hkiOpenHistory]), CommandShortcut(table[hkiSaveChat]),
-                        CommandShortcut(table[hkiClearChat]), CommandShortcut(table[hkiNextTab]),
-                        CommandShortcut(table[hkiPreviousTab]), CommandShortcut(table[hkiChatBold]),
-                        CommandShortcut(table[hkiChatUnderline]), CommandShortcut(table[hkiMinimizeChat])});
+void TChatDlg::ApplyChatShortcuts(const HotkeyTable &table)
+{
+    ApplyChatShortcuts(std::array<uint16_t, ActionCount>{
+        CommandShortcut(table[hkiOpenHistory]), CommandShortcut(table[hkiSaveChat]),
+        CommandShortcut(table[hkiClearChat]), CommandShortcut(table[hkiNextTab]),
+        CommandShortcut(table[hkiPreviousTab]), CommandShortcut(table[hkiChatBold]),
+        CommandShortcut(table[hkiChatUnderline]), CommandShortcut(table[hkiMinimizeChat])});
 }
 
-void TChatDlg::ApplyChatShortcuts(const std::array<uint16_t, ActionCount> &shortcuts) {
+void TChatDlg::ApplyChatShortcuts(const std::array<uint16_t, ActionCount> &shortcuts)
+{
     m_shortcuts = shortcuts;
-    for (int i = 0; i < ActionCount; ++i) m_actions[i]->setShortcut(ShortcutKeySequence(shortcuts[i]));
+    for (int i = 0; i < ActionCount; ++i)
+        m_actions[i]->setShortcut(ShortcutKeySequence(shortcuts[i]));
 }
 
-bool TChatDlg::RunShortcutAction(int key, int modifiers) {
+bool TChatDlg::RunShortcutAction(int key, int modifiers)
+{
     for (int i = 0; i < ActionCount; ++i) {
-        if (!m_shortcuts[i]) continue;
+        if (!m_shortcuts[i])
+            continue;
         int actionKey = 0, actionModifiers = 0;
         SplitShortcut(m_shortcuts[i], actionKey, actionModifiers);
         if (actionKey == key && actionModifiers == modifiers) {
@@ -783,15 +929,18 @@ bool TChatDlg::RunShortcutAction(int key, int modifiers) {
     return false;
 }
 
-bool TChatDlg::eventFilter(QObject *watched, QEvent *e) {
+bool TChatDlg::eventFilter(QObject *watched, QEvent *e)
+{
     if (e->type() == QEvent::KeyPress) {
         auto *w = qobject_cast<QWidget *>(watched);
-        if (w && w->window() == this && RouteKey(watched, static_cast<QKeyEvent *>(e))) return true;
+        if (w && w->window() == this && RouteKey(watched, static_cast<QKeyEvent *>(e)))
+            return true;
     }
     return QWidget::eventFilter(watched, e);
 }
 
-bool TChatDlg::RouteKey(QObject *, QKeyEvent *key) {
+bool TChatDlg::RouteKey(QObject *, QKeyEvent *key)
+{
     const Qt::KeyboardModifiers mods = key->modifiers();
     const bool keypad = mods & Qt::KeypadModifier;
     const int vk = VirtualKeyFromQtKey(key->key(), keypad);
@@ -803,7 +952,8 @@ bool TChatDlg::RouteKey(QObject *, QKeyEvent *key) {
             return true;
         }
     }
-    if (!(mods & (Qt::ControlModifier | Qt::AltModifier)) || !vk) return false;
+    if (!(mods & (Qt::ControlModifier | Qt::AltModifier)) || !vk)
+        return false;
     return RunShortcutAction(vk, HotkeyModifiersFromQt(mods));
 }
 

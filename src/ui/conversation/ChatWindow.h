@@ -53,11 +53,21 @@ public:
     // Tab images of ImageList1.
     enum TabImage { ImageOnlineRead = 0, ImageUnread = 1, ImageOffline = 2 };
     // The eight actions, in the order RunShortcutAction tries them.
-    enum ActionIndex { OpenHistory, SaveConversation, ClearHistory, NextTab, PreviousTab, Bold, Underline, MiniMize };
+    enum ActionIndex {
+        OpenHistory,
+        SaveConversation,
+        ClearHistory,
+        NextTab,
+        PreviousTab,
+        Bold,
+        Underline,
+        MiniMize
+    };
     static constexpr int ActionCount = 8;
 
     TChatDlg(ConversationService &service, ConversationHost &host, ChatWindowSettings &settings,
-             ChatRendering rendering, ConversationPrompts *prompts = nullptr, QWidget *parent = nullptr);
+             ChatRendering rendering, ConversationPrompts *prompts = nullptr,
+             QWidget *parent = nullptr);
     ~TChatDlg() override;
 
     // --- operations other parts call -------------------------------------------------------
@@ -122,9 +132,9 @@ public:
     void btnBoldClick(TConversationPage *page);
     void btnUnderLineClick(TConversationPage *page);
     void btnemotClick(TConversationPage *page);
-    void Label1Click(TConversationPage *page);      // save
-    void Label2Click(TConversationPage *page);      // log
-    void TntLabel1Click(TConversationPage *page);   // clear
+    void Label1Click(TConversationPage *page);  // save
+    void Label2Click(TConversationPage *page);  // log
+    void TntLabel1Click(TConversationPage *page);  // clear
     void SpeedButton1Click(TConversationPage *page);  // close page
     void PageControl1Change();
     void RichEdit1ContextPopup(TConversationPage *page);

@@ -23,10 +23,15 @@ constexpr int MSG_INSERT_EMOTICON = WindowMessage::Progress;
 class ChatWindowMessage : public QEvent {
 public:
     explicit ChatWindowMessage(int message, uint32_t wParam = 0, uint32_t lParam = 0)
-        : QEvent(TypeOf(message)), m_message(message), m_wParam(wParam), m_lParam(lParam) {}
+        : QEvent(TypeOf(message)), m_message(message), m_wParam(wParam), m_lParam(lParam)
+    {}
 
-    static QEvent::Type TypeOf(int message) { return static_cast<QEvent::Type>(QEvent::User + message); }
-    static bool Is(const QEvent *e) {
+    static QEvent::Type TypeOf(int message)
+    {
+        return static_cast<QEvent::Type>(QEvent::User + message);
+    }
+    static bool Is(const QEvent *e)
+    {
         const int t = e->type();
         return t == TypeOf(MSG_CLOSE_TAB) || t == TypeOf(MSG_INSERT_EMOTICON) ||
                t == TypeOf(WindowMessage::TypingNotice);

@@ -10,7 +10,8 @@
 
 namespace parloo {
 
-TConversationDisplay::TConversationDisplay(QWidget *parent) : QTextBrowser(parent) {
+TConversationDisplay::TConversationDisplay(QWidget *parent) : QTextBrowser(parent)
+{
     setObjectName(QStringLiteral("WebBrowser1"));
     setOpenLinks(false);
     setOpenExternalLinks(false);
@@ -18,13 +19,16 @@ TConversationDisplay::TConversationDisplay(QWidget *parent) : QTextBrowser(paren
     connect(this, &QTextBrowser::anchorClicked, this, &TConversationDisplay::LinkClicked);
 }
 
-void TConversationDisplay::WriteDisplay(const QString &html) {
+void TConversationDisplay::WriteDisplay(const QString &html)
+{
     m_document.SetHtml(html);
     m_hasDocument = true;
     setHtml(html);
 }
 
-void TConversationDisplay::AppendDisplay(QLatin1StringView head, const QString &block, QLatin1StringView tail) {
+void TConversationDisplay::AppendDisplay(QLatin1StringView head, const QString &block,
+                                         QLatin1StringView tail)
+{
     if (!m_hasDocument || m_document.Body().isEmpty()) {
         WriteDisplay(QString(head) + m_document.Body() + block + QString(tail));
         return;
@@ -35,34 +39,44 @@ void TConversationDisplay::AppendDisplay(QLatin1StringView head, const QString &
     cursor.insertHtml(block);
 }
 
-void TConversationDisplay::ScrollDisplayToEnd() {
-    if (!m_hasDocument) return;
-    if (QScrollBar *bar = verticalScrollBar()) bar->setValue(bar->maximum());
+void TConversationDisplay::ScrollDisplayToEnd()
+{
+    if (!m_hasDocument)
+        return;
+    if (QScrollBar *bar = verticalScrollBar())
+        bar->setValue(bar->maximum());
 }
 
-bool TConversationDisplay::SaveDisplayToFile(const QString &path) const {
-    if (!m_hasDocument) return false;
+bool TConversationDisplay::SaveDisplayToFile(const QString &path) const
+{
+    if (!m_hasDocument)
+        return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
     const QByteArray bytes = m_document.Html().toUtf8();
     return file.write(bytes) == bytes.size() && file.commit();
 }
 
-QVariant TConversationDisplay::loadResource(int type, const QUrl &name) {
+QVariant TConversationDisplay::loadResource(int type, const QUrl &name)
+{
     if (type == QTextDocument::ImageResource && !m_pictureFolderUrl.isEmpty() &&
         IsEmoticonPicture(name, m_pictureFolderUrl))
         return QTextBrowser::loadResource(type, name);
     return {};
 }
 
-bool TConversationDisplay::IsOpenableLink(const QUrl &url) {
+bool TConversationDisplay::IsOpenableLink(const QUrl &url)
+{
     const QString scheme = url.scheme().toLower();
     return url.isValid() && !url.host().isEmpty() &&
            (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-void TConversationDisplay::LinkClicked(const QUrl &url) {
-    if (IsOpenableLink(url) && m_openUrl) m_openUrl(url);
+void TConversationDisplay::LinkClicked(const QUrl &url)
+{
+    if (IsOpenableLink(url) && m_openUrl)
+        m_openUrl(url);
 }
 
 }  // namespace parloo

@@ -24,7 +24,8 @@ public:
     bool HasDocument() const override { return m_hasDocument; }
     void WriteDisplay(const QString &html) override;
     QString GetDisplayBody() const override { return m_document.Body(); }
-    void AppendDisplay(QLatin1StringView head, const QString &block, QLatin1StringView tail) override;
+    void AppendDisplay(QLatin1StringView head, const QString &block,
+                       QLatin1StringView tail) override;
     void ScrollDisplayToEnd() override;
     bool SaveDisplayToFile(const QString &path) const override;
 

@@ -17,17 +17,18 @@
 
 namespace parloo {
 
-int ButtonTag(const QWidget *button) {
-    return button ? button->property("tag").toInt() : 0;
-}
+int ButtonTag(const QWidget *button) { return button ? button->property("tag").toInt() : 0; }
 
-void SetButtonTag(QWidget *button, int tag) {
-    if (button) button->setProperty("tag", tag);
+void SetButtonTag(QWidget *button, int tag)
+{
+    if (button)
+        button->setProperty("tag", tag);
 }
 
 // --- TLinkLabel ---------------------------------------------------------------------------
 
-TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent) {
+TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+{
     setCursor(Qt::PointingHandCursor);
     QFont f = font();
     f.setUnderline(true);
@@ -35,7 +36,8 @@ TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : QLabel(text, pare
     UpdateLook();
 }
 
-void TLinkLabel::mouseReleaseEvent(QMouseEvent *e) {
+void TLinkLabel::mouseReleaseEvent(QMouseEvent *e)
+{
     if (e->button() == Qt::LeftButton && isEnabled() && rect().contains(e->position().toPoint())) {
         Q_EMIT clicked();
         return;
@@ -43,18 +45,22 @@ void TLinkLabel::mouseReleaseEvent(QMouseEvent *e) {
     QLabel::mouseReleaseEvent(e);
 }
 
-void TLinkLabel::changeEvent(QEvent *e) {
-    if (e->type() == QEvent::EnabledChange) UpdateLook();
+void TLinkLabel::changeEvent(QEvent *e)
+{
+    if (e->type() == QEvent::EnabledChange)
+        UpdateLook();
     QLabel::changeEvent(e);
 }
 
-void TLinkLabel::UpdateLook() {
+void TLinkLabel::UpdateLook()
+{
     setStyleSheet(isEnabled() ? QStringLiteral("color: blue;") : QStringLiteral("color: gray;"));
 }
 
 // --- TChatInput ---------------------------------------------------------------------------
 
-TChatInput::TChatInput(QWidget *parent) : QTextEdit(parent) {
+TChatInput::TChatInput(QWidget *parent) : QTextEdit(parent)
+{
     setObjectName(QStringLiteral("RichEdit1"));
     setAcceptRichText(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
@@ -66,39 +72,47 @@ TChatInput::TChatInput(QWidget *parent) : QTextEdit(parent) {
     document()->setDefaultFont(f);
 }
 
-void TChatInput::keyPressEvent(QKeyEvent *e) {
+void TChatInput::keyPressEvent(QKeyEvent *e)
+{
     const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
     if (enter && !(e->modifiers() & Qt::ControlModifier)) {
-        if (!isReadOnly()) Q_EMIT sendRequested();
+        if (!isReadOnly())
+            Q_EMIT sendRequested();
         e->accept();
         return;
     }
     if (enter) {
         // Ctrl+Enter: a plain line break in the input.
         QKeyEvent plain(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        if (toPlainText().size() < MaxLength) QTextEdit::keyPressEvent(&plain);
+        if (toPlainText().size() < MaxLength)
+            QTextEdit::keyPressEvent(&plain);
         e->accept();
         return;
     }
     const QString typed = e->text();
     const bool printable = !typed.isEmpty() && typed.at(0).isPrint() &&
                            !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
-    if (printable && !textCursor().hasSelection() && toPlainText().size() + typed.size() > MaxLength) {
+    if (printable && !textCursor().hasSelection() &&
+        toPlainText().size() + typed.size() > MaxLength) {
         e->accept();
         return;
     }
     QTextEdit::keyPressEvent(e);
 }
 
-void TChatInput::focusInEvent(QFocusEvent *e) {
+void TChatInput::focusInEvent(QFocusEvent *e)
+{
     QTextEdit::focusInEvent(e);
     Q_EMIT focused();
 }
 
-void TChatInput::insertFromMimeData(const QMimeData *source) {
-    if (!source || !source->hasText()) return;
+void TChatInput::insertFromMimeData(const QMimeData *source)
+{
+    if (!source || !source->hasText())
+        return;
     const int room = MaxLength - toPlainText().size() + textCursor().selectedText().size();
-    if (room <= 0) return;
+    if (room <= 0)
+        return;
     textCursor().insertText(source->text().left(room));
 }
 
@@ -106,7 +120,8 @@ void TChatInput::insertFromMimeData(const QMimeData *source) {
 
 namespace {
 
-QFrame *Panel(QWidget *parent, const QString &hint, int height) {
+QFrame *Panel(QWidget *parent, const QString &hint, int height)
+{
     auto *panel = new QFrame(parent);
     panel->setObjectName(hint);
     panel->setProperty("hint", hint);
@@ -115,7 +130,9 @@ QFrame *Panel(QWidget *parent, const QString &hint, int height) {
     return panel;
 }
 
-QPushButton *FormatButton(QWidget *parent, const QString &name, const QString &caption, const char *tip) {
+QPushButton *FormatButton(QWidget *parent, const QString &name, const QString &caption,
+                          const char *tip)
+{
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setToolTip(ChatText(tip));
@@ -127,7 +144,9 @@ QPushButton *FormatButton(QWidget *parent, const QString &name, const QString &c
 
 }  // namespace
 
-TConversationPage::TConversationPage(const QString &buddyId, QWidget *parent) : QWidget(parent), m_hint(buddyId) {
+TConversationPage::TConversationPage(const QString &buddyId, QWidget *parent)
+    : QWidget(parent), m_hint(buddyId)
+{
     setObjectName(QStringLiteral("page_") + buddyId);
     setProperty("hint", buddyId);
 
@@ -194,12 +213,14 @@ TConversationPage::TConversationPage(const QString &buddyId, QWidget *parent) : 
     auto *bottom = new QHBoxLayout(bottompanel);
     bottom->setContentsMargins(0, 0, 0, 1);
     bottom->setSpacing(0);
-    btnBold = FormatButton(bottompanel, QStringLiteral("btnBold"), QStringLiteral("B"), "msgBoldToolTip");
+    btnBold =
+        FormatButton(bottompanel, QStringLiteral("btnBold"), QStringLiteral("B"), "msgBoldToolTip");
     QFont bold = btnBold->font();
     bold.setPointSize(12);
     bold.setBold(true);
     btnBold->setFont(bold);
-    btnUnderLine = FormatButton(bottompanel, QStringLiteral("btnUnderLine"), QStringLiteral("U"), "msgUnderlineToolTip");
+    btnUnderLine = FormatButton(bottompanel, QStringLiteral("btnUnderLine"), QStringLiteral("U"),
+                                "msgUnderlineToolTip");
     QFont underline = btnUnderLine->font();
     underline.setPointSize(12);
     underline.setUnderline(true);

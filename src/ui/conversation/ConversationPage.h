@@ -58,11 +58,11 @@ public:
     QString Hint() const { return m_hint; }
 
     QFrame *toppanel = nullptr;
-    QLabel *Image1 = nullptr;           // the buddy's picture
-    QLabel *lblStatus = nullptr;        // presence line
-    TLinkLabel *Label2 = nullptr;       // "Show chat log"
-    TLinkLabel *TntLabel1 = nullptr;    // "Clear chat history"; hint = the buddy's id
-    TLinkLabel *Label1 = nullptr;       // "Save Conversation"
+    QLabel *Image1 = nullptr;  // the buddy's picture
+    QLabel *lblStatus = nullptr;  // presence line
+    TLinkLabel *Label2 = nullptr;  // "Show chat log"
+    TLinkLabel *TntLabel1 = nullptr;  // "Clear chat history"; hint = the buddy's id
+    TLinkLabel *Label1 = nullptr;  // "Save Conversation"
     QToolButton *SpeedButton1 = nullptr;  // close page
     TConversationDisplay *WebBrowser1 = nullptr;
     QFrame *bottompanel = nullptr;
@@ -70,7 +70,7 @@ public:
     QPushButton *btnUnderLine = nullptr;
     QPushButton *btnemot = nullptr;
     TChatInput *RichEdit1 = nullptr;
-    QPushButton *CancelBtn = nullptr;   // Send
+    QPushButton *CancelBtn = nullptr;  // Send
 
     int TabImage = 0;
 

@@ -13,26 +13,30 @@
 namespace parloo {
 
 const char *const Tfrmemot::Codes[ButtonCount] = {
-    ":)", ":(", ":P", ":D", ":O", ";)", "8)", "B)",                 //
-    ":3", ">:(", ":/", ":'(", "3:)", ":-*", "O:)", "^_^",            //
-    "-_-", "O.o", ">:O", "<3", ":v", ":|]", ":putnam:"};
+    ":)",  ":(",  ":P",  ":D",  ":O",  ";)",  "8)",      "B)",  //
+    ":3",  ">:(", ":/",  ":'(", "3:)", ":-*", "O:)",     "^_^",  //
+    "-_-", "O.o", ">:O", "<3",  ":v",  ":|]", ":putnam:"};
 
 namespace {
 
 constexpr int kRowTops[] = {9, 36, 63};
 constexpr int kColumnLefts[] = {7, 34, 62, 90, 117, 145, 173, 201};
 
-QIcon EmoticonIcon(int index) {
+QIcon EmoticonIcon(int index)
+{
     const QStringList files = EmoticonFiles();
-    if (index >= files.size()) return {};
-    const QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/Emoticons/") + files[index];
+    if (index >= files.size())
+        return {};
+    const QString path =
+        QCoreApplication::applicationDirPath() + QStringLiteral("/Emoticons/") + files[index];
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 
 }  // namespace
 
 Tfrmemot::Tfrmemot(QObject *target, QWidget *parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_target(target) {
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_target(target)
+{
     setObjectName(QStringLiteral("frmemot"));
     setWindowTitle(QStringLiteral("Dialog"));
     setFixedSize(235, 97);
@@ -61,9 +65,11 @@ Tfrmemot::Tfrmemot(QObject *target, QWidget *parent)
     }
 }
 
-void Tfrmemot::SpeedButton1Click() {
+void Tfrmemot::SpeedButton1Click()
+{
     auto *button = qobject_cast<QToolButton *>(sender());
-    if (!button) return;
+    if (!button)
+        return;
     m_pendingEmoticon = QLatin1Char(' ') + button->toolTip() + QLatin1Char(' ');
     if (m_target) {
         ChatWindowMessage notice(WindowMessage::Progress);
@@ -72,9 +78,11 @@ void Tfrmemot::SpeedButton1Click() {
     hide();
 }
 
-bool Tfrmemot::event(QEvent *e) {
+bool Tfrmemot::event(QEvent *e)
+{
     // FormDeactivate: hidden as soon as another window takes the activation.
-    if (e->type() == QEvent::WindowDeactivate && isVisible()) hide();
+    if (e->type() == QEvent::WindowDeactivate && isVisible())
+        hide();
     return QWidget::event(e);
 }
 

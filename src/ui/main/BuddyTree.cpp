@@ -92,12 +92,14 @@ bool ParseBuddyLine(const QString &line, BuddyLine &out)
     return true;
 }
 
-void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const
+void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
+                                        const QModelIndex &index) const
 {
     QStyledItemDelegate::initStyleOption(option, index);
     const QModelIndex parent = index.parent();
     const QString caption = index.data(Qt::DisplayRole).toString();
-    const QString parentCaption = parent.isValid() ? parent.data(Qt::DisplayRole).toString() : QString();
+    const QString parentCaption =
+        parent.isValid() ? parent.data(Qt::DisplayRole).toString() : QString();
     QColor colour;
     if (parent.isValid() && parentCaption.startsWith(onlinePrefix())) {
         colour = option->palette.color(QPalette::WindowText);
@@ -122,9 +124,13 @@ void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option, const QMod
         option->palette.setColor(QPalette::Text, colour);
 }
 
-BuddyTree::BuddyTree(QTreeWidget *tree, ConversationView *conversations, Alerts *alerts, BuddyLookup *lookup,
-                     QObject *parent)
-    : QObject(parent), m_tree(tree), m_conversations(conversations), m_alerts(alerts), m_lookup(lookup)
+BuddyTree::BuddyTree(QTreeWidget *tree, ConversationView *conversations, Alerts *alerts,
+                     BuddyLookup *lookup, QObject *parent)
+    : QObject(parent),
+      m_tree(tree),
+      m_conversations(conversations),
+      m_alerts(alerts),
+      m_lookup(lookup)
 {
     for (int i = 0; i < 5; ++i)
         m_images[i] = drawImage(i);
@@ -157,8 +163,8 @@ bool BuddyTree::isGroupNode(const QTreeWidgetItem *node)
     return node && node->data(0, GroupRole).toBool();
 }
 
-QTreeWidgetItem *BuddyTree::addNode(QTreeWidgetItem *parent, const QString &caption, const QString &id, int image,
-                                    bool group)
+QTreeWidgetItem *BuddyTree::addNode(QTreeWidgetItem *parent, const QString &caption,
+                                    const QString &id, int image, bool group)
 {
     auto *node = new QTreeWidgetItem;
     node->setText(0, caption);
@@ -174,15 +180,9 @@ QTreeWidgetItem *BuddyTree::addNode(QTreeWidgetItem *parent, const QString &capt
     return node;
 }
 
-QTreeWidgetItem *BuddyTree::onlineGroup() const
-{
-    return FindTopGroup(UiText("OnlineCaption"));
-}
+QTreeWidgetItem *BuddyTree::onlineGroup() const { return FindTopGroup(UiText("OnlineCaption")); }
 
-QTreeWidgetItem *BuddyTree::offlineGroup() const
-{
-    return FindTopGroup(UiText("OfflineCaption"));
-}
+QTreeWidgetItem *BuddyTree::offlineGroup() const { return FindTopGroup(UiText("OfflineCaption")); }
 
 QTreeWidgetItem *BuddyTree::FindTopGroup(const QString &caption) const
 {
@@ -230,14 +230,16 @@ BuddyNodeKind BuddyTree::ClassifyBuddyNode(QTreeWidgetItem *node) const
         return BuddyNodeKind::None;
     QTreeWidgetItem *parent = node->parent();
     if (!parent)
-        return node->text(0).startsWith(offlinePrefix()) ? BuddyNodeKind::OfflineGroup : BuddyNodeKind::OnlineGroup;
+        return node->text(0).startsWith(offlinePrefix()) ? BuddyNodeKind::OfflineGroup
+                                                         : BuddyNodeKind::OnlineGroup;
     if (parent->text(0).startsWith(offlinePrefix()))
         return BuddyNodeKind::OfflineBuddy;
     if (!parent->parent() && parent->text(0).startsWith(onlinePrefix())) {
         // A buddy placed straight under Online in group mode (its list had no group) stays a buddy.
         if (!Options.GroupsShown || !isGroupNode(node))
             return BuddyNodeKind::OnlineBuddy;
-        return NodeId(node) == QLatin1String("-1") ? BuddyNodeKind::CatchAllGroup : BuddyNodeKind::FriendListGroup;
+        return NodeId(node) == QLatin1String("-1") ? BuddyNodeKind::CatchAllGroup
+                                                   : BuddyNodeKind::FriendListGroup;
     }
     return BuddyNodeKind::OnlineBuddy;
 }
@@ -281,7 +283,8 @@ void BuddyTree::moveNode(QTreeWidgetItem *node, QTreeWidgetItem *newParent, int 
 
 void BuddyTree::presenceSound()
 {
-    if (Options.IsSoundSignin && !Options.SoundSignin.isEmpty() && QFile::exists(Options.SoundSignin) && m_alerts)
+    if (Options.IsSoundSignin && !Options.SoundSignin.isEmpty() &&
+        QFile::exists(Options.SoundSignin) && m_alerts)
         m_alerts->PlaySoundFile(Options.SoundSignin);
 }
 
@@ -335,7 +338,8 @@ void BuddyTree::BuildBuddyTree(const QStringList &buddyList)
         QTreeWidgetItem *c = online->child(i);
         n += Options.GroupsShown && isGroupNode(c) ? c->childCount() : 1;
     }
-    offline->setText(0, UiText("OfflineCaption") + QStringLiteral(" (%1)").arg(offline->childCount()));
+    offline->setText(0,
+                     UiText("OfflineCaption") + QStringLiteral(" (%1)").arg(offline->childCount()));
     online->setText(0, UiText("OnlineCaption") + QStringLiteral(" (%1)").arg(n));
     expandAll(offline);
     expandAll(online);
@@ -366,7 +370,8 @@ QHash<QString, qint64> BuddyTree::signOnStamps() const
     return stamps;
 }
 
-bool BuddyTree::lessThan(QTreeWidgetItem *a, QTreeWidgetItem *b, const QHash<QString, qint64> &stamps) const
+bool BuddyTree::lessThan(QTreeWidgetItem *a, QTreeWidgetItem *b,
+                         const QHash<QString, qint64> &stamps) const
 {
     if (Options.SortList)
         return a->text(0) < b->text(0);
@@ -410,14 +415,16 @@ void BuddyTree::RefreshGroups()
     QTreeWidgetItem *offline = offlineGroup();
     if (!online || !offline)
         return;
-    offline->setText(0, UiText("OfflineCaption") + QStringLiteral(" (%1)").arg(offline->childCount()));
+    offline->setText(0,
+                     UiText("OfflineCaption") + QStringLiteral(" (%1)").arg(offline->childCount()));
     int n = 0;
     for (int i = 0; i < online->childCount(); ++i) {
         QTreeWidgetItem *c = online->child(i);
         n += Options.GroupsShown && isGroupNode(c) ? c->childCount() : 1;
     }
     online->setText(0, UiText("OnlineCaption") + QStringLiteral(" (%1)").arg(n));
-    const QHash<QString, qint64> stamps = Options.SortList ? QHash<QString, qint64>() : signOnStamps();
+    const QHash<QString, qint64> stamps =
+        Options.SortList ? QHash<QString, qint64>() : signOnStamps();
     if (Options.GroupsShown) {
         for (int i = 0; i < online->childCount(); ++i)
             if (isGroupNode(online->child(i)))
@@ -436,7 +443,8 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
     QTreeWidgetItem *offline = nullptr;
     ensureGroups(online, offline);
     QTreeWidgetItem *selected = m_tree->currentItem();
-    const QString selectedCaption = selected && selected->isSelected() ? selected->text(0) : QString();
+    const QString selectedCaption =
+        selected && selected->isSelected() ? selected->text(0) : QString();
 
     if (Options.GroupsShown) {
         while (!buddyList.isEmpty() && buddyList.first().startsWith(QLatin1Char('G'))) {
@@ -507,7 +515,8 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
         }
     };
     indexOnline();
-    QTreeWidgetItem *catchAll = Options.GroupsShown ? targetFor(online, QStringLiteral("-1")) : nullptr;
+    QTreeWidgetItem *catchAll =
+        Options.GroupsShown ? targetFor(online, QStringLiteral("-1")) : nullptr;
     if (catchAll == online)
         catchAll = nullptr;
     QString info;
@@ -563,7 +572,8 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
             m_conversations->SetPagePresence(id, true);
         QTreeWidgetItem *added = addNode(target, caption, id, 0);
         QTreeWidgetItem *inCatchAll = nullptr;
-        if (Options.GroupsShown && listId != QLatin1String("-1") && catchAll && target != catchAll) {
+        if (Options.GroupsShown && listId != QLatin1String("-1") && catchAll &&
+            target != catchAll) {
             for (QTreeWidgetItem *n : onlineById.values(id))
                 if (n->parent() == catchAll)
                     inCatchAll = n;
@@ -626,10 +636,7 @@ void BuddyTree::FreeBuddyTreeData()
     // Ids are values held by the items themselves: nothing to release before Clear().
 }
 
-void BuddyTree::Clear()
-{
-    m_tree->clear();
-}
+void BuddyTree::Clear() { m_tree->clear(); }
 
 void BuddyTree::OnExpanded(QTreeWidgetItem *node)
 {
@@ -681,7 +688,8 @@ void BuddyTree::OpenConversationFromNode(QTreeWidgetItem *node)
     m_conversations->SetPageCaption(id, caption);
     m_conversations->ShowWindow(false);
     m_conversations->ActivatePage(id);
-    m_conversations->SetWindowCaption(QStringLiteral("Parloo for Facebook - ") + m_conversations->ActivePageCaption());
+    m_conversations->SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
+                                      m_conversations->ActivePageCaption());
     m_conversations->ShowWindow(true);
 }
 
@@ -732,7 +740,8 @@ void BuddyTree::ShowChatHistory1Click()
     const BuddyNodeKind kind = ClassifyBuddyNode(sel.first());
     if (kind != BuddyNodeKind::OnlineBuddy && kind != BuddyNodeKind::OfflineBuddy)
         return;
-    m_conversations->ShowChatHistory(NodeId(sel.first()), FormatText(UiText("msgChatHistoryCaption"), sel.first()->text(0)));
+    m_conversations->ShowChatHistory(
+        NodeId(sel.first()), FormatText(UiText("msgChatHistoryCaption"), sel.first()->text(0)));
 }
 
 }  // namespace parloo

@@ -18,7 +18,15 @@ class Alerts;
 class BuddyLookup;
 class ConversationView;
 
-enum class BuddyNodeKind { None, OnlineGroup, OfflineGroup, FriendListGroup, CatchAllGroup, OnlineBuddy, OfflineBuddy };
+enum class BuddyNodeKind {
+    None,
+    OnlineGroup,
+    OfflineGroup,
+    FriendListGroup,
+    CatchAllGroup,
+    OnlineBuddy,
+    OfflineBuddy
+};
 
 // Which items of the buddy menu (and the two recommendation links) are enabled.
 struct BuddyMenuState {
@@ -44,12 +52,12 @@ protected:
 class BuddyTree : public QObject {
     Q_OBJECT
 public:
-    static constexpr int IdRole = Qt::UserRole + 1;     // user id or list id, decimal text
+    static constexpr int IdRole = Qt::UserRole + 1;  // user id or list id, decimal text
     static constexpr int ImageRole = Qt::UserRole + 2;  // index into the five tree images
     static constexpr int GroupRole = Qt::UserRole + 3;  // true for a friend-list group node
 
-    BuddyTree(QTreeWidget *tree, ConversationView *conversations, Alerts *alerts, BuddyLookup *lookup,
-              QObject *parent = nullptr);
+    BuddyTree(QTreeWidget *tree, ConversationView *conversations, Alerts *alerts,
+              BuddyLookup *lookup, QObject *parent = nullptr);
 
     QTreeWidget *tree() const { return m_tree; }
 
@@ -69,7 +77,8 @@ public:
     QTreeWidgetItem *offlineGroup() const;
 
     // TreeView1Compare: true when a sorts before b.
-    bool lessThan(QTreeWidgetItem *a, QTreeWidgetItem *b, const QHash<QString, qint64> &stamps) const;
+    bool lessThan(QTreeWidgetItem *a, QTreeWidgetItem *b,
+                  const QHash<QString, qint64> &stamps) const;
 
     static QString NodeId(const QTreeWidgetItem *node);
     static int NodeImage(const QTreeWidgetItem *node);
@@ -83,7 +92,7 @@ public:
     bool IsOpenableBuddy(QTreeWidgetItem *node) const;
     // Opens (or finds) the conversation with the buddy of the node.
     void OpenConversationFromNode(QTreeWidgetItem *node);
-    bool LinksEnabledFor(QTreeWidgetItem *node) const;     // TreeView1Click
+    bool LinksEnabledFor(QTreeWidgetItem *node) const;  // TreeView1Click
     BuddyMenuState MenuStateFor(QTreeWidgetItem *node) const;  // TreeView1ContextPopup
     void Sendmessage1Click();
     void ShowChatHistory1Click();
@@ -91,8 +100,8 @@ public:
     void ApplyHideOffline();
 
 private:
-    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &caption, const QString &id, int image,
-                             bool group = false);
+    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &caption, const QString &id,
+                             int image, bool group = false);
     void ensureGroups(QTreeWidgetItem *&online, QTreeWidgetItem *&offline);
     QTreeWidgetItem *targetFor(QTreeWidgetItem *online, const QString &listId) const;
     void moveNode(QTreeWidgetItem *node, QTreeWidgetItem *newParent, int image);

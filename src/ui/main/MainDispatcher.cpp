@@ -245,7 +245,8 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
         text = UnescapeUnicode(DropEscapes(text));
         if (conv->DisplayBody(msg->FromId).isEmpty() || text != LastShownText) {
-            conv->AppendMessage(msg->FromId, msg->FromName, text, msg->Time, msg->IsLive, msg->IsHistory);
+            conv->AppendMessage(msg->FromId, msg->FromName, text, msg->Time, msg->IsLive,
+                                msg->IsHistory);
             LastShownText = text;
         }
         conv->ShowWindow(false);
@@ -256,7 +257,8 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
             icon = node ? 1 : 2;
         conv->SetPageIcon(msg->FromId, icon);
         conv->SetFormattingEnabled(icon == 2, msg->FromId);
-        conv->SetWindowCaption(QStringLiteral("Parloo for Facebook - ") + conv->ActivePageCaption());
+        conv->SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
+                               conv->ActivePageCaption());
         if (!conv->HasFocus() && m_s.alerts)
             m_s.alerts->FlashConversation(conv->window());
     } catch (...) {

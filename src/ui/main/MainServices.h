@@ -16,7 +16,8 @@ struct TMSg;
 class MessageBoxes {
 public:
     virtual ~MessageBoxes() = default;
-    virtual bool askYesNo(const QString &caption, const QString &text, bool withAppIcon = false) = 0;
+    virtual bool askYesNo(const QString &caption, const QString &text,
+                          bool withAppIcon = false) = 0;
     virtual void inform(const QString &caption, const QString &text) = 0;
 };
 
@@ -29,10 +30,10 @@ public:
     virtual void StartBuddyListWorker() = 0;
     virtual void StartChannelWorker() = 0;
     virtual void CloseConnections() = 0;
-    virtual void SignOut() = 0;                      // blocking (a request)
-    virtual QString LookUpPublicAddress() = 0;       // blocking
+    virtual void SignOut() = 0;  // blocking (a request)
+    virtual QString LookUpPublicAddress() = 0;  // blocking
     virtual void PostToWall(const QString &userId, const QString &text) = 0;  // blocking
-    virtual void ShareLink(const QString &link) = 0;                          // blocking
+    virtual void ShareLink(const QString &link) = 0;  // blocking
     // Blocking; replays the recent conversations of the home page through MessageArrived.
     virtual void FetchRecentConversations(const QString &homePage) = 0;
     virtual void ReportError(const QString &code, const QString &language) = 0;  // background
@@ -81,7 +82,7 @@ public:
     virtual QWidget *window() = 0;
     virtual void ClearStatusText() = 0;
     virtual void ClearChattingStatusPosted() = 0;
-    virtual void CloseAllPages() = 0;   // sign-out: no active display, window closed, pages gone
+    virtual void CloseAllPages() = 0;  // sign-out: no active display, window closed, pages gone
     virtual void TypingNotice(uint32_t low, uint32_t high) = 0;
     virtual void FocusInput() = 0;
     // Shows the chat log of that buddy (its log file under the data folder) in the log window.
@@ -96,9 +97,9 @@ public:
     virtual void ShowPresencePopup(const QString &name, const QString &userId, bool online) = 0;
     virtual void PlaySoundFile(const QString &path) = 0;
     virtual void FlashConversation(QWidget *window) = 0;
-    virtual void SetTrayIcon(int image) = 0;            // 0 signed out, 1 signed in
+    virtual void SetTrayIcon(int image) = 0;  // 0 signed out, 1 signed in
     virtual void SetTraySignOutEnabled(bool enabled) = 0;
-    virtual void ResetPopupStack() = 0;                 // PopupStackOffset := 0
+    virtual void ResetPopupStack() = 0;  // PopupStackOffset := 0
 };
 
 }  // namespace parloo

@@ -7,12 +7,11 @@
 
 namespace parloo {
 
-QtSessionEvents::QtSessionEvents(QObject *context, SessionEventSink *sink) : m_context(context), m_sink(sink) {}
+QtSessionEvents::QtSessionEvents(QObject *context, SessionEventSink *sink)
+    : m_context(context), m_sink(sink)
+{}
 
-QtSessionEvents::~QtSessionEvents()
-{
-    shutdown();
-}
+QtSessionEvents::~QtSessionEvents() { shutdown(); }
 
 void QtSessionEvents::shutdown()
 {
@@ -29,7 +28,8 @@ void QtSessionEvents::post(int group, int event)
         return;
     SessionEventSink *sink = m_sink;
     QMetaObject::invokeMethod(
-        m_context, [state = m_state, sink, group, event] {
+        m_context,
+        [state = m_state, sink, group, event] {
             if (!state->closed)
                 sink->onSessionEvent(group, event);
         },
@@ -42,7 +42,8 @@ void QtSessionEvents::typingNotice(uint32_t low, uint32_t high)
         return;
     SessionEventSink *sink = m_sink;
     QMetaObject::invokeMethod(
-        m_context, [state = m_state, sink, low, high] {
+        m_context,
+        [state = m_state, sink, low, high] {
             if (!state->closed)
                 sink->onTyping(low, high);
         },
@@ -68,7 +69,8 @@ void QtSessionEvents::MessageArrived(std::unique_ptr<TMSg> msg)
     call->msg = std::move(msg);
     SessionEventSink *sink = m_sink;
     const bool queued = QMetaObject::invokeMethod(
-        context, [state = m_state, sink, call] {
+        context,
+        [state = m_state, sink, call] {
             std::unique_ptr<TMSg> m = std::move(call->msg);
             if (!state->closed && m)
                 sink->onMessageArrived(std::move(m));
@@ -96,7 +98,8 @@ bool QtSessionEvents::callOnUi(const std::function<void()> &f)
     }
     auto done = std::make_shared<bool>(false);
     const bool queued = QMetaObject::invokeMethod(
-        context, [state = m_state, f, done] {
+        context,
+        [state = m_state, f, done] {
             if (!state->closed)
                 f();
             {
@@ -119,7 +122,8 @@ void QtSessionEvents::ownPictureLoaded(const QImage &picture)
         return;
     SessionEventSink *sink = m_sink;
     QMetaObject::invokeMethod(
-        m_context, [state = m_state, sink, picture] {
+        m_context,
+        [state = m_state, sink, picture] {
             if (!state->closed)
                 sink->onOwnPicture(picture);
         },
@@ -143,10 +147,7 @@ bool QtSessionEvents::showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
     return shown;
 }
 
-void MainWindowSink::onOwnPicture(const QImage &picture)
-{
-    m_window->SetProfilePicture(picture);
-}
+void MainWindowSink::onOwnPicture(const QImage &picture) { m_window->SetProfilePicture(picture); }
 
 QString MainWindowSink::onBuddyNodeText(const QString &userId)
 {

@@ -23,8 +23,16 @@ public:
     virtual void onMessageArrived(std::unique_ptr<TMSg> msg) = 0;
     virtual void onTyping(uint32_t low, uint32_t high) = 0;
     virtual void onOwnPicture(const QImage &picture) { (void)picture; }
-    virtual QString onBuddyNodeText(const QString &userId) { (void)userId; return QString(); }
-    virtual bool onOwnHistoryMessage(std::unique_ptr<TMSg> msg) { (void)msg; return false; }
+    virtual QString onBuddyNodeText(const QString &userId)
+    {
+        (void)userId;
+        return QString();
+    }
+    virtual bool onOwnHistoryMessage(std::unique_ptr<TMSg> msg)
+    {
+        (void)msg;
+        return false;
+    }
 };
 
 class QtSessionEvents final : public SessionEvents {
@@ -66,7 +74,8 @@ class MainWindowSink final : public SessionEventSink {
 public:
     MainWindowSink(TForm1 *window, std::function<void(uint32_t, uint32_t)> typing,
                    std::function<bool(std::unique_ptr<TMSg>)> ownHistory = {})
-        : m_window(window), m_typing(std::move(typing)), m_ownHistory(std::move(ownHistory)) {}
+        : m_window(window), m_typing(std::move(typing)), m_ownHistory(std::move(ownHistory))
+    {}
     void onOwnPicture(const QImage &picture) override;
     QString onBuddyNodeText(const QString &userId) override;
     bool onOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;

@@ -97,8 +97,8 @@ TForm1::TForm1(const MainWindowServices &services, MainWindowHooks hooks, QWidge
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Parloo for Facebook"));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                   Qt::WindowCloseButtonHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     const QImage icon = AppPicture(QStringLiteral("parloo.png"));
     if (!icon.isNull())
         setWindowIcon(QIcon(QPixmap::fromImage(icon)));
@@ -177,7 +177,8 @@ void TForm1::buildLoginPage()
     lblIntro->setWordWrap(true);
     lblIntro->setAlignment(Qt::AlignCenter);
     v->addWidget(lblIntro);
-    lblLoginError = named(new QLabel(QStringLiteral("Facebook created an error"), TabSheet1), "lblLoginError");
+    lblLoginError =
+        named(new QLabel(QStringLiteral("Facebook created an error"), TabSheet1), "lblLoginError");
     lblLoginError->setWordWrap(true);
     lblLoginError->setAlignment(Qt::AlignCenter);
     QFont ef = lblLoginError->font();
@@ -199,11 +200,13 @@ void TForm1::buildLoginPage()
     txtPassword->setEchoMode(QLineEdit::Password);
     passLabel->setBuddy(txtPassword);
     v->addWidget(txtPassword);
-    chkremember = named(new QCheckBox(QStringLiteral("Remember email and password."), TabSheet1), "chkremember");
+    chkremember = named(new QCheckBox(QStringLiteral("Remember email and password."), TabSheet1),
+                        "chkremember");
     v->addWidget(chkremember);
     chkAuto = named(new QCheckBox(QStringLiteral("Sign in automatically "), TabSheet1), "chkAuto");
     v->addWidget(chkAuto);
-    lbForgotPassword = named(new ClickLabel(QStringLiteral("Forgot password"), TabSheet1), "lbForgotPassword");
+    lbForgotPassword =
+        named(new ClickLabel(QStringLiteral("Forgot password"), TabSheet1), "lbForgotPassword");
     lbForgotPassword->setStyleSheet(QStringLiteral("color: navy; text-decoration: underline;"));
     lbForgotPassword->setCursor(Qt::PointingHandCursor);
     v->addWidget(lbForgotPassword);
@@ -213,8 +216,14 @@ void TForm1::buildLoginPage()
     btnSignin->setMinimumWidth(110);
     v->addWidget(btnSignin, 0, Qt::AlignHCenter);
     v->addStretch(1);
-    connect(txtEmail, &QLineEdit::returnPressed, this, [this] { if (btnSignin->isEnabled()) btnSigninClick(); });
-    connect(txtPassword, &QLineEdit::returnPressed, this, [this] { if (btnSignin->isEnabled()) btnSigninClick(); });
+    connect(txtEmail, &QLineEdit::returnPressed, this, [this] {
+        if (btnSignin->isEnabled())
+            btnSigninClick();
+    });
+    connect(txtPassword, &QLineEdit::returnPressed, this, [this] {
+        if (btnSignin->isEnabled())
+            btnSigninClick();
+    });
 
     Panel1 = named(new CaptionPanel(TabSheet1), "Panel1");
     fill(Panel1, kSkyBlue);
@@ -326,8 +335,10 @@ void TForm1::buildBuddyPage()
     Label5->setFont(xf);
     Label5->setCursor(Qt::PointingHandCursor);
     p5->addWidget(Label5, 0, 1, Qt::AlignRight | Qt::AlignTop);
-    lbSendMail = named(new ClickLabel(QStringLiteral("Private Message Friend(s)"), Panel5), "lbSendMail");
-    lbSendWall = named(new ClickLabel(QStringLiteral("Post on Friend(s) Wall"), Panel5), "lbSendWall");
+    lbSendMail =
+        named(new ClickLabel(QStringLiteral("Private Message Friend(s)"), Panel5), "lbSendMail");
+    lbSendWall =
+        named(new ClickLabel(QStringLiteral("Post on Friend(s) Wall"), Panel5), "lbSendWall");
     for (ClickLabel *l : {lbSendMail, lbSendWall}) {
         l->setStyleSheet(QStringLiteral("QLabel { color: navy; text-decoration: underline; } "
                                         "QLabel:disabled { color: gray; text-decoration: none; }"));
@@ -350,7 +361,8 @@ void TForm1::buildMenus()
     Option1 = named(ToolsMenu->addAction(QStringLiteral("Preferences")), "Option1");
     HelpMenu = named(menuBar()->addMenu(QStringLiteral("Help")), "Help1");
     Help2 = named(HelpMenu->addAction(QStringLiteral("Help")), "Help2");
-    Checkforupdate1 = named(HelpMenu->addAction(QStringLiteral("Check for Update")), "Checkforupdate1");
+    Checkforupdate1 =
+        named(HelpMenu->addAction(QStringLiteral("Check for Update")), "Checkforupdate1");
     Homepage1 = named(HelpMenu->addAction(QStringLiteral("Home page")), "Homepage1");
     About1 = named(HelpMenu->addAction(QStringLiteral("About")), "About1");
     connect(Signout1, &QAction::triggered, this, &TForm1::Signout1Click);
@@ -364,16 +376,21 @@ void TForm1::buildMenus()
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
     Sendmessage1 = named(PopupMenu1->addAction(QStringLiteral("Send message")), "Sendmessage1");
     RecommendParlooForFaceBook1 =
-        named(PopupMenu1->addAction(QStringLiteral("Recommend Parloo For FaceBook")), "RecommendParlooForFaceBook1");
-    Writetouserswall1 = named(PopupMenu1->addAction(QStringLiteral("Write to user's wall")), "Writetouserswall1");
+        named(PopupMenu1->addAction(QStringLiteral("Recommend Parloo For FaceBook")),
+              "RecommendParlooForFaceBook1");
+    Writetouserswall1 =
+        named(PopupMenu1->addAction(QStringLiteral("Write to user's wall")), "Writetouserswall1");
     Sendmail1 = named(PopupMenu1->addAction(QStringLiteral("Send mail")), "Sendmail1");
-    ShowChatHistory1 = named(PopupMenu1->addAction(QStringLiteral("Show Chat History")), "ShowChatHistory1");
+    ShowChatHistory1 =
+        named(PopupMenu1->addAction(QStringLiteral("Show Chat History")), "ShowChatHistory1");
     EditGroup1 = named(PopupMenu1->addAction(QStringLiteral("Edit Group")), "EditGroup1");
     connect(Sendmessage1, &QAction::triggered, this, [this] { m_tree->Sendmessage1Click(); });
-    connect(RecommendParlooForFaceBook1, &QAction::triggered, this, [this] { call(m_hooks.recommend); });
+    connect(RecommendParlooForFaceBook1, &QAction::triggered, this,
+            [this] { call(m_hooks.recommend); });
     connect(Writetouserswall1, &QAction::triggered, this, [this] { call(m_hooks.writeWall); });
     connect(Sendmail1, &QAction::triggered, this, [this] { call(m_hooks.sendMail); });
-    connect(ShowChatHistory1, &QAction::triggered, this, [this] { m_tree->ShowChatHistory1Click(); });
+    connect(ShowChatHistory1, &QAction::triggered, this,
+            [this] { m_tree->ShowChatHistory1Click(); });
     connect(EditGroup1, &QAction::triggered, this, [this] { call(m_hooks.editGroup); });
 }
 
@@ -388,7 +405,10 @@ void TForm1::buildCommands()
         connect(a, &QAction::triggered, this, std::move(f));
         return a;
     };
-    SignOutAction = command("SignOutAction", [this] { if (Signout1->isEnabled()) Signout1->trigger(); });
+    SignOutAction = command("SignOutAction", [this] {
+        if (Signout1->isEnabled())
+            Signout1->trigger();
+    });
     OptionAction = command("OptionAction", [this] { Option1->trigger(); });
     CheckUpdate = command("CheckUpdate", [this] { Checkforupdate1->trigger(); });
     LoadHomePage = command("LoadHomePage", [this] { Homepage1->trigger(); });
@@ -397,7 +417,10 @@ void TForm1::buildCommands()
     Recommend = command("Recommend", [this] { RecommendParlooForFaceBook1->trigger(); });
     aSendMail = command("aSendMail", [this] { Sendmail1->trigger(); });
     aWriteWall = command("aWriteWall", [this] { Writetouserswall1->trigger(); });
-    MultiMail = command("MultiMail", [this] { if (lbSendMail->isEnabled()) Q_EMIT lbSendMail->clicked(); });
+    MultiMail = command("MultiMail", [this] {
+        if (lbSendMail->isEnabled())
+            Q_EMIT lbSendMail->clicked();
+    });
     MultiWall = command("MultiWall", [this] { Q_EMIT lbSendWall->clicked(); });
     aMinimize = command("aMinimize", [this] {
         if (isVisible() && !isMinimized())
@@ -435,9 +458,11 @@ void TForm1::FormCreate()
         txtEmail->setText(email);
         txtPassword->setText(password);
     }
-    tmSoundStatus->setInterval(Options.StatusInterval == 0 ? 30000 : Options.StatusInterval * 60000);
+    tmSoundStatus->setInterval(Options.StatusInterval == 0 ? 30000
+                                                           : Options.StatusInterval * 60000);
     m_created = true;
-    if (chkAuto->isChecked() && !Demographics.PublicIP.isEmpty() && !email.isEmpty() && !password.isEmpty())
+    if (chkAuto->isChecked() && !Demographics.PublicIP.isEmpty() && !email.isEmpty() &&
+        !password.isEmpty())
         QTimer::singleShot(0, this, &TForm1::btnSigninClick);
 }
 
@@ -455,7 +480,8 @@ void TForm1::ApplyMainWindowSize()
         const int bar = taskbarHeight();
         const int height = screen.height() - bar;
         resize(width, height);
-        move(screen.left() + screen.width() - frameGeometry().width(), screen.top() + screen.height() - height - bar);
+        move(screen.left() + screen.width() - frameGeometry().width(),
+             screen.top() + screen.height() - height - bar);
     }
 }
 
@@ -613,7 +639,8 @@ void TForm1::btnSigninClick()
     m_signingIn = true;
     QString address;
     SessionControl *session = m_s.session;
-    const bool done = m_s.tasks->runAndWait([session, &address] { address = session->LookUpPublicAddress(); });
+    const bool done =
+        m_s.tasks->runAndWait([session, &address] { address = session->LookUpPublicAddress(); });
     m_signingIn = false;
     if (!done)
         return;

@@ -53,18 +53,18 @@ private:
 
 // Operations of other windows the main window starts; each may stay unset.
 struct MainWindowHooks {
-    std::function<void()> closeHost;           // ends the application (host form)
-    std::function<void()> preferences;         // Option1
-    std::function<void()> help;                // Help2
-    std::function<void()> checkForUpdate;      // Checkforupdate1
-    std::function<void()> homePage;            // Homepage1
-    std::function<void()> about;               // About1
-    std::function<void()> recommend;           // RecommendParlooForFaceBook1
-    std::function<void()> writeWall;           // Writetouserswall1
-    std::function<void()> sendMail;            // Sendmail1
-    std::function<void()> editGroup;           // EditGroup1
-    std::function<void()> multiMail;           // lbSendMail
-    std::function<void()> multiWall;           // lbSendWall
+    std::function<void()> closeHost;  // ends the application (host form)
+    std::function<void()> preferences;  // Option1
+    std::function<void()> help;  // Help2
+    std::function<void()> checkForUpdate;  // Checkforupdate1
+    std::function<void()> homePage;  // Homepage1
+    std::function<void()> about;  // About1
+    std::function<void()> recommend;  // RecommendParlooForFaceBook1
+    std::function<void()> writeWall;  // Writetouserswall1
+    std::function<void()> sendMail;  // Sendmail1
+    std::function<void()> editGroup;  // EditGroup1
+    std::function<void()> multiMail;  // lbSendMail
+    std::function<void()> multiWall;  // lbSendWall
     std::function<void(const QString &)> openUrl;  // shell open
     // Sign-out with the message composer open: returns false to stop the sign-out here.
     std::function<bool()> composerAllowsSignOut;
@@ -146,8 +146,9 @@ public:
     QAction *ShowChatHistory1;
     QAction *EditGroup1;
     // Commands (category "MainForm"); their shortcuts come from the hotkey table.
-    QAction *SignOutAction, *OptionAction, *CheckUpdate, *LoadHomePage, *LoadAbout, *OpenSelectedHistory,
-        *Recommend, *aSendMail, *aWriteWall, *MultiMail, *MultiWall, *aMinimize;
+    QAction *SignOutAction, *OptionAction, *CheckUpdate, *LoadHomePage, *LoadAbout,
+        *OpenSelectedHistory, *Recommend, *aSendMail, *aWriteWall, *MultiMail, *MultiWall,
+        *aMinimize;
 
     BuddyTree *buddyTree() const { return m_tree; }
 
@@ -201,7 +202,11 @@ private:
     void onBuddyListReady();
     void treeContextMenu(const QPoint &pos);
     bool sessionStillCurrent(uint64_t serial) const;
-    void call(const std::function<void()> &f) const { if (f) f(); }
+    void call(const std::function<void()> &f) const
+    {
+        if (f)
+            f();
+    }
 
     MainWindowServices m_s;
     MainWindowHooks m_hooks;

@@ -5,10 +5,7 @@
 
 namespace parloo {
 
-TaskRunner::~TaskRunner()
-{
-    joinAll();
-}
+TaskRunner::~TaskRunner() { joinAll(); }
 
 void TaskRunner::start(std::function<void()> work, std::shared_ptr<std::atomic<bool>> done)
 {

@@ -8,10 +8,7 @@
 
 namespace parloo {
 
-QString UiText(const char *id)
-{
-    return Str(id);
-}
+QString UiText(const char *id) { return Str(id); }
 
 QString FormatText(const QString &format, const QString &arg)
 {

@@ -17,8 +17,10 @@ namespace {
 
 QString cliPath()
 {
-    return QFileInfo(QStringLiteral("/proc/self/exe")).symLinkTarget().section(QLatin1Char('/'), 0, -2)
-           + QStringLiteral("/parloo-cli");
+    return QFileInfo(QStringLiteral("/proc/self/exe"))
+               .symLinkTarget()
+               .section(QLatin1Char('/'), 0, -2) +
+           QStringLiteral("/parloo-cli");
 }
 
 class Cli {
@@ -28,8 +30,8 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PARLOO_PASSWORD"), password);
         m_process.setProcessEnvironment(env);
-        m_process.start(cliPath(), {QStringLiteral("--config-dir"), configDir, QStringLiteral("--json"),
-                                    QStringLiteral("--email"), email});
+        m_process.start(cliPath(), {QStringLiteral("--config-dir"), configDir,
+                                    QStringLiteral("--json"), QStringLiteral("--email"), email});
     }
     ~Cli()
     {
@@ -38,7 +40,11 @@ public:
             m_process.waitForFinished(5000);
         }
     }
-    void send(const QByteArray &line) { m_process.write(line + '\n'); m_process.waitForBytesWritten(2000); }
+    void send(const QByteArray &line)
+    {
+        m_process.write(line + '\n');
+        m_process.waitForBytesWritten(2000);
+    }
     void closeInput() { m_process.closeWriteChannel(); }
     // The next event named `name` (events before it are kept in `seen`).
     QJsonObject waitEvent(const QString &name, std::chrono::milliseconds deadline = 15s)
@@ -51,7 +57,8 @@ public:
                 if (o.value(QStringLiteral("event")).toString() == name)
                     return o;
             }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now());
             if (left.count() <= 0 || m_process.state() == QProcess::NotRunning)
                 return {};
             m_process.waitForReadyRead(int(std::min<long long>(left.count(), 200)));
@@ -135,9 +142,10 @@ TEST_F(CliTest, ExitCodes)
     const Row rows[] = {
         {{QStringLiteral("--bogus")}, QStringLiteral("x"), 2},
         {{QStringLiteral("--json")}, QStringLiteral("x"), 2},  // no --email
-        {{QStringLiteral("--config-dir"), dir.path(), QStringLiteral("--json"), QStringLiteral("--email"),
-          sim.demoAccount().email},
-         QStringLiteral("wrong-one"), 3},
+        {{QStringLiteral("--config-dir"), dir.path(), QStringLiteral("--json"),
+          QStringLiteral("--email"), sim.demoAccount().email},
+         QStringLiteral("wrong-one"),
+         3},
     };
     for (const Row &r : rows) {
         QProcess p;

@@ -139,7 +139,8 @@ protected:
         ASSERT_TRUE(sim.waitFor(
             [](const QList<sim::RecordedRequest> &reqs, const QList<sim::Action> &) {
                 for (const auto &r : reqs)
-                    if (r.hostRole == QLatin1String("channel") && r.path.contains(QLatin1String("/false/")))
+                    if (r.hostRole == QLatin1String("channel") &&
+                        r.path.contains(QLatin1String("/false/")))
                         return true;
                 return false;
             },

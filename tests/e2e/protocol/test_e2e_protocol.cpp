@@ -41,7 +41,8 @@ TEST_P(SignInOutcome, PostsExactlyOneNotification)
     }
     rec.dispatch = false;
     if (row.cancelAtPath) {
-        sim.addFault({FaultKind::Delay, QStringLiteral("www"), QLatin1String(row.cancelAtPath), 1, 800});
+        sim.addFault(
+            {FaultKind::Delay, QStringLiteral("www"), QLatin1String(row.cancelAtPath), 1, 800});
         BeginSignIn(me.email, me.password);
         ASSERT_TRUE(sim.waitFor(
             [&](const QList<sim::RecordedRequest> &reqs, const QList<sim::Action> &) {
@@ -54,7 +55,8 @@ TEST_P(SignInOutcome, PostsExactlyOneNotification)
         Session.CancelSignIn = true;
         ASSERT_TRUE(rec.waitForPost(Notify::SignInCancelled));
     } else {
-        EXPECT_EQ(signIn(me.email, row.wrongPassword ? QStringLiteral("not-it") : me.password), row.expected);
+        EXPECT_EQ(signIn(me.email, row.wrongPassword ? QStringLiteral("not-it") : me.password),
+                  row.expected);
     }
     JoinAllWorkers();
     int signInPosts = 0;
@@ -69,20 +71,27 @@ INSTANTIATE_TEST_SUITE_P(
         SignInRow{"Success", std::nullopt, Notify::SignedIn},
         SignInRow{"WrongPassword", std::nullopt, Notify::WrongPassword, true},
         SignInRow{"WrongPasswordPage", sim::Fault{FaultKind::WrongPassword}, Notify::WrongPassword},
-        SignInRow{"ConfirmComputer", sim::Fault{FaultKind::ConfirmComputer}, Notify::ConfirmComputer},
+        SignInRow{"ConfirmComputer", sim::Fault{FaultKind::ConfirmComputer},
+                  Notify::ConfirmComputer},
         SignInRow{"NoLoginForm", sim::Fault{FaultKind::NoLoginForm}, Notify::SignInFailed},
-        SignInRow{"EmptyLoginAnswer", sim::Fault{FaultKind::EmptyAnswer, QStringLiteral("www"), QStringLiteral("/login.php")},
-                  Notify::SignInFailed},
-        SignInRow{"EmptyHomeAnswer", sim::Fault{FaultKind::EmptyAnswer, QStringLiteral("www"), QStringLiteral("/home.php")},
-                  Notify::SignInFailed},
+        SignInRow{
+            "EmptyLoginAnswer",
+            sim::Fault{FaultKind::EmptyAnswer, QStringLiteral("www"), QStringLiteral("/login.php")},
+            Notify::SignInFailed},
+        SignInRow{
+            "EmptyHomeAnswer",
+            sim::Fault{FaultKind::EmptyAnswer, QStringLiteral("www"), QStringLiteral("/home.php")},
+            Notify::SignInFailed},
         SignInRow{"NoChannel", sim::Fault{FaultKind::NoChannel}, Notify::SessionLost},
         SignInRow{"NoPublicAddress", std::nullopt, Notify::NoConnection, false, true},
         SignInRow{"Redirect443", sim::Fault{FaultKind::LoginRedirect443}, Notify::SignedIn},
         SignInRow{"LogoutForm", sim::Fault{FaultKind::LogoutForm}, Notify::SignedIn},
         SignInRow{"PhotosRedirect", sim::Fault{FaultKind::PhotosScriptRedirect}, Notify::SignedIn},
         SignInRow{"CancelAtHome", std::nullopt, Notify::SignInCancelled, false, false, "/"},
-        SignInRow{"CancelAtLogin", std::nullopt, Notify::SignInCancelled, false, false, "/login.php"},
-        SignInRow{"CancelAtReconnect", std::nullopt, Notify::SignInCancelled, false, false, "/ajax/presence/reconnect.php"}),
+        SignInRow{"CancelAtLogin", std::nullopt, Notify::SignInCancelled, false, false,
+                  "/login.php"},
+        SignInRow{"CancelAtReconnect", std::nullopt, Notify::SignInCancelled, false, false,
+                  "/ajax/presence/reconnect.php"}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SessionFixture, EmptyCredentialsFail)
@@ -98,8 +107,9 @@ TEST_F(SessionFixture, LoginPostFieldsRefererAndSignOut)
         bool placeholder;
         bool handheld;
     };
-    for (const Row &row : {Row{std::nullopt, false, true}, Row{sim::Fault{FaultKind::PassPlaceholder}, true, true},
-                           Row{sim::Fault{FaultKind::NoHandheldLink}, false, false}}) {
+    for (const Row &row :
+         {Row{std::nullopt, false, true}, Row{sim::Fault{FaultKind::PassPlaceholder}, true, true},
+          Row{sim::Fault{FaultKind::NoHandheldLink}, false, false}}) {
         sim.clearFaults();
         sim.clearRecords();
         if (row.fault)
@@ -182,7 +192,8 @@ TEST_F(SessionFixture, RefreshAndMovedChannelReconnect)
     ASSERT_TRUE(sim.waitFor(
         [](const QList<sim::RecordedRequest> &reqs, const QList<sim::Action> &) {
             for (const auto &r : reqs)
-                if (r.path == QLatin1String("/ajax/presence/reconnect.php") && r.query.contains(QLatin1String("reason=3")))
+                if (r.path == QLatin1String("/ajax/presence/reconnect.php") &&
+                    r.query.contains(QLatin1String("reason=3")))
                     return true;
             return false;
         },
@@ -234,13 +245,15 @@ TEST_P(SessionEnd, WorkersStopClientsReleasedNotifiedOnce)
 
 INSTANTIATE_TEST_SUITE_P(
     Table, SessionEnd,
-    ::testing::Values(
-        EndRow{"Expired", std::nullopt, true, Notify::SessionExpired},
-        EndRow{"ReconnectsFail",
-               sim::Fault{FaultKind::EmptyAnswer, QStringLiteral("www"), QStringLiteral("/ajax/presence/reconnect.php")}, false,
-               Notify::SessionLost},
-        EndRow{"ReconnectErrorPage", sim::Fault{FaultKind::ReconnectErrorPage}, false, Notify::SessionLost},
-        EndRow{"EmptyBuddyLists", sim::Fault{FaultKind::EmptyBuddyList}, false, Notify::SessionLost}),
+    ::testing::Values(EndRow{"Expired", std::nullopt, true, Notify::SessionExpired},
+                      EndRow{"ReconnectsFail",
+                             sim::Fault{FaultKind::EmptyAnswer, QStringLiteral("www"),
+                                        QStringLiteral("/ajax/presence/reconnect.php")},
+                             false, Notify::SessionLost},
+                      EndRow{"ReconnectErrorPage", sim::Fault{FaultKind::ReconnectErrorPage}, false,
+                             Notify::SessionLost},
+                      EndRow{"EmptyBuddyLists", sim::Fault{FaultKind::EmptyBuddyList}, false,
+                             Notify::SessionLost}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST_F(SessionFixture, GarbageAndHomeRedirectKeepTheSessionGoing)
@@ -326,8 +339,8 @@ TEST_F(LargeDirectory, TwoHundredFiftyFriendsTakeFourRequests)
     ASSERT_EQ(pages.size(), 4);
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(fieldNames(pages[i].form),
-                  (QStringList{"edge_type", "page", "limit", "class", "node_id", "post_form_id", "fb_dtsg",
-                               "post_form_id_source", "__a"}));
+                  (QStringList{"edge_type", "page", "limit", "class", "node_id", "post_form_id",
+                               "fb_dtsg", "post_form_id_source", "__a"}));
         EXPECT_EQ(pages[i].form[1].second, QString::number(i));
     }
     std::lock_guard lock(Session.DataLock);
@@ -344,20 +357,23 @@ TEST_F(SessionFixture, SendResults)
         std::optional<sim::Fault> fault;
         int expected;
     };
-    for (const Row &row : {Row{std::nullopt, SendOk}, Row{sim::Fault{FaultKind::NotOnline}, SendNotOnline},
-                           Row{sim::Fault{FaultKind::DropConnection, QStringLiteral("www"), QStringLiteral("/ajax/chat/send.php")},
-                               SendFailed}}) {
+    for (const Row &row :
+         {Row{std::nullopt, SendOk}, Row{sim::Fault{FaultKind::NotOnline}, SendNotOnline},
+          Row{sim::Fault{FaultKind::DropConnection, QStringLiteral("www"),
+                         QStringLiteral("/ajax/chat/send.php")},
+              SendFailed}}) {
         sim.clearFaults();
         if (row.fault)
             sim.addFault(*row.fault);
-        EXPECT_EQ(SendChatMessage(QStringLiteral("4294967301"), QStringLiteral("ping")), row.expected);
+        EXPECT_EQ(SendChatMessage(QStringLiteral("4294967301"), QStringLiteral("ping")),
+                  row.expected);
     }
     sim.clearFaults();
     const auto sends = requestsTo(QStringLiteral("/ajax/chat/send.php"));
     ASSERT_FALSE(sends.isEmpty());
     EXPECT_EQ(fieldNames(sends.first().form),
-              (QStringList{"msg_text", "msg_id", "client_time", "to", "popped_out", "num_tabs", "post_form_id", "fb_dtsg",
-                           "post_form_id_source", "__a"}));
+              (QStringList{"msg_text", "msg_id", "client_time", "to", "popped_out", "num_tabs",
+                           "post_form_id", "fb_dtsg", "post_form_id_source", "__a"}));
     EXPECT_TRUE(ClearHistory(QStringLiteral("4294967301")));
     EXPECT_EQ(fieldNames(requestsTo(QStringLiteral("/ajax/chat/settings.php")).last().form),
               (QStringList{"clear_history_id", "post_form_id", "post_form_id_source"}));
@@ -371,16 +387,32 @@ TEST_F(SessionFixture, StatusWallPrivateMessageAndFriendListRequests)
     EXPECT_TRUE(SendPrivateMessage(QStringLiteral("1000321"), QStringLiteral("body"), QString()));
     const auto updates = requestsTo(QStringLiteral("/ajax/updatestatus.php"));
     ASSERT_EQ(updates.size(), 2);
-    EXPECT_EQ(fieldNames(updates[0].form),
-              (QStringList{"action", "home_tab_id", "profile_id", "status", "target_id", "app_id", "privacy_data[value]",
-                           "privacy_data[friends]", "privacy_data[list_anon]", "privacy_data[list_x_anon]", "composer_id",
-                           "hey_kid_im_a_composer", "display_context", "mentions_suggest", "post_form_id", "fb_dtsg",
-                           "_log_display_context", "ajax_log", "post_form_id_source", "__a"}));
+    EXPECT_EQ(fieldNames(updates[0].form), (QStringList{"action",
+                                                        "home_tab_id",
+                                                        "profile_id",
+                                                        "status",
+                                                        "target_id",
+                                                        "app_id",
+                                                        "privacy_data[value]",
+                                                        "privacy_data[friends]",
+                                                        "privacy_data[list_anon]",
+                                                        "privacy_data[list_x_anon]",
+                                                        "composer_id",
+                                                        "hey_kid_im_a_composer",
+                                                        "display_context",
+                                                        "mentions_suggest",
+                                                        "post_form_id",
+                                                        "fb_dtsg",
+                                                        "_log_display_context",
+                                                        "ajax_log",
+                                                        "post_form_id_source",
+                                                        "__a"}));
     EXPECT_EQ(fieldNames(updates[1].form),
-              (QStringList{"action", "profile_id", "status", "target_id", "app_id", "composer_id", "display_context",
-                           "mentions_suggest", "post_form_id", "fb_dtsg", "_log_display_context", "ajax_log",
-                           "post_form_id_source", "__a"}));
-    const auto pm = requestsTo(QStringLiteral("/ajax/gigaboxx/endpoint/MessageComposerEndpoint.php"));
+              (QStringList{"action", "profile_id", "status", "target_id", "app_id", "composer_id",
+                           "display_context", "mentions_suggest", "post_form_id", "fb_dtsg",
+                           "_log_display_context", "ajax_log", "post_form_id_source", "__a"}));
+    const auto pm =
+        requestsTo(QStringLiteral("/ajax/gigaboxx/endpoint/MessageComposerEndpoint.php"));
     ASSERT_EQ(pm.size(), 1);
     EXPECT_EQ(pm[0].form[1], (QPair<QString, QString>{QStringLiteral("subject"), QString()}));
     EXPECT_TRUE(pm[0].form[2].first.startsWith(QStringLiteral("ids_")));

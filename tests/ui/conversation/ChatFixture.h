@@ -21,10 +21,12 @@
 namespace parloo::test {
 
 // Processes events until the condition holds or five seconds have passed.
-inline bool WaitFor(const std::function<bool()> &condition, int ms = 5000) {
+inline bool WaitFor(const std::function<bool()> &condition, int ms = 5000)
+{
     QDeadlineTimer deadline(ms);
     while (!condition()) {
-        if (deadline.hasExpired()) return false;
+        if (deadline.hasExpired())
+            return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
@@ -37,16 +39,19 @@ public:
         QString text;
     };
 
-    int SendChatMessage(const QString &to, const QString &text) override {
+    int SendChatMessage(const QString &to, const QString &text) override
+    {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_gateCv.wait(lock, [this] { return m_gateOpen; });
         m_sent.push_back({to, text});
-        if (m_results.empty()) return 1;
+        if (m_results.empty())
+            return 1;
         const int r = m_results.front();
         m_results.pop_front();
         return r;
     }
-    bool ClearHistory(const QString &id) override {
+    bool ClearHistory(const QString &id) override
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_cleared.push_back(id);
         return true;
@@ -55,22 +60,26 @@ public:
     QImage BuddyPicture(const QString &) override { return {}; }
 
     // Results of the next SendChatMessage calls (1 when none is left).
-    void Script(std::initializer_list<int> results) {
+    void Script(std::initializer_list<int> results)
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_results.insert(m_results.end(), results);
     }
-    void SetGate(bool open) {
+    void SetGate(bool open)
+    {
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             m_gateOpen = open;
         }
         m_gateCv.notify_all();
     }
-    std::vector<Sent> SentMessages() {
+    std::vector<Sent> SentMessages()
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_sent;
     }
-    QStringList Cleared() {
+    QStringList Cleared()
+    {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_cleared;
     }
@@ -103,11 +112,13 @@ public:
 
 class FakeSettings : public ChatWindowSettings {
 public:
-    void LoadChatWindowSize(int &w, int &h) override {
+    void LoadChatWindowSize(int &w, int &h) override
+    {
         w = width;
         h = height;
     }
-    void SaveChatWindowSize(int w, int h) override {
+    void SaveChatWindowSize(int w, int h) override
+    {
         width = w;
         height = h;
     }
@@ -117,7 +128,8 @@ public:
 
 class FakePrompts : public ConversationPrompts {
 public:
-    bool AskYesNo(QWidget *, const QString &text) override {
+    bool AskYesNo(QWidget *, const QString &text) override
+    {
         questions << text;
         return answer;
     }
@@ -132,7 +144,8 @@ public:
 
 class ChatWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         Options = TOption{};
         Options.IsSoundMessage = false;
         {
@@ -145,18 +158,22 @@ protected:
         ASSERT_TRUE(m_data.isValid());
         ChatRendering rendering;
         rendering.env.dataFolder = m_data.path();
-        rendering.env.emoticonFolderUrl = EmoticonFolderUrl(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+        rendering.env.emoticonFolderUrl =
+            EmoticonFolderUrl(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
         window = std::make_unique<TChatDlg>(service, host, settings, rendering, &prompts);
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         service.SetGate(true);
         window.reset();
         Options = TOption{};
     }
 
     // A page for an online buddy, captioned with the name.
-    TConversationPage *OpenOnline(const QString &id, const QString &name) {
-        TConversationPage *page = window->OpenConversationPage(id, name + QStringLiteral("  is online."));
+    TConversationPage *OpenOnline(const QString &id, const QString &name)
+    {
+        TConversationPage *page =
+            window->OpenConversationPage(id, name + QStringLiteral("  is online."));
         window->SetPageCaption(page, name);
         return page;
     }

@@ -18,9 +18,15 @@ namespace {
 
 class ProtocolService : public ConversationService {
 public:
-    int SendChatMessage(const QString &to, const QString &text) override { return parloo::SendChatMessage(to, text); }
+    int SendChatMessage(const QString &to, const QString &text) override
+    {
+        return parloo::SendChatMessage(to, text);
+    }
     bool ClearHistory(const QString &id) override { return parloo::ClearHistory(id); }
-    void EndSessionAfterFailedSends() override { EndSession(Notify::SessionLost, WorkerRole::Other); }
+    void EndSessionAfterFailedSends() override
+    {
+        EndSession(Notify::SessionLost, WorkerRole::Other);
+    }
     QImage BuddyPicture(const QString &) override { return {}; }
 };
 
@@ -30,20 +36,25 @@ class WindowFrontEnd : public SessionEvents {
 public:
     WindowFrontEnd(Recorder &rec, TChatDlg &window) : m_rec(rec), m_window(window) {}
     void post(int group, int event) override { m_rec.post(group, event); }
-    void typingNotice(uint32_t low, uint32_t high) override { TChatDlg::PostTypingNotice(&m_window, low, high); }
-    void MessageArrived(std::unique_ptr<TMSg> msg) override {
-        if (Session.StopRequested) return;
+    void typingNotice(uint32_t low, uint32_t high) override
+    {
+        TChatDlg::PostTypingNotice(&m_window, low, high);
+    }
+    void MessageArrived(std::unique_ptr<TMSg> msg) override
+    {
+        if (Session.StopRequested)
+            return;
         TMSg m = *msg;
         TChatDlg *window = &m_window;
         QMetaObject::invokeMethod(
             window,
             [window, m] {
-                TConversationPage *page =
-                    window->OpenConversationPage(m.FromId, m.FromName + QStringLiteral("  is online."));
+                TConversationPage *page = window->OpenConversationPage(
+                    m.FromId, m.FromName + QStringLiteral("  is online."));
                 window->SetPageCaption(page, m.FromName);
                 page->Label1->setEnabled(true);
-                window->Renderer().AppendMessage(*page->WebBrowser1, m.FromId, m.FromName, m.Text, m.Time,
-                                                 m.IsLive, m.IsHistory);
+                window->Renderer().AppendMessage(*page->WebBrowser1, m.FromId, m.FromName, m.Text,
+                                                 m.Time, m.IsLive, m.IsHistory);
             },
             Qt::QueuedConnection);
     }
@@ -55,7 +66,8 @@ private:
 
 class ChatWindowE2E : public SessionFixture {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SessionFixture::SetUp();
         Options = TOption{};
         Options.IsSoundMessage = false;
@@ -66,7 +78,8 @@ protected:
         front = std::make_unique<WindowFrontEnd>(rec, *window);
         Session.MainWindow = front.get();
     }
-    void TearDown() override {
+    void TearDown() override
+    {
         JoinAllWorkers();
         window.reset();
         SessionFixture::TearDown();
@@ -83,21 +96,25 @@ protected:
 
 }  // namespace
 
-TEST_F(ChatWindowE2E, TypedMessageReachesTheBuddyAndHisMessageShowsInThePage) {
+TEST_F(ChatWindowE2E, TypedMessageReachesTheBuddyAndHisMessageShowsInThePage)
+{
     signInFully();
     QString buddy;
     for (const QString &id : sim.onlineIds())
-        if (id != me.id) buddy = id;
+        if (id != me.id)
+            buddy = id;
     ASSERT_FALSE(buddy.isEmpty());
 
-    TConversationPage *page = window->OpenConversationPage(buddy, QStringLiteral("Buddy  is online."));
+    TConversationPage *page =
+        window->OpenConversationPage(buddy, QStringLiteral("Buddy  is online."));
     window->SetPageCaption(page, QStringLiteral("Buddy"));
     page->btnBold->click();
     QTest::keyClicks(page->RichEdit1, QStringLiteral("hi"));
     page->btnBold->click();
     QTest::keyClicks(page->RichEdit1, QStringLiteral(" there <3"));
     QTest::keyClick(page->RichEdit1, Qt::Key_Return);
-    ASSERT_TRUE(WaitFor([&] { return window->StatusText() == QStringLiteral("Message sent."); }, 10000))
+    ASSERT_TRUE(
+        WaitFor([&] { return window->StatusText() == QStringLiteral("Message sent."); }, 10000))
         << window->StatusText().toStdString();
     const QList<sim::Action> sent = sim.actions(QStringLiteral("message"));
     ASSERT_FALSE(sent.isEmpty());
@@ -105,8 +122,12 @@ TEST_F(ChatWindowE2E, TypedMessageReachesTheBuddyAndHisMessageShowsInThePage) {
     EXPECT_EQ(sent.last().field(QStringLiteral("text")), QStringLiteral(" *hi*  there <3"));
 
     ASSERT_TRUE(sim.injectMessage(buddy, me.id, QStringLiteral("reply from the buddy")));
-    ASSERT_TRUE(WaitFor([&] { return page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("reply from the buddy")); },
-                        10000));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            return page->WebBrowser1->GetDisplayBody().contains(
+                QStringLiteral("reply from the buddy"));
+        },
+        10000));
     EXPECT_TRUE(page->WebBrowser1->toPlainText().contains(QStringLiteral("reply from the buddy")));
 
     QFile log(window->ChatLogPathOf(buddy));

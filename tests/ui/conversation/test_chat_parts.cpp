@@ -14,14 +14,15 @@
 
 namespace parloo::test {
 
-TEST(ConversationDisplay, OnlyWebLinksLeaveTheProgram) {
+TEST(ConversationDisplay, OnlyWebLinksLeaveTheProgram)
+{
     TConversationDisplay display;
     QList<QUrl> opened;
     display.SetUrlOpener([&](const QUrl &u) { opened << u; });
     const char *rows[][2] = {
-        {"http://example.com/a", "1"},       {"https://example.com/", "1"}, {"HTTPS://example.com/", "1"},
-        {"file:///etc/passwd", "0"},         {"javascript:alert(1)", "0"},  {"ftp://example.com/", "0"},
-        {"http:///nohost", "0"},             {"mailto:a@b.c", "0"},
+        {"http://example.com/a", "1"}, {"https://example.com/", "1"}, {"HTTPS://example.com/", "1"},
+        {"file:///etc/passwd", "0"},   {"javascript:alert(1)", "0"},  {"ftp://example.com/", "0"},
+        {"http:///nohost", "0"},       {"mailto:a@b.c", "0"},
     };
     for (const auto &row : rows) {
         opened.clear();
@@ -30,7 +31,8 @@ TEST(ConversationDisplay, OnlyWebLinksLeaveTheProgram) {
     }
 }
 
-TEST(ConversationDisplay, AppendingKeepsTheSourceAndTheView) {
+TEST(ConversationDisplay, AppendingKeepsTheSourceAndTheView)
+{
     TConversationDisplay display;
     display.WriteDisplay(QString());
     EXPECT_TRUE(display.HasDocument());
@@ -38,7 +40,8 @@ TEST(ConversationDisplay, AppendingKeepsTheSourceAndTheView) {
     display.AppendDisplay(kDisplayHead, QStringLiteral("<b>first</b><br />"), kDisplayTail);
     display.AppendDisplay(kDisplayHead, QStringLiteral("second &lt;x&gt;<br />"), kDisplayTail);
     EXPECT_EQ(display.GetDisplayBody(), QStringLiteral("<b>first</b><br />second &lt;x&gt;<br />"));
-    EXPECT_EQ(display.Source(), QString(kDisplayHead) + display.GetDisplayBody() + QString(kDisplayTail));
+    EXPECT_EQ(display.Source(),
+              QString(kDisplayHead) + display.GetDisplayBody() + QString(kDisplayTail));
     EXPECT_TRUE(display.toPlainText().contains(QStringLiteral("first")));
     EXPECT_TRUE(display.toPlainText().contains(QStringLiteral("second <x>")));
 
@@ -47,17 +50,26 @@ TEST(ConversationDisplay, AppendingKeepsTheSourceAndTheView) {
     EXPECT_TRUE(display.toPlainText().trimmed().isEmpty());
 }
 
-TEST(ConversationDisplay, LoadsNoPicturesButTheEmoticons) {
+TEST(ConversationDisplay, LoadsNoPicturesButTheEmoticons)
+{
     struct Probe : TConversationDisplay {
         using TConversationDisplay::loadResource;
     } display;
-    const QString folder = EmoticonFolderUrl(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
+    const QString folder =
+        EmoticonFolderUrl(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     display.SetPictureFolderUrl(folder);
-    EXPECT_FALSE(display.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("file:///etc/hostname"))).isValid());
-    EXPECT_FALSE(display.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("http://127.0.0.1:1/x.png"))).isValid());
+    EXPECT_FALSE(display
+                     .loadResource(QTextDocument::ImageResource,
+                                   QUrl(QStringLiteral("file:///etc/hostname")))
+                     .isValid());
+    EXPECT_FALSE(display
+                     .loadResource(QTextDocument::ImageResource,
+                                   QUrl(QStringLiteral("http://127.0.0.1:1/x.png")))
+                     .isValid());
 }
 
-TEST(ChatInput, HoldsAtMostAThousandCharacters) {
+TEST(ChatInput, HoldsAtMostAThousandCharacters)
+{
     struct Probe : TChatInput {
         using TChatInput::insertFromMimeData;
     } input;
@@ -72,7 +84,8 @@ TEST(ChatInput, HoldsAtMostAThousandCharacters) {
     EXPECT_EQ(input.toPlainText(), QStringLiteral("pasted"));
 }
 
-TEST(EmoticonPicker, HidesWhenItLosesActivation) {
+TEST(EmoticonPicker, HidesWhenItLosesActivation)
+{
     QWidget target;
     Tfrmemot picker(&target);
     EXPECT_EQ(picker.size(), QSize(235, 97));
@@ -84,7 +97,8 @@ TEST(EmoticonPicker, HidesWhenItLosesActivation) {
     EXPECT_TRUE(picker.PendingEmoticon().isEmpty()) << "nothing chosen";
 }
 
-TEST(ChatLogViewer, ShowsTheNamedLogAndKeepsItOnReactivation) {
+TEST(ChatLogViewer, ShowsTheNamedLogAndKeepsItOnReactivation)
+{
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("100200.htm"));
     ChatLogWriter writer;
@@ -96,7 +110,8 @@ TEST(ChatLogViewer, ShowsTheNamedLogAndKeepsItOnReactivation) {
     ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("<font>Bob: two<br /></font>")));
     QEvent activate(QEvent::WindowActivate);
     QCoreApplication::sendEvent(&viewer, &activate);
-    EXPECT_FALSE(viewer.WebBrowser1->GetDisplayBody().contains(QStringLiteral("two"))) << "tag 0: no reload";
+    EXPECT_FALSE(viewer.WebBrowser1->GetDisplayBody().contains(QStringLiteral("two")))
+        << "tag 0: no reload";
 
     viewer.ShowLog(dir.filePath(QStringLiteral("missing.htm")), QStringLiteral("x"));
     EXPECT_TRUE(viewer.WebBrowser1->GetDisplayBody().isEmpty());

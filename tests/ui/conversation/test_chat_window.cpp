@@ -17,15 +17,19 @@
 
 namespace parloo::test {
 
-void ChatWindowTest::Send(TConversationPage *page, const QString &text) {
+void ChatWindowTest::Send(TConversationPage *page, const QString &text)
+{
     const int endsBefore = service.EndSessions();
-    if (!text.isEmpty()) QTest::keyClicks(page->RichEdit1, text);
+    if (!text.isEmpty())
+        QTest::keyClicks(page->RichEdit1, text);
     QTest::keyClick(page->RichEdit1, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return !window->RequestsRunning(); }));
-    ASSERT_TRUE(WaitFor([&] { return !page->RichEdit1->isReadOnly() || service.EndSessions() > endsBefore; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return !page->RichEdit1->isReadOnly() || service.EndSessions() > endsBefore; }));
 }
 
-TEST_F(ChatWindowTest, OpeningAPageTwiceReturnsItUnchanged) {
+TEST_F(ChatWindowTest, OpeningAPageTwiceReturnsItUnchanged)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     EXPECT_EQ(window->ActiveDisplay(), page->WebBrowser1);
     EXPECT_TRUE(page->RichEdit1->isEnabled());
@@ -46,7 +50,8 @@ TEST_F(ChatWindowTest, OpeningAPageTwiceReturnsItUnchanged) {
     EXPECT_FALSE(offline->RichEdit1->isEnabled()) << "input only for an online buddy";
 }
 
-TEST_F(ChatWindowTest, TabImagesFollowArrivalsActivationAndPresence) {
+TEST_F(ChatWindowTest, TabImagesFollowArrivalsActivationAndPresence)
+{
     TConversationPage *a = OpenOnline("200", "Bob");
     TConversationPage *b = OpenOnline("300", "Ann");
     window->SetActivePageFromCode(a);
@@ -64,7 +69,8 @@ TEST_F(ChatWindowTest, TabImagesFollowArrivalsActivationAndPresence) {
     EXPECT_EQ(window->PageImage(b), TChatDlg::ImageOnlineRead);
 }
 
-TEST_F(ChatWindowTest, EnterSendsShiftEnterSendsCtrlEnterBreaksTheLine) {
+TEST_F(ChatWindowTest, EnterSendsShiftEnterSendsCtrlEnterBreaksTheLine)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     Send(page, QString());
     EXPECT_TRUE(service.SentMessages().empty()) << "an empty input sends nothing";
@@ -80,7 +86,8 @@ TEST_F(ChatWindowTest, EnterSendsShiftEnterSendsCtrlEnterBreaksTheLine) {
     EXPECT_EQ(page->RichEdit1->toPlainText(), QStringLiteral("one\ntwo"));
 
     QTest::keyClick(page->RichEdit1, Qt::Key_Return, Qt::ShiftModifier);
-    ASSERT_TRUE(WaitFor([&] { return !service.SentMessages().empty() && !window->RequestsRunning(); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return !service.SentMessages().empty() && !window->RequestsRunning(); }));
     ASSERT_TRUE(WaitFor([&] { return !page->RichEdit1->isReadOnly(); }));
     ASSERT_EQ(service.SentMessages().size(), 1u);
     EXPECT_EQ(service.SentMessages()[0].to, QStringLiteral("200"));
@@ -92,7 +99,8 @@ TEST_F(ChatWindowTest, EnterSendsShiftEnterSendsCtrlEnterBreaksTheLine) {
     EXPECT_TRUE(QFile::exists(window->ChatLogPathOf("200")));
 }
 
-TEST_F(ChatWindowTest, BoldStaysOnAfterASend) {
+TEST_F(ChatWindowTest, BoldStaysOnAfterASend)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     page->btnBold->click();
     EXPECT_EQ(ButtonTag(page->btnBold), 1);
@@ -110,7 +118,8 @@ TEST_F(ChatWindowTest, BoldStaysOnAfterASend) {
     EXPECT_EQ(page->RichEdit1->Tag, 2);
 }
 
-TEST_F(ChatWindowTest, SendingWhileSignedOutDisablesSend) {
+TEST_F(ChatWindowTest, SendingWhileSignedOutDisablesSend)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     host.signedIn = false;
     QTest::keyClicks(page->RichEdit1, QStringLiteral("hello"));
@@ -120,7 +129,8 @@ TEST_F(ChatWindowTest, SendingWhileSignedOutDisablesSend) {
     EXPECT_TRUE(service.SentMessages().empty());
 }
 
-TEST_F(ChatWindowTest, TheWindowKeepsRunningWhileASendWaits) {
+TEST_F(ChatWindowTest, TheWindowKeepsRunningWhileASendWaits)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     service.SetGate(false);
     QTest::keyClicks(page->RichEdit1, QStringLiteral("slow"));
@@ -129,7 +139,8 @@ TEST_F(ChatWindowTest, TheWindowKeepsRunningWhileASendWaits) {
     EXPECT_FALSE(page->CancelBtn->isEnabled());
     // The interface thread is free: other notices are handled meanwhile.
     TChatDlg::PostTypingNotice(window.get(), 200, 0);
-    ASSERT_TRUE(WaitFor([&] { return window->StatusText() == QStringLiteral("Bob is typing message..."); }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return window->StatusText() == QStringLiteral("Bob is typing message..."); }));
     service.SetGate(true);
     ASSERT_TRUE(WaitFor([&] { return !page->RichEdit1->isReadOnly(); }));
     EXPECT_TRUE(page->CancelBtn->isEnabled());
@@ -147,11 +158,14 @@ struct FailureCase {
 
 class SendFailures : public ChatWindowTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(SendFailures, ThreeFailedSendsInARowSignOut) {
+TEST_P(SendFailures, ThreeFailedSendsInARowSignOut)
+{
     const FailureCase &c = GetParam();
     TConversationPage *page = OpenOnline("200", "Bob");
-    for (int r : c.answers) service.Script({r});
-    for (int i = 0; i < c.sends; ++i) Send(page, QStringLiteral("m%1").arg(i));
+    for (int r : c.answers)
+        service.Script({r});
+    for (int i = 0; i < c.sends; ++i)
+        Send(page, QStringLiteral("m%1").arg(i));
     ASSERT_TRUE(WaitFor([&] { return service.EndSessions() == c.signOuts; }));
     EXPECT_EQ(window->ConsecutiveFailures(), c.failuresAfter);
     if (c.signOuts) {
@@ -171,41 +185,52 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"two_failures", {0, 0, 0, 0}, 2, 0, 2}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SendFailures, FailedSendShowsTheNotice) {
+TEST_F(SendFailures, FailedSendShowsTheNotice)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     service.Script({0, 0});
     Send(page, QStringLiteral("x"));
     EXPECT_EQ(service.SentMessages().size(), 2u) << "one retry";
-    EXPECT_EQ(window->StatusText(), QStringLiteral("No reponsding from server. Send message fail!"));
+    EXPECT_EQ(window->StatusText(),
+              QStringLiteral("No reponsding from server. Send message fail!"));
 }
 
-TEST_F(ChatWindowTest, BuddyNoLongerOnlineShowsTheNoticeAndMovesHimOffline) {
+TEST_F(ChatWindowTest, BuddyNoLongerOnlineShowsTheNoticeAndMovesHimOffline)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     service.Script({2});
     Send(page, QStringLiteral("are you there"));
     EXPECT_EQ(host.movedOffline, QStringList{QStringLiteral("200")});
-    EXPECT_TRUE(page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("is no longer online")));
+    EXPECT_TRUE(
+        page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("is no longer online")));
     EXPECT_TRUE(page->RichEdit1->toPlainText().isEmpty());
 }
 
-TEST_F(ChatWindowTest, TheFourthPagePostsTheChattingStatusOncePerSession) {
+TEST_F(ChatWindowTest, TheFourthPagePostsTheChattingStatusOncePerSession)
+{
     Options.PostUsageStatus = true;
     QList<TConversationPage *> pages;
-    for (int i = 0; i < 5; ++i) pages << OpenOnline(QString::number(200 + i), QStringLiteral("B%1").arg(i));
+    for (int i = 0; i < 5; ++i)
+        pages << OpenOnline(QString::number(200 + i), QStringLiteral("B%1").arg(i));
     Send(pages[0], QStringLiteral("five pages"));
     EXPECT_TRUE(host.statuses.isEmpty()) << "only with exactly four pages";
     window->CloseAllPages();
-    for (int i = 0; i < 4; ++i) pages[i] = OpenOnline(QString::number(200 + i), QStringLiteral("B%1").arg(i));
+    for (int i = 0; i < 4; ++i)
+        pages[i] = OpenOnline(QString::number(200 + i), QStringLiteral("B%1").arg(i));
     Send(pages[3], QStringLiteral("four"));
     Send(pages[2], QStringLiteral("again"));
     ASSERT_EQ(host.statuses.size(), 1);
-    EXPECT_EQ(host.statuses[0], QStringLiteral("Me is chatting with 4 friends using Parloo for Facebook (http://www.parloo.example)"));
+    EXPECT_EQ(
+        host.statuses[0],
+        QStringLiteral(
+            "Me is chatting with 4 friends using Parloo for Facebook (http://www.parloo.example)"));
     window->ClearChattingStatusPosted();
     Send(pages[1], QStringLiteral("new session"));
     EXPECT_EQ(host.statuses.size(), 2);
 }
 
-TEST_F(ChatWindowTest, TypingNoticeNamesTheBuddyButNeverTheUser) {
+TEST_F(ChatWindowTest, TypingNoticeNamesTheBuddyButNeverTheUser)
+{
     TConversationPage *bob = OpenOnline("200", "Bob");
     OpenOnline("100", "Me myself");
     TConversationPage *big = OpenOnline("5000000000", "Big");
@@ -229,7 +254,8 @@ TEST_F(ChatWindowTest, TypingNoticeNamesTheBuddyButNeverTheUser) {
     }
 }
 
-TEST_F(ChatWindowTest, CtrlDigitSelectsPagesWithoutThePageChangeSteps) {
+TEST_F(ChatWindowTest, CtrlDigitSelectsPagesWithoutThePageChangeSteps)
+{
     struct Row {
         int pages;
         Qt::Key key;
@@ -244,19 +270,23 @@ TEST_F(ChatWindowTest, CtrlDigitSelectsPagesWithoutThePageChangeSteps) {
     };
     for (const Row &row : rows) {
         window->CloseAllPages();
-        for (int i = 0; i < row.pages; ++i) OpenOnline(QString::number(300 + i), QStringLiteral("P%1").arg(i));
+        for (int i = 0; i < row.pages; ++i)
+            OpenOnline(QString::number(300 + i), QStringLiteral("P%1").arg(i));
         window->SetActivePageFromCode(window->Page(0));
         window->setWindowTitle(QStringLiteral("before"));
         QTest::keyClick(window->Page(0)->RichEdit1, row.key, row.mods);
-        EXPECT_EQ(window->PageControl1->currentIndex(), row.expected) << row.pages << " " << row.key;
+        EXPECT_EQ(window->PageControl1->currentIndex(), row.expected)
+            << row.pages << " " << row.key;
         EXPECT_EQ(window->windowTitle(), QStringLiteral("before")) << "no page-change steps";
         if (row.expected != 0) {
-            EXPECT_TRUE(window->Page(0)->RichEdit1->toPlainText().isEmpty()) << "a handled key never reaches the input";
+            EXPECT_TRUE(window->Page(0)->RichEdit1->toPlainText().isEmpty())
+                << "a handled key never reaches the input";
         }
     }
 }
 
-TEST_F(ChatWindowTest, ShortcutsRunTheActions) {
+TEST_F(ChatWindowTest, ShortcutsRunTheActions)
+{
     window->ApplyChatShortcuts(DefaultHotkeys());
     TConversationPage *a = OpenOnline("200", "Bob");
     TConversationPage *b = OpenOnline("300", "Ann");
@@ -285,14 +315,17 @@ TEST_F(ChatWindowTest, ShortcutsRunTheActions) {
     window->ApplyChatShortcuts(table);
     EXPECT_FALSE(window->RunShortcutAction('B', 2));
     EXPECT_TRUE(window->Action(TChatDlg::Bold)->shortcut().isEmpty());
-    EXPECT_EQ(window->Action(TChatDlg::Underline)->shortcut(), QKeySequence(QStringLiteral("Ctrl+U")));
+    EXPECT_EQ(window->Action(TChatDlg::Underline)->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+U")));
     b->btnBold->setEnabled(false);
-    window->ApplyChatShortcuts(std::array<uint16_t, TChatDlg::ActionCount>{0, 0, 0, 0, 0, 0x4000 | 'B', 0, 0});
+    window->ApplyChatShortcuts(
+        std::array<uint16_t, TChatDlg::ActionCount>{0, 0, 0, 0, 0, 0x4000 | 'B', 0, 0});
     EXPECT_TRUE(window->RunShortcutAction('B', 2));
     EXPECT_EQ(ButtonTag(b->btnBold), 0) << "a disabled button is not clicked";
 }
 
-TEST_F(ChatWindowTest, PickerInsertsTheCodeWithBlanksAndReplacesTheSelection) {
+TEST_F(ChatWindowTest, PickerInsertsTheCodeWithBlanksAndReplacesTheSelection)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     Tfrmemot *picker = window->EmoticonPicker();
     ASSERT_EQ(picker->findChildren<QToolButton *>().size(), Tfrmemot::ButtonCount);
@@ -316,7 +349,8 @@ TEST_F(ChatWindowTest, PickerInsertsTheCodeWithBlanksAndReplacesTheSelection) {
     EXPECT_EQ(page->RichEdit1->toPlainText(), QStringLiteral("ab <3 ef"));
 }
 
-TEST_F(ChatWindowTest, ClosingTheWindowWithAutoClearEmptiesEveryConversation) {
+TEST_F(ChatWindowTest, ClosingTheWindowWithAutoClearEmptiesEveryConversation)
+{
     Options.AutoClearHistory = true;
     TConversationPage *talked = OpenOnline("200", "Bob");
     TConversationPage *silent = OpenOnline("300", "Ann");
@@ -334,7 +368,8 @@ TEST_F(ChatWindowTest, ClosingTheWindowWithAutoClearEmptiesEveryConversation) {
     (void)silent;
 }
 
-TEST_F(ChatWindowTest, ClosingTheWindowWithoutAutoClearKeepsEverything) {
+TEST_F(ChatWindowTest, ClosingTheWindowWithoutAutoClearKeepsEverything)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     Send(page, QStringLiteral("hello"));
     window->show();
@@ -344,7 +379,8 @@ TEST_F(ChatWindowTest, ClosingTheWindowWithoutAutoClearKeepsEverything) {
     EXPECT_TRUE(service.Cleared().isEmpty());
 }
 
-TEST_F(ChatWindowTest, TheCloseButtonFreesThePageAndTheLastOneHidesTheWindow) {
+TEST_F(ChatWindowTest, TheCloseButtonFreesThePageAndTheLastOneHidesTheWindow)
+{
     for (bool autoClear : {false, true}) {
         Options.AutoClearHistory = autoClear;
         window->CloseAllPages();
@@ -367,14 +403,16 @@ TEST_F(ChatWindowTest, TheCloseButtonFreesThePageAndTheLastOneHidesTheWindow) {
     }
 }
 
-TEST_F(ChatWindowTest, TheClearLinkAsksAndEmptiesTheConversation) {
+TEST_F(ChatWindowTest, TheClearLinkAsksAndEmptiesTheConversation)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     Send(page, QStringLiteral("hello"));
     const QString log = window->ChatLogPathOf("200");
 
     prompts.answer = false;
     page->TntLabel1->clicked();
-    EXPECT_EQ(prompts.questions.last(), QStringLiteral("Are you sure you wish to clear the chat history with Bob?"));
+    EXPECT_EQ(prompts.questions.last(),
+              QStringLiteral("Are you sure you wish to clear the chat history with Bob?"));
     EXPECT_TRUE(page->TntLabel1->isEnabled());
     EXPECT_TRUE(QFile::exists(log));
 
@@ -392,7 +430,8 @@ TEST_F(ChatWindowTest, TheClearLinkAsksAndEmptiesTheConversation) {
     EXPECT_TRUE(page->WebBrowser1->GetDisplayBody().isEmpty());
 }
 
-TEST_F(ChatWindowTest, TheSaveLinkWritesTheDisplayedConversation) {
+TEST_F(ChatWindowTest, TheSaveLinkWritesTheDisplayedConversation)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     prompts.savePath = m_data.filePath(QStringLiteral("saved.html"));
     page->Label1->setEnabled(true);
@@ -412,7 +451,8 @@ TEST_F(ChatWindowTest, TheSaveLinkWritesTheDisplayedConversation) {
     EXPECT_EQ(prompts.notices.size(), 1) << "a failed save is not reported as saved";
 }
 
-TEST_F(ChatWindowTest, TheLogLinkShowsTheBuddysLog) {
+TEST_F(ChatWindowTest, TheLogLinkShowsTheBuddysLog)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     Send(page, QStringLiteral("logged line"));
     page->Label2->clicked();
@@ -425,7 +465,8 @@ TEST_F(ChatWindowTest, TheLogLinkShowsTheBuddysLog) {
     viewer->hide();
 }
 
-TEST_F(ChatWindowTest, TheContextMenuFollowsTheInput) {
+TEST_F(ChatWindowTest, TheContextMenuFollowsTheInput)
+{
     TConversationPage *page = OpenOnline("200", "Bob");
     window->RichEdit1ContextPopup(page);
     EXPECT_FALSE(window->Cut1->isEnabled());
@@ -443,7 +484,8 @@ TEST_F(ChatWindowTest, TheContextMenuFollowsTheInput) {
     EXPECT_EQ(page->RichEdit1->toPlainText(), QStringLiteral("abc"));
 }
 
-TEST_F(ChatWindowTest, WindowSizeComesFromTheSettingsOrHalfTheScreen) {
+TEST_F(ChatWindowTest, WindowSizeComesFromTheSettingsOrHalfTheScreen)
+{
     const QSize screen = window->screen()->size();
     window->show();
     struct Row {

@@ -20,19 +20,42 @@ struct FakeSession : SessionControl {
     QStringList calls;
     QString address = QStringLiteral("127.0.0.1");
     std::mutex m;
-    void note(const QString &c) { std::lock_guard l(m); calls << c; }
-    int count(const QString &c) { std::lock_guard l(m); return calls.count(c); }
+    void note(const QString &c)
+    {
+        std::lock_guard l(m);
+        calls << c;
+    }
+    int count(const QString &c)
+    {
+        std::lock_guard l(m);
+        return calls.count(c);
+    }
     void StartSignInWorker() override { note(QStringLiteral("signin")); }
     void StartBuddyListWorker() override { note(QStringLiteral("buddies")); }
     void StartChannelWorker() override { note(QStringLiteral("channel")); }
     void CloseConnections() override { note(QStringLiteral("close")); }
     void SignOut() override { note(QStringLiteral("signout")); }
-    QString LookUpPublicAddress() override { note(QStringLiteral("lookup")); return address; }
-    void PostToWall(const QString &, const QString &text) override { note(QStringLiteral("wall:") + text); }
+    QString LookUpPublicAddress() override
+    {
+        note(QStringLiteral("lookup"));
+        return address;
+    }
+    void PostToWall(const QString &, const QString &text) override
+    {
+        note(QStringLiteral("wall:") + text);
+    }
     void ShareLink(const QString &) override { note(QStringLiteral("share")); }
     std::function<void(const QString &)> replay;
-    void FetchRecentConversations(const QString &home) override { note(QStringLiteral("history")); if (replay) replay(home); }
-    void ReportError(const QString &code, const QString &) override { note(QStringLiteral("report:") + code); }
+    void FetchRecentConversations(const QString &home) override
+    {
+        note(QStringLiteral("history"));
+        if (replay)
+            replay(home);
+    }
+    void ReportError(const QString &code, const QString &) override
+    {
+        note(QStringLiteral("report:") + code);
+    }
     void StartBannerWorker() override { note(QStringLiteral("banner")); }
     void StopAndJoinWorkers() override { note(QStringLiteral("join")); }
 };
@@ -47,13 +70,28 @@ struct FakeSettings : MainSettings {
     bool NeedsPromotionQuestion(const QString &e) override { return !promotion.contains(e); }
     void StorePromotionAnswer(const QString &e, bool a) override { promotion[e] = a; }
     bool WasAnnouncedToday(const QString &) override { return announcedToday; }
-    void MarkAnnouncedToday(const QString &) override { ++marks; announcedToday = true; }
-    void LoadMainWindowSize(int &width, int &height) override { width = w; height = h; }
-    void SaveMainWindowSize(int width, int height) override { w = width; h = height; }
+    void MarkAnnouncedToday(const QString &) override
+    {
+        ++marks;
+        announcedToday = true;
+    }
+    void LoadMainWindowSize(int &width, int &height) override
+    {
+        width = w;
+        height = h;
+    }
+    void SaveMainWindowSize(int width, int height) override
+    {
+        w = width;
+        h = height;
+    }
 };
 
 struct FakeBoxes : MessageBoxes {
-    struct Shown { QString caption, text; bool question; };
+    struct Shown {
+        QString caption, text;
+        bool question;
+    };
     std::vector<Shown> shown;
     std::deque<bool> answers;
     bool askYesNo(const QString &c, const QString &t, bool) override
@@ -69,10 +107,16 @@ struct FakeBoxes : MessageBoxes {
 };
 
 struct FakeConversations : ConversationView {
-    struct Page { QString caption, status; QStringList messages; int icon = -1; bool formattingDisabled = false; bool online = true; };
+    struct Page {
+        QString caption, status;
+        QStringList messages;
+        int icon = -1;
+        bool formattingDisabled = false;
+        bool online = true;
+    };
     QMap<QString, Page> pages;
     QString active;
-    bool refuse = false;     // OpenConversationPage gives nothing
+    bool refuse = false;  // OpenConversationPage gives nothing
     bool throwOnAppend = false;
     bool visible = false;
     bool focused = false;
@@ -80,24 +124,40 @@ struct FakeConversations : ConversationView {
     QString windowCaption;
     bool OpenConversationPage(const QString &id, const QString &status) override
     {
-        if (refuse) return false;
-        if (!pages.contains(id)) { pages[id].status = status; if (active.isEmpty()) active = id; }
+        if (refuse)
+            return false;
+        if (!pages.contains(id)) {
+            pages[id].status = status;
+            if (active.isEmpty())
+                active = id;
+        }
         return true;
     }
-    void SetPagePresence(const QString &id, bool online) override { presence << id + (online ? "+" : "-"); }
+    void SetPagePresence(const QString &id, bool online) override
+    {
+        presence << id + (online ? "+" : "-");
+    }
     void SetPageCaption(const QString &id, const QString &c) override { pages[id].caption = c; }
     void EnableSaveConversation(const QString &) override {}
     bool HasDisplay(const QString &) override { return true; }
-    QString DisplayBody(const QString &id) override { return pages[id].messages.join(QStringLiteral("<br>")); }
-    void AppendMessage(const QString &id, const QString &, const QString &text, const QString &, bool, bool) override
+    QString DisplayBody(const QString &id) override
     {
-        if (throwOnAppend) throw std::runtime_error("display failed");
+        return pages[id].messages.join(QStringLiteral("<br>"));
+    }
+    void AppendMessage(const QString &id, const QString &, const QString &text, const QString &,
+                       bool, bool) override
+    {
+        if (throwOnAppend)
+            throw std::runtime_error("display failed");
         pages[id].messages << text;
     }
     bool IsActivePage(const QString &id) override { return active == id; }
     void ActivatePage(const QString &id) override { active = id; }
     void SetPageIcon(const QString &id, int i) override { pages[id].icon = i; }
-    void SetFormattingEnabled(bool d, const QString &id) override { pages[id].formattingDisabled = d; }
+    void SetFormattingEnabled(bool d, const QString &id) override
+    {
+        pages[id].formattingDisabled = d;
+    }
     QString ActivePageCaption() override { return pages.value(active).caption; }
     void SetWindowCaption(const QString &c) override { windowCaption = c; }
     void ShowWindow(bool) override { visible = true; }
@@ -106,11 +166,19 @@ struct FakeConversations : ConversationView {
     QWidget *window() override { return nullptr; }
     void ClearStatusText() override {}
     void ClearChattingStatusPosted() override {}
-    void CloseAllPages() override { pages.clear(); active.clear(); visible = false; }
+    void CloseAllPages() override
+    {
+        pages.clear();
+        active.clear();
+        visible = false;
+    }
     void TypingNotice(uint32_t, uint32_t) override {}
     void FocusInput() override {}
     QStringList history;
-    void ShowChatHistory(const QString &id, const QString &caption) override { history << id + "|" + caption; }
+    void ShowChatHistory(const QString &id, const QString &caption) override
+    {
+        history << id + "|" + caption;
+    }
     void Minimize() override {}
 };
 
@@ -120,7 +188,10 @@ struct FakeAlerts : Alerts {
     int flashes = 0;
     int tray = -1;
     bool traySignOut = false;
-    void ShowPresencePopup(const QString &n, const QString &id, bool on) override { popups << n + "|" + id + (on ? "|on" : "|off"); }
+    void ShowPresencePopup(const QString &n, const QString &id, bool on) override
+    {
+        popups << n + "|" + id + (on ? "|on" : "|off");
+    }
     void PlaySoundFile(const QString &) override { ++sounds; }
     void FlashConversation(QWidget *) override { ++flashes; }
     void SetTrayIcon(int i) override { tray = i; }
@@ -131,7 +202,10 @@ struct FakeAlerts : Alerts {
 struct FakeLookup : BuddyLookup {
     QMap<QString, QString> names;
     QStringList marked;
-    QString BuddyNameFromInfo(const QString &id, const QString &) override { return names.value(id); }
+    QString BuddyNameFromInfo(const QString &id, const QString &) override
+    {
+        return names.value(id);
+    }
     void MarkSignOn(const QString &n) override { marked << n; }
 };
 
@@ -180,7 +254,8 @@ struct MainWindowFixture : ::testing::Test {
         tasks.joinAll();
     }
     // Types the account and presses "Sign in".
-    void signIn(const QString &email = QStringLiteral("pat@example.com"), const QString &password = QStringLiteral("pw"))
+    void signIn(const QString &email = QStringLiteral("pat@example.com"),
+                const QString &password = QStringLiteral("pw"))
     {
         settings.promotion[email] = false;
         w->txtEmail->setText(email);

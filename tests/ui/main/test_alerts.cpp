@@ -16,7 +16,8 @@ TEST(PopupTest, ThreePopupsStackUpwardsAndFreeTheirSpace)
     PopupStack stack;
     std::vector<TNotifyDlg *> dlgs;
     for (int i = 0; i < 3; ++i) {
-        auto *d = new TNotifyDlg(stack, QStringLiteral("Buddy %1").arg(i), QString::number(i), true, QString(), {});
+        auto *d = new TNotifyDlg(stack, QStringLiteral("Buddy %1").arg(i), QString::number(i), true,
+                                 QString(), {});
         d->show();
         dlgs.push_back(d);
     }
@@ -47,10 +48,12 @@ TEST(PopupTest, OnlyOnlinePopupsOpenAConversation)
     PopupStack stack;
     std::vector<std::pair<uint32_t, uint32_t>> opened;
     auto open = [&](uint32_t lo, uint32_t hi) { opened.emplace_back(lo, hi); };
-    auto *off = new TNotifyDlg(stack, QStringLiteral("Ann"), QStringLiteral("5"), false, QString(), open);
+    auto *off =
+        new TNotifyDlg(stack, QStringLiteral("Ann"), QStringLiteral("5"), false, QString(), open);
     off->show();
     off->Label1Click();
-    auto *on = new TNotifyDlg(stack, QStringLiteral("Big"), QStringLiteral("4294967301"), true, QString(), open);
+    auto *on = new TNotifyDlg(stack, QStringLiteral("Big"), QStringLiteral("4294967301"), true,
+                              QString(), open);
     on->show();
     on->Label1Click();
     QCoreApplication::processEvents();
@@ -58,7 +61,8 @@ TEST(PopupTest, OnlyOnlinePopupsOpenAConversation)
     EXPECT_EQ(opened[0], std::make_pair(5u, 1u));
     // While signing out a click opens nothing.
     Session.StopRequested = true;
-    auto *late = new TNotifyDlg(stack, QStringLiteral("Cy"), QStringLiteral("7"), true, QString(), open);
+    auto *late =
+        new TNotifyDlg(stack, QStringLiteral("Cy"), QStringLiteral("7"), true, QString(), open);
     late->show();
     late->Label1Click();
     QCoreApplication::processEvents();

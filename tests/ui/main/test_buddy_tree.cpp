@@ -34,18 +34,23 @@ struct TreeFixture : ::testing::Test {
             out << node->child(i)->text(0);
         return out;
     }
-    QTreeWidgetItem *group(const char *name) const { return tree->FindNodeByCaption(tree->onlineGroup(), QString::fromUtf8(name)); }
+    QTreeWidgetItem *group(const char *name) const
+    {
+        return tree->FindNodeByCaption(tree->onlineGroup(), QString::fromUtf8(name));
+    }
 };
 
 }  // namespace
 
 TEST_F(TreeFixture, BuildsBothGroupsInListOrderWithCounts)
 {
-    tree->BuildBuddyTree({QStringLiteral("G7:Work"), QStringLiteral("Oz1:zed"), QStringLiteral("O2: Ann\\u00e9"),
-                          QStringLiteral("X3:Bob"), QStringLiteral("bad line"), QStringLiteral(":nothing")});
+    tree->BuildBuddyTree({QStringLiteral("G7:Work"), QStringLiteral("Oz1:zed"),
+                          QStringLiteral("O2: Ann\\u00e9"), QStringLiteral("X3:Bob"),
+                          QStringLiteral("bad line"), QStringLiteral(":nothing")});
     EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (2)"));
     EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (1)"));
-    EXPECT_EQ(children(tree->onlineGroup()), (QStringList{QStringLiteral("zed"), QStringLiteral("Ann\u00e9")}));
+    EXPECT_EQ(children(tree->onlineGroup()),
+              (QStringList{QStringLiteral("zed"), QStringLiteral("Ann\u00e9")}));
     EXPECT_EQ(BuddyTree::NodeImage(tree->onlineGroup()->child(0)), 0);
     EXPECT_EQ(BuddyTree::NodeImage(tree->offlineGroup()->child(0)), 1);
     EXPECT_EQ(BuddyTree::NodeImage(tree->onlineGroup()), 3);  // expanded
@@ -55,12 +60,14 @@ TEST_F(TreeFixture, BuildsBothGroupsInListOrderWithCounts)
 TEST_F(TreeFixture, GroupModeCountsBuddiesNotGroups)
 {
     Options.GroupsShown = true;
-    tree->BuildBuddyTree({QStringLiteral("G-1:Other friends"), QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"),
-                          QStringLiteral("O2:Bob"), QStringLiteral("O3:Cy:99"), QStringLiteral("X4:Dee")});
+    tree->BuildBuddyTree({QStringLiteral("G-1:Other friends"), QStringLiteral("G7:Work"),
+                          QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob"),
+                          QStringLiteral("O3:Cy:99"), QStringLiteral("X4:Dee")});
     EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (3)"));
     EXPECT_EQ(children(group("Work")), QStringList{QStringLiteral("Ann")});
     // No list id, and a list without a group: both in the catch-all group.
-    EXPECT_EQ(children(group("Other friends")), (QStringList{QStringLiteral("Bob"), QStringLiteral("Cy")}));
+    EXPECT_EQ(children(group("Other friends")),
+              (QStringList{QStringLiteral("Bob"), QStringLiteral("Cy")}));
     EXPECT_EQ(tree->ClassifyBuddyNode(group("Work")), BuddyNodeKind::FriendListGroup);
     EXPECT_EQ(tree->ClassifyBuddyNode(group("Other friends")), BuddyNodeKind::CatchAllGroup);
     EXPECT_EQ(tree->ClassifyBuddyNode(group("Work")->child(0)), BuddyNodeKind::OnlineBuddy);
@@ -99,7 +106,8 @@ TEST_F(TreeFixture, ComingOnlineFromOfflineAndFromTheAnswer)
     lookup.names[QStringLiteral("2")] = QStringLiteral("New\\u0020Pal");
     QStringList update{QStringLiteral("1:-1"), QStringLiteral("2:-1"), QStringLiteral("3:-1")};
     tree->UpdateBuddyTree(update);
-    EXPECT_EQ(children(tree->onlineGroup()), (QStringList{QStringLiteral("Ann"), QStringLiteral("New Pal")}));
+    EXPECT_EQ(children(tree->onlineGroup()),
+              (QStringList{QStringLiteral("Ann"), QStringLiteral("New Pal")}));
     EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (2)"));
     EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (0)"));
     EXPECT_EQ(lookup.marked, QStringList{QStringLiteral("Ann")});
@@ -110,7 +118,8 @@ TEST_F(TreeFixture, ComingOnlineFromOfflineAndFromTheAnswer)
 TEST_F(TreeFixture, MovingFromCatchAllToItsListIsSilent)
 {
     Options.GroupsShown = true;
-    tree->BuildBuddyTree({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"), QStringLiteral("O1:Ann")});
+    tree->BuildBuddyTree(
+        {QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"), QStringLiteral("O1:Ann")});
     lookup.names[QStringLiteral("1")] = QStringLiteral("Ann");
     QStringList update{QStringLiteral("G7:Work"), QStringLiteral("1:7")};
     tree->UpdateBuddyTree(update);
@@ -124,14 +133,16 @@ TEST_F(TreeFixture, MovingFromCatchAllToItsListIsSilent)
 TEST_F(TreeFixture, SortOrders)
 {
     Options.SortList = true;
-    tree->BuildBuddyTree({QStringLiteral("O1:bob"), QStringLiteral("O2:Zed"), QStringLiteral("O3:Amy")});
+    tree->BuildBuddyTree(
+        {QStringLiteral("O1:bob"), QStringLiteral("O2:Zed"), QStringLiteral("O3:Amy")});
     tree->RefreshGroups();
     EXPECT_EQ(children(tree->onlineGroup()),
               (QStringList{QStringLiteral("Amy"), QStringLiteral("Zed"), QStringLiteral("bob")}));
     Options.SortList = false;
     {
         std::lock_guard l(Session.DataLock);
-        Session.SignOnTimes = {QStringLiteral("Amy:5"), QStringLiteral("Zed:90"), QStringLiteral("Amy:500")};
+        Session.SignOnTimes = {QStringLiteral("Amy:5"), QStringLiteral("Zed:90"),
+                               QStringLiteral("Amy:500")};
     }
     tree->RefreshGroups();
     // Most recent first, Amy keeps her first line's stamp, bob has none and goes last.
@@ -153,7 +164,7 @@ TEST_F(TreeFixture, HideOfflineKeepsTheGroupClosedAndCounted)
 namespace {
 struct MenuRow {
     const char *node;  // caption of the node under the mouse, or null
-    int selected;      // how many buddies are selected (the node first)
+    int selected;  // how many buddies are selected (the node first)
     BuddyMenuState expected;
 };
 class MenuStates : public TreeFixture, public ::testing::WithParamInterface<MenuRow> {};
@@ -162,8 +173,9 @@ class MenuStates : public TreeFixture, public ::testing::WithParamInterface<Menu
 TEST_P(MenuStates, FollowTheNodeKindAndSelection)
 {
     Options.GroupsShown = true;
-    tree->BuildBuddyTree({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"),
-                          QStringLiteral("O2:Bob:7"), QStringLiteral("X3:Cy"), QStringLiteral("X4:Dee")});
+    tree->BuildBuddyTree({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"),
+                          QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob:7"),
+                          QStringLiteral("X3:Cy"), QStringLiteral("X4:Dee")});
     const MenuRow row = GetParam();
     widget.clearSelection();
     QTreeWidgetItem *node = nullptr;
@@ -177,7 +189,9 @@ TEST_P(MenuStates, FollowTheNodeKindAndSelection)
         ASSERT_NE(node, nullptr);
         node->setSelected(true);
         if (row.selected > 1)
-            (node->parent() && node->parent()->childCount() > 1 ? node->parent()->child(1) : nullptr)->setSelected(true);
+            (node->parent() && node->parent()->childCount() > 1 ? node->parent()->child(1)
+                                                                : nullptr)
+                ->setSelected(true);
     }
     EXPECT_EQ(tree->MenuStateFor(node), row.expected);
 }
@@ -190,12 +204,14 @@ INSTANTIATE_TEST_SUITE_P(
                       MenuRow{"Ann", 1, {true, true, true, true, true, false, true}},
                       MenuRow{"Ann", 2, {false, false, true, true, false, false, true}},
                       MenuRow{"Work", 1, {false, false, false, false, false, true, false}},
-                      MenuRow{"Others", 1, {}}, MenuRow{"Online", 1, {}}, MenuRow{"Offline", 1, {}}));
+                      MenuRow{"Others", 1, {}}, MenuRow{"Online", 1, {}},
+                      MenuRow{"Offline", 1, {}}));
 
 TEST_F(TreeFixture, OnlyBuddiesOpenConversations)
 {
     Options.GroupsShown = true;
-    tree->BuildBuddyTree({QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"), QStringLiteral("X3:Cy")});
+    tree->BuildBuddyTree(
+        {QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"), QStringLiteral("X3:Cy")});
     EXPECT_TRUE(tree->IsOpenableBuddy(group("Work")->child(0)));
     EXPECT_FALSE(tree->IsOpenableBuddy(group("Work")));
     EXPECT_FALSE(tree->IsOpenableBuddy(tree->offlineGroup()->child(0)));
@@ -222,7 +238,8 @@ TEST_F(TreeFixture, ManyFriendsUpdateInPlace)
 {
     QStringList lines;
     for (int i = 0; i < 5000; ++i)
-        lines << (i < 2000 ? QStringLiteral("O%1:Friend %1").arg(i) : QStringLiteral("X%1:Friend %1").arg(i));
+        lines << (i < 2000 ? QStringLiteral("O%1:Friend %1").arg(i)
+                           : QStringLiteral("X%1:Friend %1").arg(i));
     tree->BuildBuddyTree(lines);
     QStringList update;
     for (int i = 200; i < 2200; ++i)

@@ -15,7 +15,8 @@ using namespace parloo::test;
 
 namespace {
 
-std::unique_ptr<TMSg> Msg(const QString &from, const QString &text, const QString &name = QStringLiteral("Ann"))
+std::unique_ptr<TMSg> Msg(const QString &from, const QString &text,
+                          const QString &name = QStringLiteral("Ann"))
 {
     auto m = std::make_unique<TMSg>();
     m->FromId = from;
@@ -46,8 +47,9 @@ TEST_F(MainWindowFixture, SameTextTwiceIsShownOnce)
     w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("line\\nnext \\u0041 \\\"q\\\"")));
     w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("hi")));
     const auto &page = conversations.pages[QStringLiteral("1")];
-    EXPECT_EQ(page.messages, (QStringList{QStringLiteral("hi"), QStringLiteral("line\n\rnext A \"q\""),
-                                          QStringLiteral("hi")}));
+    EXPECT_EQ(page.messages,
+              (QStringList{QStringLiteral("hi"), QStringLiteral("line\n\rnext A \"q\""),
+                           QStringLiteral("hi")}));
     EXPECT_EQ(page.caption, QStringLiteral("Ann"));
     EXPECT_EQ(page.icon, 0);
     EXPECT_FALSE(page.formattingDisabled);
@@ -109,8 +111,9 @@ TEST_F(MainWindowFixture, PopupClickAfterTheBuddyLeftDoesNothing)
 TEST_F(MainWindowFixture, FriendListWithoutMembersEmptiesIntoCatchAll)
 {
     Options.GroupsShown = true;
-    signInWithBuddies({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"),
-                       QStringLiteral("O2:Bob:7"), QStringLiteral("O3:Cy")});
+    signInWithBuddies({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"),
+                       QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob:7"),
+                       QStringLiteral("O3:Cy")});
     BuddyTree *t = w->buddyTree();
     w->WMCopyData(QStringLiteral("7"), QStringLiteral("Trabajo \u00e9\u4e2d"), {});
     QTreeWidgetItem *work = t->FindBuddyNode(t->onlineGroup(), QStringLiteral("7"));
@@ -196,10 +199,17 @@ TEST_P(MessagePaths, WorkerReturnsOnEveryPath)
     MainWindowSink sink(w.get(), {});
     QtSessionEvents events(w.get(), &sink);
     switch (GetParam()) {
-    case Path::StopRequested: Session.StopRequested = true; break;
-    case Path::NoPage: conversations.refuse = true; break;
-    case Path::Throws: conversations.throwOnAppend = true; break;
-    case Path::Shown: break;
+    case Path::StopRequested:
+        Session.StopRequested = true;
+        break;
+    case Path::NoPage:
+        conversations.refuse = true;
+        break;
+    case Path::Throws:
+        conversations.throwOnAppend = true;
+        break;
+    case Path::Shown:
+        break;
     }
     std::atomic<bool> returned{false};
     std::thread worker([&] {
@@ -208,11 +218,13 @@ TEST_P(MessagePaths, WorkerReturnsOnEveryPath)
     });
     EXPECT_TRUE(ProcessUntil([&] { return returned.load(); }));
     worker.join();
-    EXPECT_EQ(conversations.pages.value(QStringLiteral("1")).messages.size(), GetParam() == Path::Shown ? 1 : 0);
+    EXPECT_EQ(conversations.pages.value(QStringLiteral("1")).messages.size(),
+              GetParam() == Path::Shown ? 1 : 0);
     // The conversation lock was released: another thread can take it.
     std::thread other([] { std::lock_guard l(ConversationLock); });
     other.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MessagePaths,
-                         ::testing::Values(Path::StopRequested, Path::NoPage, Path::Throws, Path::Shown));
+                         ::testing::Values(Path::StopRequested, Path::NoPage, Path::Throws,
+                                           Path::Shown));

@@ -46,7 +46,8 @@ TEST_P(SignInInput, RefusesBadInputWithOneBox)
         EXPECT_FALSE(w->btnSignin->isEnabled());
         EXPECT_FALSE(w->Option1->isEnabled());
         EXPECT_FALSE(w->Panel1->isHidden());
-        EXPECT_EQ(w->Panel1->caption(), QStringLiteral("Signing in as ") + QString::fromUtf8(row.email));
+        EXPECT_EQ(w->Panel1->caption(),
+                  QStringLiteral("Signing in as ") + QString::fromUtf8(row.email));
     } else {
         ASSERT_EQ(boxes.shown.size(), 1u);
         EXPECT_EQ(boxes.shown[0].caption, kCaption);
@@ -57,11 +58,11 @@ TEST_P(SignInInput, RefusesBadInputWithOneBox)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SignInInput,
-                         ::testing::Values(InputRow{"pat@example.com", "pw", true}, InputRow{"p@x", "pw", true},
-                                           InputRow{"@example.com", "pw", false}, InputRow{"", "pw", false},
-                                           InputRow{"pat@example.com", "", false},
-                                           InputRow{"no-at-sign", "pw", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Rows, SignInInput,
+    ::testing::Values(InputRow{"pat@example.com", "pw", true}, InputRow{"p@x", "pw", true},
+                      InputRow{"@example.com", "pw", false}, InputRow{"", "pw", false},
+                      InputRow{"pat@example.com", "", false}, InputRow{"no-at-sign", "pw", false}));
 
 TEST_F(MainWindowFixture, RememberOffEmptiesTheBoxesAndStoresNothing)
 {
@@ -92,7 +93,8 @@ TEST_F(MainWindowFixture, NoPublicAddressShowsTheInternetBox)
     session.address.clear();
     signIn();
     ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, QStringLiteral("Please check your internet connection and try again!"));
+    EXPECT_EQ(boxes.shown[0].text,
+              QStringLiteral("Please check your internet connection and try again!"));
     EXPECT_TRUE(w->btnSignin->isEnabled());
     EXPECT_EQ(session.count(QStringLiteral("signin")), 0);
 }
@@ -171,7 +173,8 @@ struct FailureRow {
     const char *text;  // expected error text; null: the label keeps what it showed
     bool retries;
 };
-class SignInFailures : public MainWindowFixture, public ::testing::WithParamInterface<FailureRow> {};
+class SignInFailures : public MainWindowFixture,
+                       public ::testing::WithParamInterface<FailureRow> {};
 }  // namespace
 
 TEST_P(SignInFailures, LeaveTheSignInPageWithTheirText)
@@ -198,12 +201,13 @@ TEST_P(SignInFailures, LeaveTheSignInPageWithTheirText)
         EXPECT_TRUE(w->btnSignin->isEnabled());
 }
 
-INSTANTIATE_TEST_SUITE_P(Events, SignInFailures,
-                         ::testing::Values(FailureRow{0, "msgLoginFail", false}, FailureRow{2, "msgConnectFail", true},
-                                           FailureRow{3, "msgLoginExpire", true}, FailureRow{4, nullptr, false},
-                                           FailureRow{5, nullptr, false}, FailureRow{6, "msgFriendList", true},
-                                           FailureRow{7, "msgWrongPassword", false},
-                                           FailureRow{8, "msgRegisterRequire", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Events, SignInFailures,
+    ::testing::Values(FailureRow{0, "msgLoginFail", false}, FailureRow{2, "msgConnectFail", true},
+                      FailureRow{3, "msgLoginExpire", true}, FailureRow{4, nullptr, false},
+                      FailureRow{5, nullptr, false}, FailureRow{6, "msgFriendList", true},
+                      FailureRow{7, "msgWrongPassword", false},
+                      FailureRow{8, "msgRegisterRequire", false}));
 
 TEST_F(MainWindowFixture, FourthExpiryAsksBeforeTheAutomaticRetry)
 {
@@ -228,10 +232,14 @@ TEST_F(MainWindowFixture, AnnouncesOncePerDayAndSignsOutWithTheLine)
 {
     Options.PostUsageStatus = true;
     signInWithBuddies({QStringLiteral("O1:Ann")});
-    EXPECT_EQ(session.count(FormatText(Str("msgLoginStatus"), QStringLiteral("Pat Doe")).prepend("wall:")), 1);
+    EXPECT_EQ(session.count(
+                  FormatText(Str("msgLoginStatus"), QStringLiteral("Pat Doe")).prepend("wall:")),
+              1);
     EXPECT_EQ(settings.marks, 1);
     w->Signout1Click();
-    EXPECT_EQ(session.count(FormatText(Str("msgLogoutStatus"), QStringLiteral("Pat Doe")).prepend("wall:")), 1);
+    EXPECT_EQ(session.count(
+                  FormatText(Str("msgLogoutStatus"), QStringLiteral("Pat Doe")).prepend("wall:")),
+              1);
     // A second sign-in the same day posts neither line.
     signInWithBuddies({QStringLiteral("O1:Ann")});
     w->Signout1Click();
@@ -253,15 +261,65 @@ TEST_F(MainWindowFixture, RecommendationPanelFolds)
 
 TEST_F(MainWindowFixture, EveryControlHasItsName)
 {
-    for (const char *name : {"PageControl1", "TabSheet1", "Image1", "lblLoginError", "lblIntro", "txtEmail",
-                             "txtPassword", "chkremember", "chkAuto", "lbForgotPassword", "btnSignin", "Panel1",
-                             "Image2", "btnCancel", "TabSheet2", "Panel3", "profileImg", "Label1", "lbSignOut",
-                             "GroupBox1", "txtStatus", "btnSetStatus", "btnMusicStatus", "wMPlayer", "TreeView1",
-                             "Panel4", "Panel5", "Label5", "lbRecomend", "lbSendMail", "lbSendWall", "Panel2",
-                             "advImg", "tmSoundStatus", "Signout1", "Exit1", "Option1", "Help2", "Checkforupdate1",
-                             "Homepage1", "About1", "PopupMenu1", "Sendmessage1", "RecommendParlooForFaceBook1",
-                             "Writetouserswall1", "Sendmail1", "ShowChatHistory1", "EditGroup1", "SignOutAction",
-                             "OptionAction", "CheckUpdate", "LoadHomePage", "LoadAbout", "OpenSelectedHistory",
-                             "Recommend", "aSendMail", "aWriteWall", "MultiMail", "MultiWall", "aMinimize"})
+    for (const char *name : {"PageControl1",
+                             "TabSheet1",
+                             "Image1",
+                             "lblLoginError",
+                             "lblIntro",
+                             "txtEmail",
+                             "txtPassword",
+                             "chkremember",
+                             "chkAuto",
+                             "lbForgotPassword",
+                             "btnSignin",
+                             "Panel1",
+                             "Image2",
+                             "btnCancel",
+                             "TabSheet2",
+                             "Panel3",
+                             "profileImg",
+                             "Label1",
+                             "lbSignOut",
+                             "GroupBox1",
+                             "txtStatus",
+                             "btnSetStatus",
+                             "btnMusicStatus",
+                             "wMPlayer",
+                             "TreeView1",
+                             "Panel4",
+                             "Panel5",
+                             "Label5",
+                             "lbRecomend",
+                             "lbSendMail",
+                             "lbSendWall",
+                             "Panel2",
+                             "advImg",
+                             "tmSoundStatus",
+                             "Signout1",
+                             "Exit1",
+                             "Option1",
+                             "Help2",
+                             "Checkforupdate1",
+                             "Homepage1",
+                             "About1",
+                             "PopupMenu1",
+                             "Sendmessage1",
+                             "RecommendParlooForFaceBook1",
+                             "Writetouserswall1",
+                             "Sendmail1",
+                             "ShowChatHistory1",
+                             "EditGroup1",
+                             "SignOutAction",
+                             "OptionAction",
+                             "CheckUpdate",
+                             "LoadHomePage",
+                             "LoadAbout",
+                             "OpenSelectedHistory",
+                             "Recommend",
+                             "aSendMail",
+                             "aWriteWall",
+                             "MultiMail",
+                             "MultiWall",
+                             "aMinimize"})
         EXPECT_NE(w->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
 }

@@ -105,9 +105,11 @@ protected:
         Session.CancelSignIn = false;
 
         // The host form's creation, in its order, with the settings in memory.
-        m_autostart = std::make_unique<AutostartEntry>(m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
-                                                       QStringLiteral("/usr/bin/parloo"));
-        m_store = std::make_unique<OptionsStore>(m_registry, &m_credentials, *m_autostart, DetectUserLocale());
+        m_autostart = std::make_unique<AutostartEntry>(
+            m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
+            QStringLiteral("/usr/bin/parloo"));
+        m_store = std::make_unique<OptionsStore>(m_registry, &m_credentials, *m_autostart,
+                                                 DetectUserLocale());
         m_store->LoadOptions();
         Options.AppliedLang = Options.CurrentLang;
         Options.ShowDemographics = false;
@@ -121,12 +123,14 @@ protected:
         ChatRendering rendering;
         rendering.env.dataFolder = m_dir.filePath(QStringLiteral("data"));
         rendering.sounds = m_chatServices.get();
-        chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices, rendering);
+        chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
+                                          rendering);
         m_chatView = std::make_unique<ChatDlgView>(*chat);
         m_settings = std::make_unique<StoreSettings>(*m_store);
 
         // createMainWindow.
-        MainWindowServices s{&m_session, m_settings.get(), &boxes, m_chatView.get(), alerts.get(), &m_lookup, &tasks};
+        MainWindowServices s{&m_session,   m_settings.get(), &boxes, m_chatView.get(),
+                             alerts.get(), &m_lookup,        &tasks};
         MainWindowHooks hooks;
         hooks.closeHost = [this] { closeHost(); };
         hooks.dataFolder = m_dir.filePath(QStringLiteral("data"));
@@ -238,7 +242,8 @@ TEST_F(MainWindowE2E, SignInChatAndSignOutDuringALongPoll)
     }
     QTreeWidgetItem *onlineGroup = form->buddyTree()->onlineGroup();
     ASSERT_NE(onlineGroup, nullptr);
-    EXPECT_TRUE(onlineGroup->text(0).endsWith(QStringLiteral("(%1)").arg(online.count() - online.contains(me.id))))
+    EXPECT_TRUE(onlineGroup->text(0).endsWith(
+        QStringLiteral("(%1)").arg(online.count() - online.contains(me.id))))
         << onlineGroup->text(0).toStdString();
 
     // A friend writes: the page opens with the message and the window is flashed.
@@ -249,7 +254,8 @@ TEST_F(MainWindowE2E, SignInChatAndSignOutDuringALongPoll)
     TConversationPage *page = nullptr;
     ASSERT_TRUE(WaitUi([&] {
         page = chat->FindPage(buddy.id);
-        return page && page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("Are you there?"));
+        return page &&
+               page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("Are you there?"));
     }));
     EXPECT_TRUE(chat->isVisible());
     EXPECT_EQ(chat->PageCaption(page), buddy.name);
@@ -265,9 +271,11 @@ TEST_F(MainWindowE2E, SignInChatAndSignOutDuringALongPoll)
                 a.field(QStringLiteral("text")).contains(QStringLiteral("Yes, here")))
                 return true;
         return false;
-    })) << chat->StatusText().toStdString() << " | " << page->RichEdit1->toPlainText().toStdString() << " | "
+    })) << chat->StatusText().toStdString()
+        << " | " << page->RichEdit1->toPlainText().toStdString() << " | "
         << sim.actions(QStringLiteral("message")).size();
-    ASSERT_TRUE(WaitUi([&] { return page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("Yes, here")); }));
+    ASSERT_TRUE(WaitUi(
+        [&] { return page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("Yes, here")); }));
 
     // Sign out while the channel request is held: done long before the request would end.
     ASSERT_TRUE(WaitUi([&] { return sim.isPollHeld(me.id); }));

@@ -11,10 +11,7 @@ using namespace parloo;
 
 namespace {
 
-QString DataDir()
-{
-    return QStringLiteral(PARLOO_SOURCE_DIR "/data");
-}
+QString DataDir() { return QStringLiteral(PARLOO_SOURCE_DIR "/data"); }
 
 QByteArray Read(const QString &path)
 {
@@ -66,7 +63,7 @@ TEST_P(Sounds, ShortSixteenBitPcmWave)
     const auto u16 = [&](int at) { return qFromLittleEndian<quint16>(wav.constData() + at); };
     const auto u32 = [&](int at) { return qFromLittleEndian<quint32>(wav.constData() + at); };
     EXPECT_EQ(u32(4), quint32(wav.size() - 8));
-    EXPECT_EQ(u16(20), 1);   // PCM
+    EXPECT_EQ(u16(20), 1);  // PCM
     EXPECT_EQ(u16(34), 16);  // bits per sample
     const quint32 rate = u32(24);
     const quint16 channels = u16(22);

@@ -106,8 +106,9 @@ TEST_P(AppendEqualsRewrite, ForEveryStartingFile)
         WriteAll(rewritten, GetParam().bytes);
     }
     const QString lines[] = {
-        QStringLiteral("one"), QString(), QStringLiteral("with\nbreak"), QStringLiteral("four"),
-        QStringLiteral("five\r"), QStringLiteral("six"),
+        QStringLiteral("one"),         QString(),
+        QStringLiteral("with\nbreak"), QStringLiteral("four"),
+        QStringLiteral("five\r"),      QStringLiteral("six"),
     };
     ChatLogWriter writer;
     for (const QString &line : lines) {

@@ -34,10 +34,8 @@ TEST_P(HtmlToMarkupTable, Converts)
 INSTANTIATE_TEST_SUITE_P(
     Cases, HtmlToMarkupTable,
     ::testing::Values(TextCase{"<B>a</B><B>b</B>", " *ab* "},
-                      TextCase{"<U><B>x</B></U>", " * _x_ * "},
-                      TextCase{"a &lt;b&gt;", "a <b>"},
-                      TextCase{"a &amp; b", "a &amp; b"},
-                      TextCase{"&circ;_&circ;", "^_^"},
+                      TextCase{"<U><B>x</B></U>", " * _x_ * "}, TextCase{"a &lt;b&gt;", "a <b>"},
+                      TextCase{"a &amp; b", "a &amp; b"}, TextCase{"&circ;_&circ;", "^_^"},
                       TextCase{"first<BR><B>second</B>", "first<BR> *second* "},
                       TextCase{"<b>x</B> <u>y</U>", " *x*   _y_ "},
                       TextCase{"<I>i</I><STRIKE>s</STRIKE>", "<I>i</I><STRIKE>s</STRIKE>"},
@@ -53,17 +51,17 @@ TEST_P(MarkupToHtmlTable, Converts)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MarkupToHtmlTable,
-    ::testing::Values(
-        TextCase{"*a* and *b", "<B>a</B> and *b"}, TextCase{"snake_case", "snake_case"},
-        TextCase{"_a_ _b_", "<U>a</U> <U>b</U>"}, TextCase{"*a**b*", "<B>ab</B>"},
-        TextCase{"*a _b* c_", "<B>a <U>b</B> c</U>"}, TextCase{"_a *b_ c", "<U>a *b</U> c"},
-        TextCase{"*", "*"}, TextCase{"", ""},
-        // Toggle characters inside tags belong to the tag.
-        TextCase{"<img src=\"file:///opt/my_app*x/ref1.png\"></img>*b*",
-                 "<img src=\"file:///opt/my_app*x/ref1.png\"></img><B>b</B>"},
-        TextCase{"_<prev>a</prev>_", "<U><prev>a</prev></U>"},
-        // A "<" that opens no tag is text.
-        TextCase{"1 < 2 *and* 3", "1 < 2 <B>and</B> 3"}));
+    ::testing::Values(TextCase{"*a* and *b", "<B>a</B> and *b"},
+                      TextCase{"snake_case", "snake_case"},
+                      TextCase{"_a_ _b_", "<U>a</U> <U>b</U>"}, TextCase{"*a**b*", "<B>ab</B>"},
+                      TextCase{"*a _b* c_", "<B>a <U>b</B> c</U>"},
+                      TextCase{"_a *b_ c", "<U>a *b</U> c"}, TextCase{"*", "*"}, TextCase{"", ""},
+                      // Toggle characters inside tags belong to the tag.
+                      TextCase{"<img src=\"file:///opt/my_app*x/ref1.png\"></img>*b*",
+                               "<img src=\"file:///opt/my_app*x/ref1.png\"></img><B>b</B>"},
+                      TextCase{"_<prev>a</prev>_", "<U><prev>a</prev></U>"},
+                      // A "<" that opens no tag is text.
+                      TextCase{"1 < 2 *and* 3", "1 < 2 <B>and</B> 3"}));
 
 TEST(RichTextToHtml, PlainAndStyledLines)
 {
@@ -141,15 +139,13 @@ TEST_P(HtmlColorTable, Converts)
         << GetParam().text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HtmlColorTable,
-                         ::testing::Values(ColorCase{"#FF9900", 0x0099FF},
-                                           ColorCase{"FF9900", 0x0099FF},
-                                           ColorCase{"#ff9900", 0x0099FF},
-                                           ColorCase{"Orange", 0x00A5FF},
-                                           ColorCase{"MediumPurple", 0xDB7093},
-                                           ColorCase{"nocolour", 0}, ColorCase{"", 0},
-                                           ColorCase{"#FF99", 0}, ColorCase{"#-1-1-1", 0},
-                                           ColorCase{"#0000FF", 0xFF0000}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HtmlColorTable,
+    ::testing::Values(ColorCase{"#FF9900", 0x0099FF}, ColorCase{"FF9900", 0x0099FF},
+                      ColorCase{"#ff9900", 0x0099FF}, ColorCase{"Orange", 0x00A5FF},
+                      ColorCase{"MediumPurple", 0xDB7093}, ColorCase{"nocolour", 0},
+                      ColorCase{"", 0}, ColorCase{"#FF99", 0}, ColorCase{"#-1-1-1", 0},
+                      ColorCase{"#0000FF", 0xFF0000}));
 
 TEST(ColorToHtml, FormatsRedGreenBlueInUpperCase)
 {

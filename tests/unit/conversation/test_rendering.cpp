@@ -87,8 +87,8 @@ protected:
     MessageRenderer::Outcome Receive(const QString &text, const QString &time = QString(),
                                      bool noLog = false)
     {
-        return Renderer().AppendMessage(m_display, kBuddy, QStringLiteral("Bob"), text, time,
-                                        true, noLog);
+        return Renderer().AppendMessage(m_display, kBuddy, QStringLiteral("Bob"), text, time, true,
+                                        noLog);
     }
 
     QString LogPath() const { return m_dir.filePath(QStringLiteral("10002000.htm")); }
@@ -121,14 +121,14 @@ protected:
 
 TEST_F(Rendering, ReceivedMessageBlockInDisplayAndLog)
 {
-    ASSERT_EQ(Receive(QStringLiteral("Hi"), AfternoonMillis()),
-              MessageRenderer::Outcome::Shown);
+    ASSERT_EQ(Receive(QStringLiteral("Hi"), AfternoonMillis()), MessageRenderer::Outcome::Shown);
     const QString text =
         QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#0000FF\"><prev>Hi</prev> "
                        "<br /></font>");
     const QString displayBlock =
         QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#000000\">Bob (3:05 pm):"
-                       "<br /></font>") + text;
+                       "<br /></font>") +
+        text;
     const QString logBlock = QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#000000\">"
                                             "Bob (Monday, March 01, 2010 3:05 pm):<br /></font>") +
                              text;
@@ -155,7 +155,7 @@ TEST_F(Rendering, TwoMessagesAppendToTheDocumentAndTheLog)
     const QStringList lines = SplitLogLines(DecodeLogBytes(bytes));
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(bytes, QByteArray("\xFF\xFE", 2) + Utf16Le(lines[0] + QStringLiteral("\r\n") +
-                                                          lines[1] + QStringLiteral("\r\n")));
+                                                         lines[1] + QStringLiteral("\r\n")));
     EXPECT_EQ(lines[0] + QStringLiteral("\r\n"), firstLog);
 }
 
@@ -173,9 +173,9 @@ TEST_P(Stamps, TitleLines)
 {
     m_options.AddTimeStamp = GetParam().timeStamp;
     m_options.AddDateStamp = GetParam().dateStamp;
-    const auto titles = Renderer().MakeTitles(
-        QStringLiteral("Bob"), GetParam().withTime ? AfternoonMillis() : QString(),
-        m_options.RcvTitleFont);
+    const auto titles = Renderer().MakeTitles(QStringLiteral("Bob"),
+                                              GetParam().withTime ? AfternoonMillis() : QString(),
+                                              m_options.RcvTitleFont);
     ASSERT_TRUE(titles.has_value());
     EXPECT_EQ(titles->display, QString::fromUtf8(GetParam().display));
     EXPECT_EQ(titles->log, QString::fromUtf8(GetParam().log));
@@ -183,12 +183,12 @@ TEST_P(Stamps, TitleLines)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Stamps,
-    ::testing::Values(
-        StampCase{true, true, true, "Bob (3:05 pm):", "Bob (Monday, March 01, 2010 3:05 pm):"},
-        StampCase{true, false, true, "Bob (3:05 pm):", "Bob:"},
-        StampCase{false, true, true, "Bob:", "Bob (Monday, March 01, 2010 3:05 pm):"},
-        StampCase{true, true, false, "Bob:", "Bob (Monday, March 01, 2010):"},
-        StampCase{false, false, false, "Bob:", "Bob:"}));
+    ::testing::Values(StampCase{true, true, true,
+                                "Bob (3:05 pm):", "Bob (Monday, March 01, 2010 3:05 pm):"},
+                      StampCase{true, false, true, "Bob (3:05 pm):", "Bob:"},
+                      StampCase{false, true, true, "Bob:", "Bob (Monday, March 01, 2010 3:05 pm):"},
+                      StampCase{true, true, false, "Bob:", "Bob (Monday, March 01, 2010):"},
+                      StampCase{false, false, false, "Bob:", "Bob:"}));
 
 TEST_F(Rendering, DateStampFollowsTheUsersLocale)
 {
@@ -266,9 +266,9 @@ TEST_F(Rendering, TimeThatIsNotANumberShowsNothing)
 
 TEST_F(Rendering, BuddyIdThatIsNotDecimalWritesNoFile)
 {
-    const auto outcome = Renderer().AppendMessage(m_display, QStringLiteral("../../evil"),
-                                                  QStringLiteral("Bob"), QStringLiteral("a"),
-                                                  QString(), false, false);
+    const auto outcome =
+        Renderer().AppendMessage(m_display, QStringLiteral("../../evil"), QStringLiteral("Bob"),
+                                 QStringLiteral("a"), QString(), false, false);
     EXPECT_EQ(outcome, MessageRenderer::Outcome::LogFailed);
     EXPECT_TRUE(m_display.GetDisplayBody().contains(QStringLiteral("<prev>a</prev>")));
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files), QStringList{"NewMessage.wav"});
@@ -294,8 +294,8 @@ TEST_P(Emoticons, CodesBecomePicturesInTableOrder)
     if (!GetParam().picture) {
         EXPECT_TRUE(pictures.isEmpty()) << text.toStdString();
     } else {
-        EXPECT_EQ(pictures, QStringList{kFolderUrl + QLatin1Char('/') +
-                                        QLatin1String(GetParam().picture)})
+        EXPECT_EQ(pictures,
+                  QStringList{kFolderUrl + QLatin1Char('/') + QLatin1String(GetParam().picture)})
             << text.toStdString();
     }
 }
@@ -305,13 +305,14 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EmoticonCase{"Hi :) ", "ref1.png"}, EmoticonCase{"Hi :)", nullptr},
                       EmoticonCase{"note:value", "ref21.png"}, EmoticonCase{":p ", "ref3.gif"},
                       EmoticonCase{":P ", "ref3.gif"}, EmoticonCase{":o ", nullptr},
-                      EmoticonCase{":O ", "ref5.png"}, EmoticonCase{":( x", "ref2.png"}, EmoticonCase{">:O ", "ref19.png"},
-                      EmoticonCase{">:( ", "ref10.png"}, EmoticonCase{"<3 ", "ref20.gif"},
-                      EmoticonCase{"3:) ", "ref13.png"}, EmoticonCase{"O:) ", "ref15.png"},
-                      EmoticonCase{"o:) ", "ref1.png"}, EmoticonCase{"^_^ ", "ref16.png"},
-                      EmoticonCase{"-_- ", "ref17.png"}, EmoticonCase{"b) ", nullptr},
-                      EmoticonCase{"B) ", "ref8.png"}, EmoticonCase{":putnam: ", "ref23.png"},
-                      EmoticonCase{":D ", "ref4.png"}, EmoticonCase{":d ", "ref4.png"}));
+                      EmoticonCase{":O ", "ref5.png"}, EmoticonCase{":( x", "ref2.png"},
+                      EmoticonCase{">:O ", "ref19.png"}, EmoticonCase{">:( ", "ref10.png"},
+                      EmoticonCase{"<3 ", "ref20.gif"}, EmoticonCase{"3:) ", "ref13.png"},
+                      EmoticonCase{"O:) ", "ref15.png"}, EmoticonCase{"o:) ", "ref1.png"},
+                      EmoticonCase{"^_^ ", "ref16.png"}, EmoticonCase{"-_- ", "ref17.png"},
+                      EmoticonCase{"b) ", nullptr}, EmoticonCase{"B) ", "ref8.png"},
+                      EmoticonCase{":putnam: ", "ref23.png"}, EmoticonCase{":D ", "ref4.png"},
+                      EmoticonCase{":d ", "ref4.png"}));
 
 TEST_F(Rendering, EmoticonsSwitchedOffStayText)
 {
@@ -328,9 +329,11 @@ TEST_F(Rendering, InstallPathWithMarkupCharactersKeepsWorkingPictures)
     Renderer(folder).AppendMessage(m_display, kBuddy, QStringLiteral("Bob"),
                                    QStringLiteral("a :) b :( *c* "), QString(), false, false);
     const QString text = LastText();
-    EXPECT_TRUE(text.contains(QStringLiteral("<img src=\"") + folder + QStringLiteral("/ref1.png\">")))
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("<img src=\"") + folder + QStringLiteral("/ref1.png\">")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("<img src=\"") + folder + QStringLiteral("/ref2.png\">")));
+    EXPECT_TRUE(
+        text.contains(QStringLiteral("<img src=\"") + folder + QStringLiteral("/ref2.png\">")));
     EXPECT_TRUE(text.contains(QStringLiteral("<B>c</B>")));
     EXPECT_FALSE(text.contains(QStringLiteral("<U>")));
 }
@@ -412,11 +415,12 @@ TEST_F(Rendering, EmptyDisplayStartsTheDocument)
 TEST(DisplayDocument, WrittenDocumentKeepsItsBodyAsGiven)
 {
     MemoryDisplay display;
-    display.WriteDisplay(QStringLiteral("<html><HEAD></HEAD><BODY class=x><p>a</p>\n</Body></html>"));
+    display.WriteDisplay(
+        QStringLiteral("<html><HEAD></HEAD><BODY class=x><p>a</p>\n</Body></html>"));
     EXPECT_EQ(display.GetDisplayBody(), QStringLiteral("<p>a</p>\n"));
     display.AppendDisplay(kDisplayHead, QStringLiteral("<b>n</b>"), kDisplayTail);
-    EXPECT_EQ(display.Html(), QString(kDisplayHead) + QStringLiteral("<p>a</p>\n<b>n</b>") +
-                                  QString(kDisplayTail));
+    EXPECT_EQ(display.Html(),
+              QString(kDisplayHead) + QStringLiteral("<p>a</p>\n<b>n</b>") + QString(kDisplayTail));
 }
 
 TEST(EmoticonPictures, OnlyTheTablesPicturesInTheFolder)

@@ -29,7 +29,8 @@ QList<std::pair<QString, QString>> elementsOf(const QString &path)
     while (!xml.atEnd()) {
         const auto t = xml.readNext();
         if (t == QXmlStreamReader::StartElement && ++depth == 2)
-            out.append({xml.name().toString(), xml.attributes().value(QLatin1String("Caption")).toString()});
+            out.append({xml.name().toString(),
+                        xml.attributes().value(QLatin1String("Caption")).toString()});
         else if (t == QXmlStreamReader::EndElement)
             --depth;
     }
@@ -54,7 +55,10 @@ protected:
 class FakeWindow : public CaptionTarget {
 public:
     QList<Control> captionControls() const override { return m_controls; }
-    void setControlCaption(const QString &name, const QString &caption) override { m_captions[name] = caption; }
+    void setControlCaption(const QString &name, const QString &caption) override
+    {
+        m_captions[name] = caption;
+    }
 
     QList<Control> m_controls;
     QMap<QString, QString> m_captions;
@@ -68,22 +72,28 @@ TEST(StringTableTest, BuiltInTexts)
     EXPECT_EQ(StringTable::Ids().size(), 84);
     EXPECT_EQ(StringTable::Ids().first(), QStringLiteral("msgstatushint"));
     EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("msgClosing"));
-    EXPECT_EQ(t.text(QStringLiteral("msgLoginFail")), QStringLiteral("Login failed. Please try again!"));
-    EXPECT_EQ(t.text(QStringLiteral("msgConnectFail")), QStringLiteral("Fail to connect to chat server.\n\rPlease re-login !"));
-    EXPECT_EQ(t.text(QStringLiteral("msgOffline")),
-              QStringLiteral("%s is no longer online. Following message \"%s\" has not been sent."));
+    EXPECT_EQ(t.text(QStringLiteral("msgLoginFail")),
+              QStringLiteral("Login failed. Please try again!"));
+    EXPECT_EQ(t.text(QStringLiteral("msgConnectFail")),
+              QStringLiteral("Fail to connect to chat server.\n\rPlease re-login !"));
+    EXPECT_EQ(
+        t.text(QStringLiteral("msgOffline")),
+        QStringLiteral("%s is no longer online. Following message \"%s\" has not been sent."));
     EXPECT_EQ(t.text(QStringLiteral("msgMusicStatus")), QStringLiteral(" is listening to %s"));
     EXPECT_EQ(t.text(QStringLiteral("msgPromote")).count(QStringLiteral("\n\r")), 4);
     EXPECT_EQ(t.text(QStringLiteral("msgPostLink")), kDefaultProductHomeAddress);
     EXPECT_EQ(t.text(QStringLiteral("msgLoginStatus")),
-              QStringLiteral("%s has signed into Facebook Chat using Parloo for Facebook (") + kDefaultProductHomeAddress + u')');
+              QStringLiteral("%s has signed into Facebook Chat using Parloo for Facebook (") +
+                  kDefaultProductHomeAddress + u')');
     EXPECT_EQ(t.text(QStringLiteral("noSuchId")), QString());
     EXPECT_FALSE(t.setText(QStringLiteral("noSuchId"), QStringLiteral("x")));
     EXPECT_EQ(t.currentVersion(), QStringLiteral("1.42"));
 
     t.reset(QStringLiteral("http://parloo.localhost:8080"));
-    EXPECT_EQ(t.text(QStringLiteral("msgPostLink")), QStringLiteral("http://parloo.localhost:8080"));
-    EXPECT_TRUE(t.text(QStringLiteral("msgRecommend")).contains(QStringLiteral("at http://parloo.localhost:8080 to chat")));
+    EXPECT_EQ(t.text(QStringLiteral("msgPostLink")),
+              QStringLiteral("http://parloo.localhost:8080"));
+    EXPECT_TRUE(t.text(QStringLiteral("msgRecommend"))
+                    .contains(QStringLiteral("at http://parloo.localhost:8080 to chat")));
 }
 
 TEST(ShippedLanguageFiles, EnglishNamesEveryIdWithItsBuiltInTextAndFrenchTheSameElements)
@@ -104,15 +114,36 @@ TEST(ShippedLanguageFiles, EnglishNamesEveryIdWithItsBuiltInTextAndFrenchTheSame
         ASSERT_TRUE(en.contains(id)) << id.toStdString();
         EXPECT_EQ(en[id], StringTable::BuiltIn(id)) << id.toStdString();
         // Format markers survive the translation.
-        EXPECT_EQ(fr[id].count(QStringLiteral("%s")), en[id].count(QStringLiteral("%s"))) << id.toStdString();
-        EXPECT_EQ(fr[id].count(QStringLiteral("%d")), en[id].count(QStringLiteral("%d"))) << id.toStdString();
+        EXPECT_EQ(fr[id].count(QStringLiteral("%s")), en[id].count(QStringLiteral("%s")))
+            << id.toStdString();
+        EXPECT_EQ(fr[id].count(QStringLiteral("%d")), en[id].count(QStringLiteral("%d")))
+            << id.toStdString();
     }
     // The controls of the windows, a sample from each.
-    for (const char *control : {"btnSignin", "chkremember", "txtEmail", "TabSheet1", "Signout1", "EditGroup1",
-                                "Undo1", "msgDlgSend", "lbSendto", "OKBtn", "CancelBtn", "gbStyle", "chkAutorun",
-                                "rdOnlyme", "gbGlobal", "chkIsUseProxy", "PreferencesOKBtn", "rdYes",
-                                "chkRemindUpdate", "btUpdateNow", "BtnAnnouceClose", "AboutOKButton",
-                                "ShowFacebookchatclient1", "lbstatus"})
+    for (const char *control : {"btnSignin",
+                                "chkremember",
+                                "txtEmail",
+                                "TabSheet1",
+                                "Signout1",
+                                "EditGroup1",
+                                "Undo1",
+                                "msgDlgSend",
+                                "lbSendto",
+                                "OKBtn",
+                                "CancelBtn",
+                                "gbStyle",
+                                "chkAutorun",
+                                "rdOnlyme",
+                                "gbGlobal",
+                                "chkIsUseProxy",
+                                "PreferencesOKBtn",
+                                "rdYes",
+                                "chkRemindUpdate",
+                                "btUpdateNow",
+                                "BtnAnnouceClose",
+                                "AboutOKButton",
+                                "ShowFacebookchatclient1",
+                                "lbstatus"})
         EXPECT_TRUE(en.contains(QLatin1String(control))) << control;
     for (const HotkeyInfo &h : kHotkeyInfo)
         EXPECT_TRUE(en.contains(QLatin1String(h.checkBoxName))) << h.checkBoxName;
@@ -121,13 +152,17 @@ TEST(ShippedLanguageFiles, EnglishNamesEveryIdWithItsBuiltInTextAndFrenchTheSame
 TEST_F(LanguageFolder, LoadingReplacesTheTextsAndTheVersion)
 {
     const QString langs = shippedLangs();
-    ASSERT_TRUE(LoadLanguageStrings(QStringLiteral("French.lang"), m_doc, m_table, QStringLiteral("1.50"), langs));
+    ASSERT_TRUE(LoadLanguageStrings(QStringLiteral("French.lang"), m_doc, m_table,
+                                    QStringLiteral("1.50"), langs));
     EXPECT_EQ(m_table.text(QStringLiteral("OnlineCaption")), QStringLiteral("En ligne"));
-    EXPECT_EQ(m_table.text(QStringLiteral("msgConnectFail")),
-              QStringLiteral("Impossible de joindre le serveur de discussion.\n\rVeuillez vous reconnecter !"));
+    EXPECT_EQ(
+        m_table.text(QStringLiteral("msgConnectFail")),
+        QStringLiteral(
+            "Impossible de joindre le serveur de discussion.\n\rVeuillez vous reconnecter !"));
     EXPECT_EQ(m_table.currentVersion(), QStringLiteral("1.50"));
     // Back to English: every text is the built-in one again.
-    ASSERT_TRUE(LoadLanguageStrings(QStringLiteral("English.lang"), m_doc, m_table, QString(), langs));
+    ASSERT_TRUE(
+        LoadLanguageStrings(QStringLiteral("English.lang"), m_doc, m_table, QString(), langs));
     for (const QString &id : StringTable::Ids())
         EXPECT_EQ(m_table.text(id), StringTable::BuiltIn(id)) << id.toStdString();
     EXPECT_EQ(m_table.currentVersion(), QString());  // no installed version
@@ -145,15 +180,18 @@ TEST_F(LanguageFolder, WhatAFileLacksKeepsThePreviousText)
           "<MSGCLOSING Caption=\"case matters\"/>"
           "</Lang>");
     m_table.setText(QStringLiteral("msgIntro"), QStringLiteral("previous intro"));
-    ASSERT_TRUE(LoadLanguageStrings(QStringLiteral("Partial.lang"), m_doc, m_table, QStringLiteral("2"), folder()));
+    ASSERT_TRUE(LoadLanguageStrings(QStringLiteral("Partial.lang"), m_doc, m_table,
+                                    QStringLiteral("2"), folder()));
     EXPECT_EQ(m_table.text(QStringLiteral("msgLoginFail")), QStringLiteral("Echec"));
     EXPECT_EQ(m_table.text(QStringLiteral("msgIntro")), QStringLiteral("previous intro"));
     EXPECT_EQ(m_table.text(QStringLiteral("OnlineCaption")), QStringLiteral("Online"));
     EXPECT_EQ(m_table.text(QStringLiteral("msgDone")), QStringLiteral("first"));
     EXPECT_EQ(m_table.text(QStringLiteral("msgPleasewait")), QStringLiteral("Please wait..."));
     EXPECT_EQ(m_table.text(QStringLiteral("msgClosing")), QStringLiteral("Please wait..."));
-    EXPECT_EQ(ReadLanguageText(m_doc, QStringLiteral("OnlineCaption"), QStringLiteral("Other")), QStringLiteral("x"));
-    EXPECT_EQ(ReadLanguageText(m_doc, QStringLiteral("missing"), QStringLiteral("Caption")), QString());
+    EXPECT_EQ(ReadLanguageText(m_doc, QStringLiteral("OnlineCaption"), QStringLiteral("Other")),
+              QStringLiteral("x"));
+    EXPECT_EQ(ReadLanguageText(m_doc, QStringLiteral("missing"), QStringLiteral("Caption")),
+              QString());
 }
 
 TEST_F(LanguageFolder, FilesThatCannotBeUsedChangeNothing)
@@ -165,39 +203,47 @@ TEST_F(LanguageFolder, FilesThatCannotBeUsedChangeNothing)
         {"Entity.lang",
          "<?xml version=\"1.0\"?><!DOCTYPE Lang [<!ENTITY e SYSTEM \"file:///etc/hostname\">]>"
          "<Lang><msgLoginFail Caption=\"Echec\"/><msgIntro Caption=\"&e;\"/></Lang>"},
-        {"Bomb.lang",
-         "<?xml version=\"1.0\"?><!DOCTYPE Lang [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;\">]>"
-         "<Lang><msgLoginFail Caption=\"&b;\"/></Lang>"},
+        {"Bomb.lang", "<?xml version=\"1.0\"?><!DOCTYPE Lang [<!ENTITY a \"aaaaaaaaaa\"><!ENTITY b "
+                      "\"&a;&a;&a;&a;&a;\">]>"
+                      "<Lang><msgLoginFail Caption=\"&b;\"/></Lang>"},
     };
     for (const auto &[name, content] : rows) {
         SCOPED_TRACE(name);
         write(QLatin1String(name), content);
         StringTable table;
-        EXPECT_FALSE(LoadLanguageStrings(QLatin1String(name), m_doc, table, QStringLiteral("9"), folder()));
+        EXPECT_FALSE(
+            LoadLanguageStrings(QLatin1String(name), m_doc, table, QStringLiteral("9"), folder()));
         EXPECT_FALSE(m_doc.isLoaded());
-        EXPECT_EQ(table.text(QStringLiteral("msgLoginFail")), QStringLiteral("Login failed. Please try again!"));
-        EXPECT_EQ(table.text(QStringLiteral("msgIntro")), StringTable::BuiltIn(QStringLiteral("msgIntro")));
+        EXPECT_EQ(table.text(QStringLiteral("msgLoginFail")),
+                  QStringLiteral("Login failed. Please try again!"));
+        EXPECT_EQ(table.text(QStringLiteral("msgIntro")),
+                  StringTable::BuiltIn(QStringLiteral("msgIntro")));
         EXPECT_EQ(table.currentVersion(), QStringLiteral("1.42"));
     }
     // A missing file and names that leave the folder.
     for (const char *name : {"Missing.lang", "../Broken.lang", "", "."}) {
         StringTable table;
-        EXPECT_FALSE(LoadLanguageStrings(QLatin1String(name), m_doc, table, QStringLiteral("9"), folder())) << name;
+        EXPECT_FALSE(
+            LoadLanguageStrings(QLatin1String(name), m_doc, table, QStringLiteral("9"), folder()))
+            << name;
         EXPECT_EQ(table.currentVersion(), QStringLiteral("1.42")) << name;
     }
 }
 
 TEST_F(LanguageFolder, OtherEncodingsAreRead)
 {
-    const QString text = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-16\"?><Lang><msgDone Caption=\"Terminé\"/></Lang>");
+    const QString text = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-16\"?><Lang><msgDone Caption=\"Terminé\"/></Lang>");
     QByteArray utf16("\xFF\xFE", 2);
     utf16.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
     write(QStringLiteral("Utf16.lang"), utf16);
     write(QStringLiteral("Latin1.lang"),
-          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Lang><msgDone Caption=\"Termin\xE9\"/></Lang>");
+          "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><Lang><msgDone "
+          "Caption=\"Termin\xE9\"/></Lang>");
     for (const char *name : {"Utf16.lang", "Latin1.lang"}) {
         StringTable table;
-        ASSERT_TRUE(LoadLanguageStrings(QLatin1String(name), m_doc, table, QString(), folder())) << name;
+        ASSERT_TRUE(LoadLanguageStrings(QLatin1String(name), m_doc, table, QString(), folder()))
+            << name;
         EXPECT_EQ(table.text(QStringLiteral("msgDone")), QStringLiteral("Terminé")) << name;
     }
 }
@@ -216,9 +262,10 @@ TEST_F(LanguageFolder, CaptionsGoToTheControlsOfTheKindsThatShowThem)
                     {QStringLiteral("chkAuto"), ControlKind::CheckBox},
                     {QStringLiteral("lbSignOut"), ControlKind::Label}};
     ASSERT_TRUE(ApplyCaptions(QStringLiteral("Test.lang"), m_doc, w, folder()));
-    const QMap<QString, QString> expected{{QStringLiteral("btnSignin"), QStringLiteral("Entrer")},
-                                          {QStringLiteral("txtEmail"), QStringLiteral("Courriel :")},
-                                          {QStringLiteral("Signout1"), QStringLiteral("Sortir")}};
+    const QMap<QString, QString> expected{
+        {QStringLiteral("btnSignin"), QStringLiteral("Entrer")},
+        {QStringLiteral("txtEmail"), QStringLiteral("Courriel :")},
+        {QStringLiteral("Signout1"), QStringLiteral("Sortir")}};
     EXPECT_EQ(w.m_captions, expected);
 
     FakeWindow untouched = w;
@@ -230,22 +277,31 @@ TEST_F(LanguageFolder, CaptionsGoToTheControlsOfTheKindsThatShowThem)
 TEST(LanguageDetectionTest, LanguageIds)
 {
     const std::pair<uint16_t, const char *> rows[] = {
-        {0x0409, "English"}, {0x0809, "English"}, {0x040C, "French"}, {0x0C0C, "French"},
+        {0x0409, "English"},  {0x0809, "English"},  {0x040C, "French"},   {0x0C0C, "French"},
         {0x041A, "Croatian"}, {0x081A, "Croatian"}, {0x001A, "Croatian"}, {0x0410, "Italian  "},
-        {0x0465, "Divehi"}, {0x0400, "Neutral"}, {0x0417, "English"}, {0x04FF, "English"},
+        {0x0465, "Divehi"},   {0x0400, "Neutral"},  {0x0417, "English"},  {0x04FF, "English"},
     };
     for (const auto &[id, name] : rows)
         EXPECT_EQ(LanguageNameForId(id), QLatin1String(name)) << std::hex << id;
     EXPECT_EQ(LanguageNames().size(), 76);
     EXPECT_EQ(LanguageNames().at(9), QStringLiteral("09English"));
-    EXPECT_EQ(LanguageNameForId(0x0410) + QStringLiteral(".lang"), QStringLiteral("Italian  .lang"));
+    EXPECT_EQ(LanguageNameForId(0x0410) + QStringLiteral(".lang"),
+              QStringLiteral("Italian  .lang"));
 }
 
 TEST(LanguageDetectionTest, CountryIds)
 {
     const std::pair<int32_t, const char *> rows[] = {
-        {0xF4, "United States"}, {0x54, "France"}, {7299303, "Timor-Leste"}, {2, "Antigua and Barbuda"},
-        {0xF2, "United Kingdom"}, {0x10D, "Serbia"}, {0, ""}, {1, ""}, {0x7FFFFFFF, ""}, {-1, ""},
+        {0xF4, "United States"},
+        {0x54, "France"},
+        {7299303, "Timor-Leste"},
+        {2, "Antigua and Barbuda"},
+        {0xF2, "United Kingdom"},
+        {0x10D, "Serbia"},
+        {0, ""},
+        {1, ""},
+        {0x7FFFFFFF, ""},
+        {-1, ""},
     };
     for (const auto &[geo, name] : rows)
         EXPECT_EQ(CountryNameForGeoId(geo), QString::fromUtf8(name)) << geo;

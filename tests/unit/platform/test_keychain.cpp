@@ -26,7 +26,8 @@ public:
         if (!m_dir.isValid())
             return QStringLiteral("no temporary folder");
         const QString dbusDaemon = QStandardPaths::findExecutable(QStringLiteral("dbus-daemon"));
-        const QString keyring = QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
+        const QString keyring =
+            QStandardPaths::findExecutable(QStringLiteral("gnome-keyring-daemon"));
         if (dbusDaemon.isEmpty() || keyring.isEmpty())
             return QStringLiteral("dbus-daemon or gnome-keyring-daemon is not installed");
 
@@ -39,13 +40,15 @@ public:
         setenv("XDG_RUNTIME_DIR", qPrintable(m_dir.filePath(QStringLiteral("runtime"))), 1);
         setenv("HOME", qPrintable(m_dir.filePath(QStringLiteral("home"))), 1);
 
-        m_bus.start(dbusDaemon, {QStringLiteral("--session"), QStringLiteral("--nofork"),
-                                 QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
+        m_bus.start(dbusDaemon,
+                    {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                     QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
         if (!m_bus.waitForStarted(10000))
             return QStringLiteral("dbus-daemon did not start");
         QDeadlineTimer deadline(15000);
         QByteArray address;
-        while (!address.contains('\n') && !deadline.hasExpired() && m_bus.state() == QProcess::Running) {
+        while (!address.contains('\n') && !deadline.hasExpired() &&
+               m_bus.state() == QProcess::Running) {
             m_bus.waitForReadyRead(500);
             address += m_bus.readAllStandardOutput();
         }
@@ -66,13 +69,14 @@ public:
         const QString loginKeyring = m_dir.filePath(QStringLiteral("data/keyrings/login.keyring"));
         while (!deadline.hasExpired()) {
             if (m_keyring.state() != QProcess::Running)
-                return QStringLiteral("gnome-keyring-daemon ended: ")
-                    + QString::fromLocal8Bit(m_keyring.readAllStandardError()).trimmed();
+                return QStringLiteral("gnome-keyring-daemon ended: ") +
+                       QString::fromLocal8Bit(m_keyring.readAllStandardError()).trimmed();
             if (QFile::exists(loginKeyring) && serviceOnBus())
                 return {};
             m_keyring.waitForFinished(200);  // a bounded wait for the service to appear
         }
-        return QStringLiteral("the Secret Service and its login keyring did not appear on the private bus");
+        return QStringLiteral(
+            "the Secret Service and its login keyring did not appear on the private bus");
     }
 
     ~PrivateSecretService()
@@ -94,8 +98,10 @@ private:
         QProcess q;
         q.start(QStringLiteral("dbus-send"),
                 {QStringLiteral("--session"), QStringLiteral("--print-reply"),
-                 QStringLiteral("--dest=org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
-                 QStringLiteral("org.freedesktop.DBus.NameHasOwner"), QStringLiteral("string:org.freedesktop.secrets")});
+                 QStringLiteral("--dest=org.freedesktop.DBus"),
+                 QStringLiteral("/org/freedesktop/DBus"),
+                 QStringLiteral("org.freedesktop.DBus.NameHasOwner"),
+                 QStringLiteral("string:org.freedesktop.secrets")});
         return q.waitForFinished(5000) && q.readAllStandardOutput().contains("boolean true");
     }
 
@@ -138,7 +144,8 @@ TEST_F(SecretServiceTest, SecretsAreWrittenReadAndRemoved)
     KeychainCredentialStore store(QStringLiteral("Parloo for Facebook test"));
     const QString key = QStringLiteral("account:someone@example.com");
     EXPECT_FALSE(store.read(key).has_value());
-    ASSERT_TRUE(store.write(key, QStringLiteral("pässwörd with spaces"))) << store.lastError().toStdString();
+    ASSERT_TRUE(store.write(key, QStringLiteral("pässwörd with spaces")))
+        << store.lastError().toStdString();
     EXPECT_EQ(store.read(key), QStringLiteral("pässwörd with spaces"));
     ASSERT_TRUE(store.write(key, QStringLiteral("second")));
     EXPECT_EQ(store.read(key), QStringLiteral("second"));

@@ -45,7 +45,8 @@ TEST_F(SpecialFoldersTest, FoldersFollowTheXdgVariables)
 {
     EXPECT_EQ(ConfigFolder(), path(QStringLiteral("config/Parloo for Facebook/")));
     EXPECT_EQ(DataFolder(), path(QStringLiteral("data/Parloo For FaceBook/")));
-    EXPECT_EQ(AutostartEntry::defaultPath(), path(QStringLiteral("config/autostart/parloo.desktop")));
+    EXPECT_EQ(AutostartEntry::defaultPath(),
+              path(QStringLiteral("config/autostart/parloo.desktop")));
     EXPECT_FALSE(QFileInfo::exists(ConfigFolder()));  // named, not created
 }
 
@@ -111,10 +112,17 @@ TEST(LocaleIdsTest, LocalesGiveTheWindowsIds)
         int32_t geoId;
     };
     const Row rows[] = {
-        {"en_US", 0x0409, 0xF4}, {"en_GB", 0x0809, 0xF2}, {"fr_FR", 0x040C, 0x54},
-        {"fr_CA", 0x0C0C, 0x27}, {"hr_HR", 0x041A, 0x6C}, {"sr_RS", 0x081A, 0x10F},
-        {"it_IT", 0x0410, 0x76}, {"pt_BR", 0x0416, 0x20}, {"de_AT", 0x0C07, 0x0E},
-        {"pt_TL", 0x0416, 7299303}, {"C", 0, 0},
+        {"en_US", 0x0409, 0xF4},
+        {"en_GB", 0x0809, 0xF2},
+        {"fr_FR", 0x040C, 0x54},
+        {"fr_CA", 0x0C0C, 0x27},
+        {"hr_HR", 0x041A, 0x6C},
+        {"sr_RS", 0x081A, 0x10F},
+        {"it_IT", 0x0410, 0x76},
+        {"pt_BR", 0x0416, 0x20},
+        {"de_AT", 0x0C07, 0x0E},
+        {"pt_TL", 0x0416, 7299303},
+        {"C", 0, 0},
     };
     for (const Row &r : rows) {
         const QLocale l(QLatin1String(r.locale));
@@ -163,8 +171,9 @@ TEST(SingleInstanceTest, ALockLeftByADeadProcessIsTakenOver)
     // The lock file format: pid, application name, host name.
     QFile f(lock);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray::number(0x7ffffffe) + "\n" + QFileInfo(ExecutablePath()).fileName().toUtf8() + "\n"
-            + QSysInfo::machineHostName().toUtf8() + "\n");
+    f.write(QByteArray::number(0x7ffffffe) + "\n" +
+            QFileInfo(ExecutablePath()).fileName().toUtf8() + "\n" +
+            QSysInfo::machineHostName().toUtf8() + "\n");
     f.close();
     SingleInstance instance(lock);
     EXPECT_TRUE(instance.acquire());

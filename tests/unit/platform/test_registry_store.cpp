@@ -40,19 +40,24 @@ TEST(RegistryText, EveryTypeSurvivesExportAndImport)
     const QString sub = kKey + QStringLiteral("\\someone@example.com");
     a.setValue(kKey, QStringLiteral("isSoundMessage"), RegistryValue::fromDword(1));
     a.setValue(kKey, QStringLiteral("ProxyType"), RegistryValue::fromDword(0xFFFFFFFF));
-    a.setValue(kKey, QStringLiteral("CurrentLang"), RegistryValue::fromString(QStringLiteral("Français.lang")));
-    a.setValue(kKey, QStringLiteral("Quoted \"name\" \\ here"), RegistryValue::fromString(QStringLiteral("C:\\a \"b\"")));
-    a.setValue(kKey, QStringLiteral("MultiLine"), RegistryValue::fromString(QStringLiteral("one\n\rtwo")));
+    a.setValue(kKey, QStringLiteral("CurrentLang"),
+               RegistryValue::fromString(QStringLiteral("Français.lang")));
+    a.setValue(kKey, QStringLiteral("Quoted \"name\" \\ here"),
+               RegistryValue::fromString(QStringLiteral("C:\\a \"b\"")));
+    a.setValue(kKey, QStringLiteral("MultiLine"),
+               RegistryValue::fromString(QStringLiteral("one\n\rtwo")));
     a.setValue(kKey, QStringLiteral("Empty"), RegistryValue::fromString(QString()));
     a.setValue(kKey, QString(), RegistryValue::fromString(QStringLiteral("default value")));
-    a.setValue(kKey, QStringLiteral("Lastdayx@y"), RegistryValue::fromBinary(QByteArray::fromHex("0000000000a0e340")));
+    a.setValue(kKey, QStringLiteral("Lastdayx@y"),
+               RegistryValue::fromBinary(QByteArray::fromHex("0000000000a0e340")));
     a.setValue(kKey, QStringLiteral("NoBytes"), RegistryValue::fromBinary(QByteArray()));
     a.setValue(sub, QStringLiteral("SortList"), RegistryValue::fromDword(0));
 
     const QString text = a.exportText();
     EXPECT_TRUE(text.startsWith(QStringLiteral("Windows Registry Editor Version 5.00\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("\"isSoundMessage\"=dword:00000001")));
-    EXPECT_TRUE(text.contains(QStringLiteral("[HKEY_CURRENT_USER\\Software\\Facebook Chat Client\\someone@example.com]")));
+    EXPECT_TRUE(text.contains(QStringLiteral(
+        "[HKEY_CURRENT_USER\\Software\\Facebook Chat Client\\someone@example.com]")));
 
     MemoryRegistryStore b;
     b.importText(text);
@@ -66,34 +71,34 @@ TEST(RegistryText, EveryTypeSurvivesExportAndImport)
 
 TEST(RegistryText, BadLinesAreSkippedAndEverythingElseLoads)
 {
-    const QString text = QStringLiteral(
-        "Windows Registry Editor Version 5.00\r\n"
-        "\r\n"
-        "\"Orphan\"=dword:00000001\r\n"  // before any key
-        "[HKEY_CURRENT_USER\\Software\\Facebook Chat Client]\r\n"
-        "\"First\"=dword:00000002\r\n"
-        "\"Unterminated=dword:00000001\r\n"
-        "\"BadDword\"=dword:xyz\r\n"
-        "\"TooLong\"=dword:123456789\r\n"
-        "\"NoEquals\" dword:00000001\r\n"
-        "\"BadHex\"=hex:0g,11\r\n"
-        "\"UnknownType\"=hex(7):41,00,00,00\r\n"
-        "\"Trailing\"=\"text\" junk\r\n"
-        "garbage line\r\n"
-        "; a comment\r\n"
-        "\"Second\"=\"two\"\r\n"
-        "\"Wrapped\"=hex:01,02,\\\r\n"
-        "  03,04\r\n"
-        "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
-        "\"Foreign\"=dword:00000001\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Broken\r\n"
-        "\"UnderBrokenHeader\"=dword:00000001\r\n"
-        "[HKEY_CURRENT_USER\\Software\\Facebook Chat Client]\r\n"
-        "\"Third\"=dword:00000003\r\n");
+    const QString text = QStringLiteral("Windows Registry Editor Version 5.00\r\n"
+                                        "\r\n"
+                                        "\"Orphan\"=dword:00000001\r\n"  // before any key
+                                        "[HKEY_CURRENT_USER\\Software\\Facebook Chat Client]\r\n"
+                                        "\"First\"=dword:00000002\r\n"
+                                        "\"Unterminated=dword:00000001\r\n"
+                                        "\"BadDword\"=dword:xyz\r\n"
+                                        "\"TooLong\"=dword:123456789\r\n"
+                                        "\"NoEquals\" dword:00000001\r\n"
+                                        "\"BadHex\"=hex:0g,11\r\n"
+                                        "\"UnknownType\"=hex(7):41,00,00,00\r\n"
+                                        "\"Trailing\"=\"text\" junk\r\n"
+                                        "garbage line\r\n"
+                                        "; a comment\r\n"
+                                        "\"Second\"=\"two\"\r\n"
+                                        "\"Wrapped\"=hex:01,02,\\\r\n"
+                                        "  03,04\r\n"
+                                        "[HKEY_LOCAL_MACHINE\\Software\\Other]\r\n"
+                                        "\"Foreign\"=dword:00000001\r\n"
+                                        "[HKEY_CURRENT_USER\\Software\\Broken\r\n"
+                                        "\"UnderBrokenHeader\"=dword:00000001\r\n"
+                                        "[HKEY_CURRENT_USER\\Software\\Facebook Chat Client]\r\n"
+                                        "\"Third\"=dword:00000003\r\n");
     MemoryRegistryStore s;
     s.importText(text);
-    EXPECT_EQ(s.valueNames(kKey), (QStringList{QStringLiteral("First"), QStringLiteral("Second"),
-                                               QStringLiteral("Wrapped"), QStringLiteral("Third")}));
+    EXPECT_EQ(s.valueNames(kKey),
+              (QStringList{QStringLiteral("First"), QStringLiteral("Second"),
+                           QStringLiteral("Wrapped"), QStringLiteral("Third")}));
     EXPECT_EQ(s.value(kKey, QStringLiteral("Wrapped"))->bytes, QByteArray::fromHex("01020304"));
     EXPECT_FALSE(s.keyExists(QStringLiteral("Software\\Other")));
     EXPECT_FALSE(s.keyExists(QStringLiteral("Software\\Broken")));
@@ -103,9 +108,10 @@ TEST(RegistryStoreNames, ValueNamesAndKeysIgnoreCase)
 {
     MemoryRegistryStore s;
     s.setValue(kKey, QStringLiteral("RememberwindowSize"), RegistryValue::fromDword(0));
-    s.setValue(QStringLiteral("software\\FACEBOOK chat client"), QStringLiteral("REMEMBERWINDOWSIZE"),
-               RegistryValue::fromDword(1));
-    EXPECT_EQ(s.valueNames(kKey), QStringList{QStringLiteral("RememberwindowSize")});  // first spelling kept
+    s.setValue(QStringLiteral("software\\FACEBOOK chat client"),
+               QStringLiteral("REMEMBERWINDOWSIZE"), RegistryValue::fromDword(1));
+    EXPECT_EQ(s.valueNames(kKey),
+              QStringList{QStringLiteral("RememberwindowSize")});  // first spelling kept
     EXPECT_EQ(s.value(kKey, QStringLiteral("RememberWindowSize"))->dword, 1u);
     EXPECT_EQ(s.keys().size(), 2);  // "Software" and its child
     EXPECT_TRUE(s.deleteValue(kKey, QStringLiteral("rememberWINDOWsize")));
@@ -153,7 +159,9 @@ TEST(RegistryDate, DaysSince30December1899)
         QDate date;
         double days;
     };
-    const Row rows[] = {{QDate(1899, 12, 30), 0}, {QDate(1900, 1, 1), 2}, {QDate(2010, 1, 1), 40179},
+    const Row rows[] = {{QDate(1899, 12, 30), 0},
+                        {QDate(1900, 1, 1), 2},
+                        {QDate(2010, 1, 1), 40179},
                         {QDate(1899, 12, 29), -1}};
     for (const Row &r : rows) {
         const QByteArray bytes = EncodeRegistryDate(r.date);
@@ -165,14 +173,18 @@ TEST(RegistryDate, DaysSince30December1899)
     }
     // A time of day in the stored value is ignored.
     double withTime = 40179.75;
-    EXPECT_EQ(DecodeRegistryDate(QByteArray(reinterpret_cast<const char *>(&withTime), 8)), QDate(2010, 1, 1));
+    EXPECT_EQ(DecodeRegistryDate(QByteArray(reinterpret_cast<const char *>(&withTime), 8)),
+              QDate(2010, 1, 1));
     EXPECT_FALSE(DecodeRegistryDate(QByteArray(4, '\0')));
 }
 
 class FileRegistryTest : public ::testing::Test {
 protected:
     QTemporaryDir m_dir;
-    QString path() const { return m_dir.filePath(QStringLiteral("Parloo for Facebook/registry.reg")); }
+    QString path() const
+    {
+        return m_dir.filePath(QStringLiteral("Parloo for Facebook/registry.reg"));
+    }
 };
 
 TEST_F(FileRegistryTest, CommitWritesTheFileAndANewStoreReadsIt)
@@ -236,7 +248,8 @@ TEST_F(FileRegistryTest, AFailedWriteLeavesTheOldFileWhole)
 
     EXPECT_FALSE(committed);
     EXPECT_EQ(readFile(path()), before);
-    EXPECT_EQ(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files), QStringList{QStringLiteral("registry.reg")});
+    EXPECT_EQ(QDir(QFileInfo(path()).absolutePath()).entryList(QDir::Files),
+              QStringList{QStringLiteral("registry.reg")});
     // Once there is room again, the next commit saves everything.
     ASSERT_TRUE(s.commit());
     FileRegistryStore again(path());
@@ -248,7 +261,8 @@ TEST_F(FileRegistryTest, AProcessKilledWhileSavingLeavesAWholeFile)
     // Two versions of a large store; a child saves them in turn until it is killed.
     auto fill = [](MemoryRegistryStore &s, char c) {
         for (int i = 0; i < 200; ++i)
-            s.setValue(kKey, QStringLiteral("Value%1").arg(i), RegistryValue::fromString(QString(500, QChar(c))));
+            s.setValue(kKey, QStringLiteral("Value%1").arg(i),
+                       RegistryValue::fromString(QString(500, QChar(c))));
     };
     {
         FileRegistryStore s(path());

@@ -15,8 +15,10 @@ TEST(FriendLists, ThreeListsGiveTwoGroupLinesInReverseOrder)
 {
     QStringList buddy{QStringLiteral("X1:A")}, signOn{QStringLiteral("A:0")};
     EXPECT_TRUE(ReadFriendLists(kThreeLists, buddy, signOn));
-    EXPECT_EQ(buddy, (QStringList{QStringLiteral("G30:Third"), QStringLiteral("G20:Second"), QStringLiteral("X1:A")}));
-    EXPECT_EQ(signOn, (QStringList{QStringLiteral("Third:-1"), QStringLiteral("Second:-1"), QStringLiteral("A:0")}));
+    EXPECT_EQ(buddy, (QStringList{QStringLiteral("G30:Third"), QStringLiteral("G20:Second"),
+                                  QStringLiteral("X1:A")}));
+    EXPECT_EQ(signOn, (QStringList{QStringLiteral("Third:-1"), QStringLiteral("Second:-1"),
+                                   QStringLiteral("A:0")}));
     // Incremental polls do not stack the friend lists' stamp lines.
     buddy.clear();
     EXPECT_TRUE(ReadFriendLists(kThreeLists, buddy, signOn, true));
@@ -27,7 +29,8 @@ TEST(FriendLists, AbsentOrUnterminatedObject)
 {
     QStringList buddy, signOn;
     EXPECT_FALSE(ReadFriendLists(QStringLiteral("{\"payload\":{}}"), buddy, signOn));
-    EXPECT_FALSE(ReadFriendLists(QStringLiteral("{\"flData\":{\"1\":{\"n\":\"a\"}"), buddy, signOn));
+    EXPECT_FALSE(
+        ReadFriendLists(QStringLiteral("{\"flData\":{\"1\":{\"n\":\"a\"}"), buddy, signOn));
     EXPECT_TRUE(buddy.isEmpty());
 }
 
@@ -44,15 +47,20 @@ TEST(AvailableBuddies, FullAndIncrementalPolls)
     };
     const Row rows[] = {
         {true,
-         {QStringLiteral("G1:Family"), QStringLiteral("X12345:Ann"), QStringLiteral("X200:Bob"), QStringLiteral("X999:Cy")},
-         {QStringLiteral("Family:-1"), QStringLiteral("Ann:0"), QStringLiteral("Bob:0"), QStringLiteral("Cy:0")},
-         {QStringLiteral("G1:Family"), QStringLiteral("O12345:Ann:1"), QStringLiteral("O200:Bob:-1"), QStringLiteral("X999:Cy"),
+         {QStringLiteral("G1:Family"), QStringLiteral("X12345:Ann"), QStringLiteral("X200:Bob"),
+          QStringLiteral("X999:Cy")},
+         {QStringLiteral("Family:-1"), QStringLiteral("Ann:0"), QStringLiteral("Bob:0"),
+          QStringLiteral("Cy:0")},
+         {QStringLiteral("G1:Family"), QStringLiteral("O12345:Ann:1"),
+          QStringLiteral("O200:Bob:-1"), QStringLiteral("X999:Cy"),
           QStringLiteral("O300:Newcomer:20")},
-         {QStringLiteral("Family:-1"), QStringLiteral("Ann:1"), QStringLiteral("Bob:1"), QStringLiteral("Cy:0")}},
+         {QStringLiteral("Family:-1"), QStringLiteral("Ann:1"), QStringLiteral("Bob:1"),
+          QStringLiteral("Cy:0")}},
         {false,
          {QStringLiteral("G1:Family")},
          {},
-         {QStringLiteral("G1:Family"), QStringLiteral("12345:1"), QStringLiteral("200:-1"), QStringLiteral("300:20")},
+         {QStringLiteral("G1:Family"), QStringLiteral("12345:1"), QStringLiteral("200:-1"),
+          QStringLiteral("300:20")},
          {}},
     };
     for (const Row &r : rows) {
@@ -62,7 +70,8 @@ TEST(AvailableBuddies, FullAndIncrementalPolls)
         EXPECT_TRUE(ReadAvailableBuddies(answer, r.full, buddy, signOn, info));
         EXPECT_EQ(buddy, r.expectBuddy);
         EXPECT_EQ(signOn, r.expectSignOn);
-        EXPECT_EQ(info, answer.mid(answer.indexOf(QStringLiteral("},\"wasAvailableIDs"))).chopped(1));
+        EXPECT_EQ(info,
+                  answer.mid(answer.indexOf(QStringLiteral("},\"wasAvailableIDs"))).chopped(1));
     }
 }
 
@@ -71,14 +80,16 @@ TEST(AvailableBuddies, MalformedTextKeepsWhatWasRead)
     QStringList buddy, signOn;
     QString info;
     EXPECT_FALSE(ReadAvailableBuddies(QStringLiteral("{}"), false, buddy, signOn, info));
-    EXPECT_TRUE(ReadAvailableBuddies(QStringLiteral(R"({"nowAvailableList":{"5":{"i":0},"6":{"fl":["7}},"wasAvailableIDs":1})"),
-                                     false, buddy, signOn, info));
+    EXPECT_TRUE(ReadAvailableBuddies(
+        QStringLiteral(R"({"nowAvailableList":{"5":{"i":0},"6":{"fl":["7}},"wasAvailableIDs":1})"),
+        false, buddy, signOn, info));
     EXPECT_EQ(buddy, QStringList{QStringLiteral("5:-1")});
 }
 
 TEST(AvailableBuddies, NameFromInfo)
 {
-    const QString info = QStringLiteral(R"(},"wasAvailableIDs":[],"userInfos":{"12":{"name":"Twelve"},"123":{"name":"OneTwoThree"})");
+    const QString info = QStringLiteral(
+        R"(},"wasAvailableIDs":[],"userInfos":{"12":{"name":"Twelve"},"123":{"name":"OneTwoThree"})");
     EXPECT_EQ(BuddyNameFromInfo(QStringLiteral("123"), info), QStringLiteral("OneTwoThree"));
     EXPECT_EQ(BuddyNameFromInfo(QStringLiteral("12"), info), QStringLiteral("Twelve"));
     EXPECT_EQ(BuddyNameFromInfo(QStringLiteral("1"), info), QString());
@@ -88,14 +99,16 @@ TEST(SignOnStamps, StampAndCompare)
 {
     {
         std::lock_guard lock(Session.DataLock);
-        Session.SignOnTimes = {QStringLiteral("Friends:-1"), QStringLiteral("Ann:1"), QStringLiteral("Bob:0"),
-                               QStringLiteral("Bo:40"), QStringLiteral("Cy:x")};
+        Session.SignOnTimes = {QStringLiteral("Friends:-1"), QStringLiteral("Ann:1"),
+                               QStringLiteral("Bob:0"), QStringLiteral("Bo:40"),
+                               QStringLiteral("Cy:x")};
     }
     struct Row {
         const char *name;
         qint64 stamp;
     };
-    const Row rows[] = {{"Friends", -1}, {"Ann", 1}, {"Bob", 0}, {"Bo", 40}, {"Cy", -1}, {"Nobody", -1}};
+    const Row rows[] = {{"Friends", -1}, {"Ann", 1}, {"Bob", 0},
+                        {"Bo", 40},      {"Cy", -1}, {"Nobody", -1}};
     for (const Row &r : rows)
         EXPECT_EQ(SignOnStamp(QLatin1String(r.name)), r.stamp) << r.name;
     EXPECT_EQ(CompareSignOn(QStringLiteral("Ann"), QStringLiteral("Bo")), 39);
@@ -124,7 +137,8 @@ TEST(FriendsDirectory, PictureOfPrefixId)
 {
     {
         std::lock_guard lock(Session.DataLock);
-        Session.FriendPictures = {QStringLiteral("1234:http://p/1234.jpg"), QStringLiteral("123:http://p/123.jpg")};
+        Session.FriendPictures = {QStringLiteral("1234:http://p/1234.jpg"),
+                                  QStringLiteral("123:http://p/123.jpg")};
     }
     EXPECT_EQ(FriendPicture(QStringLiteral("123")), QStringLiteral("http://p/123.jpg"));
     EXPECT_EQ(FriendPicture(QStringLiteral("12")), QString());

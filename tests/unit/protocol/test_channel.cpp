@@ -14,11 +14,11 @@ TEST(ChannelParsing, ExtractSeqAndFrom)
     };
     const Row rows[] = {
         {R"({"t":"msg","seq":12,"from":345,"x":1})", "12", "345"},
-        {R"({"t":"fullReload","seq":7})", "7", "0"},          // no "," after seq: up to "}"
-        {R"({"t":"continue"})", "0", "0"},                    // members absent
-        {R"("seq":9)", "0", "0"},                             // neither delimiter
+        {R"({"t":"fullReload","seq":7})", "7", "0"},  // no "," after seq: up to "}"
+        {R"({"t":"continue"})", "0", "0"},  // members absent
+        {R"("seq":9)", "0", "0"},  // neither delimiter
         {R"({"from":4294967296,"seq":3,"type":"typ"})", "3", "4294967296"},
-        {R"({"from":12})", "0", "0"},                         // from without ","
+        {R"({"from":12})", "0", "0"},  // from without ","
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.text);
@@ -66,17 +66,25 @@ TEST(ChannelParsing, EventAndAnswerRules)
         ChannelAction actionAfterTwo;
     };
     const Row rows[] = {
-        {R"({"t":"msg","ms":[{"type":"typ","st":1}],"from":3,)", ChannelEvent::Typing, ChannelAction::Nothing, ChannelAction::Nothing},
+        {R"({"t":"msg","ms":[{"type":"typ","st":1}],"from":3,)", ChannelEvent::Typing,
+         ChannelAction::Nothing, ChannelAction::Nothing},
         // typing plus text plus message marker: a message
-        {R"({"t":"msg","ms":[{"type":"typ","msg":{"text":"a",}}]})", ChannelEvent::Message, ChannelAction::Nothing, ChannelAction::Nothing},
+        {R"({"t":"msg","ms":[{"type":"typ","msg":{"text":"a",}}]})", ChannelEvent::Message,
+         ChannelAction::Nothing, ChannelAction::Nothing},
         // typing plus text without the message marker: neither
-        {R"({"ms":[{"type":"typ","msg":{"text":"a",}}]})", ChannelEvent::None, ChannelAction::Nothing, ChannelAction::Nothing},
+        {R"({"ms":[{"type":"typ","msg":{"text":"a",}}]})", ChannelEvent::None,
+         ChannelAction::Nothing, ChannelAction::Nothing},
         {R"({"t":"continue"})", ChannelEvent::None, ChannelAction::Nothing, ChannelAction::Nothing},
-        {R"({"t":"refresh"})", ChannelEvent::None, ChannelAction::Reconnect, ChannelAction::Reconnect},
-        {R"({"error":1357001})", ChannelEvent::None, ChannelAction::Reconnect, ChannelAction::Reconnect},
-        {R"({"error":0,"seq":4})", ChannelEvent::None, ChannelAction::Nothing, ChannelAction::Nothing},
-        {R"({"t":"fullReload","seq":4})", ChannelEvent::None, ChannelAction::TakeSeq, ChannelAction::TakeSeq},
-        {R"(<html>"error"</html>)", ChannelEvent::None, ChannelAction::Nothing, ChannelAction::GiveUp},
+        {R"({"t":"refresh"})", ChannelEvent::None, ChannelAction::Reconnect,
+         ChannelAction::Reconnect},
+        {R"({"error":1357001})", ChannelEvent::None, ChannelAction::Reconnect,
+         ChannelAction::Reconnect},
+        {R"({"error":0,"seq":4})", ChannelEvent::None, ChannelAction::Nothing,
+         ChannelAction::Nothing},
+        {R"({"t":"fullReload","seq":4})", ChannelEvent::None, ChannelAction::TakeSeq,
+         ChannelAction::TakeSeq},
+        {R"(<html>"error"</html>)", ChannelEvent::None, ChannelAction::Nothing,
+         ChannelAction::GiveUp},
         {"", ChannelEvent::None, ChannelAction::Nothing, ChannelAction::Nothing},
         {"garbage", ChannelEvent::None, ChannelAction::Nothing, ChannelAction::Nothing},
     };
@@ -100,11 +108,14 @@ TEST(ChannelParsing, ReconnectRules)
         ReconnectOutcome outcome;
     };
     const Row rows[] = {
-        {QStringLiteral("{\"error\":1357001,\"errorSummary\":\"You must be logged in to do that.\"}"), 1, ReconnectOutcome::Expired},
+        {QStringLiteral(
+             "{\"error\":1357001,\"errorSummary\":\"You must be logged in to do that.\"}"),
+         1, ReconnectOutcome::Expired},
         {QStringLiteral("You must be logged in"), 3, ReconnectOutcome::Expired},
         {QStringLiteral("<title>Facebook | Error</title>"), 1, ReconnectOutcome::Lost},
         {QStringLiteral("{\"host\":\"ch2\",\"seq\":3}"), 2, ReconnectOutcome::Lost},
-        {QStringLiteral("<script>") + home + QStringLiteral("\")</script>"), 1, ReconnectOutcome::KeepPolling},
+        {QStringLiteral("<script>") + home + QStringLiteral("\")</script>"), 1,
+         ReconnectOutcome::KeepPolling},
         {QStringLiteral("{\"host\":\"ch2\",\"seq\":3}"), 1, ReconnectOutcome::NewChannel},
     };
     for (const Row &r : rows) {
@@ -118,9 +129,13 @@ TEST(ChannelParsing, PollAddresses)
     TEndpoints e;
     e.ChannelDomain = QStringLiteral("service.localhost:8123");
     SetEndpoints(e);
-    EXPECT_EQ(ChannelPollUrl(QStringLiteral("ch1"), QStringLiteral("100"), 0),
-              QStringLiteral("http://0.ch1.service.localhost:8123/x/0/true/p_100=0?__a=1&nctr[n]=1"));
-    EXPECT_EQ(ChannelPollUrl(QStringLiteral("ch1"), QStringLiteral("100"), 5, QStringLiteral("1234567890")),
-              QStringLiteral("http://0.ch1.service.localhost:8123/x/1234567890/false/p_100=5?__a=1&nctr[n]=1%20"));
+    EXPECT_EQ(
+        ChannelPollUrl(QStringLiteral("ch1"), QStringLiteral("100"), 0),
+        QStringLiteral("http://0.ch1.service.localhost:8123/x/0/true/p_100=0?__a=1&nctr[n]=1"));
+    EXPECT_EQ(
+        ChannelPollUrl(QStringLiteral("ch1"), QStringLiteral("100"), 5,
+                       QStringLiteral("1234567890")),
+        QStringLiteral(
+            "http://0.ch1.service.localhost:8123/x/1234567890/false/p_100=5?__a=1&nctr[n]=1%20"));
     SetEndpoints(TEndpoints{});
 }

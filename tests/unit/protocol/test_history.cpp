@@ -13,7 +13,10 @@ public:
     void post(int, int) override {}
     void MessageArrived(std::unique_ptr<TMSg> msg) override { received.push_back(std::move(msg)); }
     void typingNotice(uint32_t, uint32_t) override {}
-    QString buddyNodeText(const QString &id) override { return id == QLatin1String("200") ? QStringLiteral("Zo\u0161") : QString(); }
+    QString buddyNodeText(const QString &id) override
+    {
+        return id == QLatin1String("200") ? QStringLiteral("Zo\u0161") : QString();
+    }
     bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) override
     {
         own.push_back(std::move(msg));
@@ -69,7 +72,8 @@ TEST_F(HistoryTest, NoPageForOwnMessageStopsTheReplay)
 {
     front.openPages = false;
     QString text = QString::fromUtf8(kPlain);
-    text.append(QString::fromUtf8(R"({"msg":{"text":"later"},"from":200,"to":100,"time":1,"s":1})"));
+    text.append(
+        QString::fromUtf8(R"({"msg":{"text":"later"},"from":200,"to":100,"time":1,"s":1})"));
     ShowHistoryMessages(text);
     EXPECT_EQ(front.received.size(), 1u);
     EXPECT_EQ(front.own.size(), 1u);
@@ -77,13 +81,15 @@ TEST_F(HistoryTest, NoPageForOwnMessageStopsTheReplay)
 
 TEST(HistoryDisplay, UnreadConversations)
 {
-    const QString page = QStringLiteral(
-        "<script>window.chatDisplay = new ChatDisplay({\\\"state\\\":1, {\\\"200\\\":{\\\"m\\\":2}, {\\\"300\\\":{\\\"m\\\":0}"
-        ",\\\"400\\\":{\\\"m\\\":1},\\\"500\\\":{\\\"x\\\":1}}});</script>");
+    const QString page =
+        QStringLiteral("<script>window.chatDisplay = new ChatDisplay({\\\"state\\\":1, "
+                       "{\\\"200\\\":{\\\"m\\\":2}, {\\\"300\\\":{\\\"m\\\":0}"
+                       ",\\\"400\\\":{\\\"m\\\":1},\\\"500\\\":{\\\"x\\\":1}}});</script>");
     const QString display = ChatDisplayText(page);
     EXPECT_TRUE(display.endsWith(QLatin1Char('}')));
     EXPECT_FALSE(display.contains(QLatin1String("</script>")));
-    EXPECT_EQ(UnreadConversationIds(display), (QStringList{QStringLiteral("200"), QStringLiteral("400")}));
+    EXPECT_EQ(UnreadConversationIds(display),
+              (QStringList{QStringLiteral("200"), QStringLiteral("400")}));
     EXPECT_TRUE(ChatDisplayText(QStringLiteral("<html>no chat</html>")).isEmpty());
 }
 

@@ -17,17 +17,21 @@ TEST(EndpointsFile, ValuesOverrideDefaultsOneByOne)
     ASSERT_TRUE(dir.isValid());
     QFile f(dir.filePath(QStringLiteral("endpoints.ini")));
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("[service]\nweb_host=www.service.localhost:8123\nchannel_domain=service.localhost:8123\n"
-            "[ipecho]\nsecond=bad/host\n");
+    f.write(
+        "[service]\nweb_host=www.service.localhost:8123\nchannel_domain=service.localhost:8123\n"
+        "[ipecho]\nsecond=bad/host\n");
     f.close();
     const TEndpoints e = LoadEndpoints(dir.path());
     EXPECT_EQ(e.WebHost, QStringLiteral("www.service.localhost:8123"));
     EXPECT_EQ(e.CookieDomain, QStringLiteral(".facebook.com"));
     EXPECT_EQ(e.IpEchoSecond, QStringLiteral("checkip.amazonaws.com"));  // a path is not a host
-    EXPECT_EQ(ServiceUrl(QStringLiteral("/logout.php")), QStringLiteral("http://www.service.localhost:8123/logout.php"));
+    EXPECT_EQ(ServiceUrl(QStringLiteral("/logout.php")),
+              QStringLiteral("http://www.service.localhost:8123/logout.php"));
     EXPECT_EQ(ServiceRoot(), QStringLiteral("http://www.service.localhost:8123"));
-    EXPECT_EQ(ChannelHostName(QStringLiteral("ch5")), QStringLiteral("0.ch5.service.localhost:8123"));
-    EXPECT_EQ(LoadEndpoints(dir.filePath(QStringLiteral("absent"))).WebHost, QStringLiteral("www.facebook.com"));
+    EXPECT_EQ(ChannelHostName(QStringLiteral("ch5")),
+              QStringLiteral("0.ch5.service.localhost:8123"));
+    EXPECT_EQ(LoadEndpoints(dir.filePath(QStringLiteral("absent"))).WebHost,
+              QStringLiteral("www.facebook.com"));
 }
 
 TEST(Ids, DecimalAndHostLabelChecks)
@@ -48,9 +52,14 @@ TEST(Pictures, FormatByExtension)
         const char *format;
     };
     const Row rows[] = {
-        {"http://pics/p_1.jpg", "JPEG"}, {"http://pics/P_1.JPG", "JPEG"}, {"http://pics/a.jpeg", "JPEG"},
-        {"http://pics/a.gif", "GIF"},    {"http://pics/a.png", "PNG"},    {"http://pics/a.bmp", ""},
-        {"http://pics/a", ""},           {"http://pics.x/a.png?v=1", ""},  // the query is part of it
+        {"http://pics/p_1.jpg", "JPEG"},
+        {"http://pics/P_1.JPG", "JPEG"},
+        {"http://pics/a.jpeg", "JPEG"},
+        {"http://pics/a.gif", "GIF"},
+        {"http://pics/a.png", "PNG"},
+        {"http://pics/a.bmp", ""},
+        {"http://pics/a", ""},
+        {"http://pics.x/a.png?v=1", ""},  // the query is part of it
         {"http://pics/a.png?x=b/c", ""},
     };
     for (const Row &r : rows)
@@ -73,7 +82,8 @@ TEST(Pictures, DecodeRules)
     ASSERT_TRUE(unknown.has_value());
     EXPECT_TRUE(unknown->isNull());  // shown as an empty picture
     EXPECT_FALSE(DecodePicture(QByteArray(), QStringLiteral("http://p/a.png")).has_value());
-    EXPECT_FALSE(DecodePicture(QByteArray("not a picture"), QStringLiteral("http://p/a.jpg")).has_value());
+    EXPECT_FALSE(
+        DecodePicture(QByteArray("not a picture"), QStringLiteral("http://p/a.jpg")).has_value());
 }
 
 TEST(Reports, LangField)

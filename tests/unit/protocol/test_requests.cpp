@@ -7,10 +7,13 @@ using namespace parloo;
 
 TEST(RequestParsing, ComposerIds)
 {
-    EXPECT_EQ(ExtractComposerId(QStringLiteral("x UIComposer.focusInstance(&quot;c4ab&quot;) y")), QStringLiteral("c4ab"));
-    EXPECT_EQ(ExtractComposerId(QStringLiteral("UIComposer.focusInstance(&quot;c4ab")), QStringLiteral("0"));
+    EXPECT_EQ(ExtractComposerId(QStringLiteral("x UIComposer.focusInstance(&quot;c4ab&quot;) y")),
+              QStringLiteral("c4ab"));
+    EXPECT_EQ(ExtractComposerId(QStringLiteral("UIComposer.focusInstance(&quot;c4ab")),
+              QStringLiteral("0"));
     EXPECT_EQ(ExtractComposerId(QString()), QStringLiteral("0"));
-    EXPECT_EQ(ExtractLinkComposerId(QStringLiteral("NewHighLight\\\"  id=\\\"u123\\\" x")), QStringLiteral("u123"));
+    EXPECT_EQ(ExtractLinkComposerId(QStringLiteral("NewHighLight\\\"  id=\\\"u123\\\" x")),
+              QStringLiteral("u123"));
     EXPECT_EQ(ExtractLinkComposerId(QStringLiteral("nothing")), QStringLiteral("0"));
 }
 
@@ -19,7 +22,8 @@ TEST(RequestParsing, SharePreview)
     const QString answer = QStringLiteral(
         "<span class=\\\"UIShareStage_InlineEdit inline_edit\\\">Parloo&#039;s page</span>"
         "<span class=\\\"UIShareStage_InlineEdit inline_edit\\\">Chat it&#039;s free</span>"
-        "<input name=\\\"attachment[params][finalUrl]\\\" value=\\\"http:\\/\\/www.parloo.example\\/\\\" />");
+        "<input name=\\\"attachment[params][finalUrl]\\\" "
+        "value=\\\"http:\\/\\/www.parloo.example\\/\\\" />");
     const TSharePreview p = ExtractSharePreview(answer);
     EXPECT_EQ(p.Title, QStringLiteral("Parloo's page"));
     EXPECT_EQ(p.Summary, QStringLiteral("Chat it's free"));
@@ -39,7 +43,8 @@ TEST(RequestParsing, MembersOfAList)
         const char *id;
         bool member;
     };
-    const Row rows[] = {{"1234", true}, {"55", true}, {"9", true}, {"123", false}, {"5", false}, {"34", false}};
+    const Row rows[] = {{"1234", true}, {"55", true}, {"9", true},
+                        {"123", false}, {"5", false}, {"34", false}};
     for (const Row &r : rows)
         EXPECT_EQ(MembersContain(members, QLatin1String(r.id)), r.member) << r.id;
     EXPECT_TRUE(MembersContain(QStringLiteral("[7]"), QStringLiteral("7")));

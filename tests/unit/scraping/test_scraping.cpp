@@ -26,14 +26,15 @@ TEST(PieceAfter, Table)
         {"a*ICED*b*ICED*c", "*ICED*", 2, "c"},
         {"a*ICED*b*ICED*c", "*ICED*", 3, ""},
         {"a*ICED*b*ICED*c", "*ICED*", 0, ""},
-        {"a*ICED*b", "*iced*", 1, ""},           // case counts
-        {"abc", "", 1, ""},                      // empty marker never occurs
-        {"xaaay", "aa", 1, "ay"},                // occurrences do not overlap
+        {"a*ICED*b", "*iced*", 1, ""},  // case counts
+        {"abc", "", 1, ""},  // empty marker never occurs
+        {"xaaay", "aa", 1, "ay"},  // occurrences do not overlap
         {"k=1;k=2;", "k=", 2, "2;"},
         {"", ",", 1, ""},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(s(PieceAfter(c.text, c.marker, c.n)), c.expected) << c.text << " / " << c.marker << " / " << c.n;
+        EXPECT_EQ(s(PieceAfter(c.text, c.marker, c.n)), c.expected)
+            << c.text << " / " << c.marker << " / " << c.n;
 }
 
 TEST(PieceAfterNoCase, FindsWithoutCaseKeepsInputCase)
@@ -97,7 +98,8 @@ TEST(ResolveUrl, Table)
         {"q.php", "http://h.com/dir/page.php?x=/y/z", "http://h.com/dir/q.php"},
         {"x.php", "https://Host:8443", "https://Host:8443/x.php"},  // only http hosts are folded
         {"x.php", "h.com/p/q", "http://h.com/p/x.php"},
-        {"https://login.h.com/login.php?a=1&amp;b=2#f", "http://h.com/", "https://login.h.com/login.php?a=1&b=2"},
+        {"https://login.h.com/login.php?a=1&amp;b=2#f", "http://h.com/",
+         "https://login.h.com/login.php?a=1&b=2"},
         {"/p?a=1&AMP;b=2", "http://h.com/", "http://h.com/p?a=1&b=2"},
         {"  /p  ", "  http://h.com/x  ", "http://h.com/p"},
         {"   ", "http://h.com/", ""},
@@ -112,7 +114,7 @@ TEST(DecodeEntities, Table)
         const char16_t *input;
         const char16_t *expected;
     } cases[] = {
-        {u"&amp;lt;b&amp;gt;", u"<b>"},          // "&amp;" goes first, then "&lt;"
+        {u"&amp;lt;b&amp;gt;", u"<b>"},  // "&amp;" goes first, then "&lt;"
         {u"a &lt;b&gt; c", u"a <b> c"},
         {u"&QUOT;a&Nbsp;b&AMP;c", u"\"a b&c"},
         {u"&amp;quot; &amp;nbsp;", u"&quot; &nbsp;"},  // quote and blank were done before "&amp;"
@@ -125,11 +127,11 @@ TEST(DecodeEntities, Table)
         {u"&#; &#-1; &#1a;", u"&#; &#-1; &#1a;"},
         {u"&#99999999999999999999;", u"&#99999999999999999999;"},
         {u"&#128512;", u"\U0001F600"},
-        {u"&#55357;&#56832;", u"\U0001F600"},   // a pair written as two references
-        {u"&amp;#65;", u"A"},                    // "&amp;" is decoded before references
-        {u"&#38;#65;", u"&#65;"},                // a decoded "&" is not decoded again
+        {u"&#55357;&#56832;", u"\U0001F600"},  // a pair written as two references
+        {u"&amp;#65;", u"A"},  // "&amp;" is decoded before references
+        {u"&#38;#65;", u"&#65;"},  // a decoded "&" is not decoded again
         {u"\\x41\\x4g\\x", u"A\\x4g\\x"},
-        {u"&#92;x41", u"A"},                     // references are decoded before "\x"
+        {u"&#92;x41", u"A"},  // references are decoded before "\x"
         {u"\\x5cx41", u"\\x41"},
         {u"tail &", u"tail &"},
         {u"tail &#", u"tail &#"},
@@ -141,11 +143,11 @@ TEST(DecodeEntities, Table)
 
 TEST(FindForm, PicksFirstFormWithMarkerWithoutClosingTag)
 {
-    const QString page =
-        "<html><form id=\"search\" action=\"/s\"><input name=\"q\"></form>"
-        "<FORM id=\"login\" action=\"/l\"><input name=\"lsd\"></FORM><p>lsd</p>"
-        "<form id=\"other\"><input name=\"lsd\"></form></html>";
-    EXPECT_EQ(s(FindForm(page, "name=\"lsd\"")), " id=\"login\" action=\"/l\"><input name=\"lsd\">");
+    const QString page = "<html><form id=\"search\" action=\"/s\"><input name=\"q\"></form>"
+                         "<FORM id=\"login\" action=\"/l\"><input name=\"lsd\"></FORM><p>lsd</p>"
+                         "<form id=\"other\"><input name=\"lsd\"></form></html>";
+    EXPECT_EQ(s(FindForm(page, "name=\"lsd\"")),
+              " id=\"login\" action=\"/l\"><input name=\"lsd\">");
     EXPECT_EQ(s(FindForm(page, "name=\"q\"")), " id=\"search\" action=\"/s\"><input name=\"q\">");
     EXPECT_EQ(s(FindForm(page, "nowhere")), "");
     // Text after a form's end counts only when the form has no closing tag.
@@ -166,15 +168,14 @@ protected:
 
 TEST_F(FormFieldsTest, KeepsFirstOfEachNameAndDropsButtonsAndUncheckedBoxes)
 {
-    const QString form =
-        "<input type=\"hidden\" name=\"lsd\" value=\"abc\">"
-        "<input type=\"hidden\" name=\"lsd\" value=\"second\">"
-        "<input type=\"BUTTON\" name=\"b\" value=\"x\">"
-        "<input type=\"checkbox\" name=\"off\" value=\"1\">"
-        "<input type=\"checkbox\" name=\"on1\" CHECKED>"
-        "<input type=\"checkbox\" name=\"on2\" value=\"7\" checked=\"checked\">"
-        "<textarea name=\"t\" value=\"ignored\">content</textarea>"
-        "<input name=\"plain\" value=\"p\">";
+    const QString form = "<input type=\"hidden\" name=\"lsd\" value=\"abc\">"
+                         "<input type=\"hidden\" name=\"lsd\" value=\"second\">"
+                         "<input type=\"BUTTON\" name=\"b\" value=\"x\">"
+                         "<input type=\"checkbox\" name=\"off\" value=\"1\">"
+                         "<input type=\"checkbox\" name=\"on1\" CHECKED>"
+                         "<input type=\"checkbox\" name=\"on2\" value=\"7\" checked=\"checked\">"
+                         "<textarea name=\"t\" value=\"ignored\">content</textarea>"
+                         "<input name=\"plain\" value=\"p\">";
     EXPECT_EQ(fields(form), (QStringList{
                                 "hidden*ICED*lsd*ICED*abc",
                                 "checkbox*ICED*on1*ICED*on",
@@ -187,7 +188,8 @@ TEST_F(FormFieldsTest, KeepsFirstOfEachNameAndDropsButtonsAndUncheckedBoxes)
 TEST_F(FormFieldsTest, SelectGivesSelectedOptionOrFirst)
 {
     const QString form =
-        "<select name=\"a\"><option value=\"1\">one</option><option value=\"2\" SELECTED>two</option>"
+        "<select name=\"a\"><option value=\"1\">one</option><option value=\"2\" "
+        "SELECTED>two</option>"
         "<option value=\"3\">three</option></select>"
         "<SELECT name=\"b\"><option value=\"x\">x</option><option value=\"y\">y</option></SELECT >"
         "<select name=\"c\"></select>";
@@ -197,7 +199,7 @@ TEST_F(FormFieldsTest, SelectGivesSelectedOptionOrFirst)
 TEST_F(FormFieldsTest, TagsAreNormalisedBeforeMatching)
 {
     const QString form = "<INPUT\ntype=\"hidden\"\tname=\"n\" value=\"v\">"
-                         "<input>"          // no attributes: not a field
+                         "<input>"  // no attributes: not a field
                          "<inputx name=\"z\">"
                          "<Input type=text name=u value=\"A B\">";
     EXPECT_EQ(fields(form), (QStringList{"hidden*ICED*n*ICED*v", "text*ICED*u*ICED*A B"}));
@@ -219,7 +221,8 @@ TEST(ReadForm, ResolvesAndDecodesActionAndReplacesList)
     QStringList list{"stale*ICED*x*ICED*y"};
     const QString form = " method=\"post\" action=\"login.php?a=1&amp;b=x&lt;y\" id=\"f\">"
                          "<input type=\"hidden\" name=\"lsd\" value=\"abc\"></form>";
-    EXPECT_EQ(s(ReadForm(form, "http://WWW.h.com/dir/index.php", list)), "http://www.h.com/dir/login.php?a=1&b=x<y");
+    EXPECT_EQ(s(ReadForm(form, "http://WWW.h.com/dir/index.php", list)),
+              "http://www.h.com/dir/login.php?a=1&b=x<y");
     EXPECT_EQ(list, QStringList{"hidden*ICED*lsd*ICED*abc"});
 
     EXPECT_EQ(s(ReadForm(" method=\"post\"><input name=\"a\" value=\"1\">", "", list)), "");
@@ -233,15 +236,15 @@ TEST(UnescapeUnicode, Table)
         const char16_t *expected;
     } cases[] = {
         {u"\\u00e9t\\u00e9", u"\u00e9t\u00e9"},
-        {u"\\u00E9", u"\u00e9"},               // 6 characters: decoded
-        {u"\\u00e", u"\\u00e"},                // 5 characters: unchanged
+        {u"\\u00E9", u"\u00e9"},  // 6 characters: decoded
+        {u"\\u00e", u"\\u00e"},  // 5 characters: unchanged
         {u"\\u0041", u"A"},
         {u"a\\user b", u"a\\user b"},
-        {u"a\\\\u00e9b", u"a\u00e9b"},         // backslash, backslash, u: 7 consumed
+        {u"a\\\\u00e9b", u"a\u00e9b"},  // backslash, backslash, u: 7 consumed
         {u"\\ud83d\\ude00!", u"\U0001F600!"},
         {u"xx\\u12", u"xx\\u12"},
         {u"abcde\\", u"abcde\\"},
-        {u"abc\\u00e9", u"abc\u00e9"},         // escape at the very end
+        {u"abc\\u00e9", u"abc\u00e9"},  // escape at the very end
         {u"\\u00e9\\u00e", u"\u00e9\\u00e"},
     };
     for (const auto &c : cases)
@@ -297,17 +300,21 @@ TEST(ExtractHost, Table)
 
 TEST(HandheldLink, FoundOrZero)
 {
-    EXPECT_EQ(s(HandheldLink("<link rel=\"alternate\" media=\"handheld\" href=\"http://m.h.com/?a=1&amp;b=2\" />")),
-              "http://m.h.com/?a=1&b=2");
+    EXPECT_EQ(
+        s(HandheldLink(
+            "<link rel=\"alternate\" media=\"handheld\" href=\"http://m.h.com/?a=1&amp;b=2\" />")),
+        "http://m.h.com/?a=1&b=2");
     EXPECT_EQ(s(HandheldLink("<link rel=\"alternate\" href=\"http://m.h.com/\" />")), "0");
     EXPECT_EQ(s(HandheldLink("")), "0");
 }
 
 TEST(ExtractChannelPage, BuildsFrameAddress)
 {
-    const QString page = "x;channelManager.iframeLoad(\"\\/iframe\\/11?r=1\", \"channel05\", \"p_1\");";
+    const QString page =
+        "x;channelManager.iframeLoad(\"\\/iframe\\/11?r=1\", \"channel05\", \"p_1\");";
     EXPECT_EQ(s(ExtractChannelPage(page)), "http://0.channel05.facebook.com/iframe/11?r=1");
-    EXPECT_EQ(s(ExtractChannelPage(page, "localhost:4321")), "http://0.channel05.localhost:4321/iframe/11?r=1");
+    EXPECT_EQ(s(ExtractChannelPage(page, "localhost:4321")),
+              "http://0.channel05.localhost:4321/iframe/11?r=1");
     EXPECT_EQ(s(ExtractChannelPage("channelManager.iframeLoad(\"/i\", \"channel05\")")), "");
     EXPECT_EQ(s(ExtractChannelPage("channelManager.iframeLoad(\"/i\")")), "");
     EXPECT_EQ(s(ExtractChannelPage("nothing")), "");
@@ -315,36 +322,39 @@ TEST(ExtractChannelPage, BuildsFrameAddress)
 
 TEST(ExtractPhotosPicture, ReadsPlainAndEscapedMarkers)
 {
-    const QString plain =
-        "<div id=\"top_bar_pic\"><img class=\"UIProfileImage UIProfileImage_LARGE img\" src=\"http://p.h.com/a_n.jpg\" /></div>";
-    const QString escaped =
-        "\"html\":\"<div id=\\\"top_bar_pic\\\"><img class=\\\"UIProfileImage UIProfileImage_LARGE img\\\" "
-        "src=\\\"http:\\/\\/p.h.com\\/b_n.jpg\\\" \\/>\"";
+    const QString plain = "<div id=\"top_bar_pic\"><img class=\"UIProfileImage "
+                          "UIProfileImage_LARGE img\" src=\"http://p.h.com/a_n.jpg\" /></div>";
+    const QString escaped = "\"html\":\"<div id=\\\"top_bar_pic\\\"><img class=\\\"UIProfileImage "
+                            "UIProfileImage_LARGE img\\\" "
+                            "src=\\\"http:\\/\\/p.h.com\\/b_n.jpg\\\" \\/>\"";
     const PageFetcher noFetch = [](const QString &) -> QString {
         ADD_FAILURE() << "no fetch expected";
         return {};
     };
     EXPECT_EQ(s(ExtractPhotosPicture(plain, noFetch)), "http://p.h.com/a_n.jpg");
     EXPECT_EQ(s(ExtractPhotosPicture(escaped, noFetch)), "http://p.h.com/b_n.jpg");
-    EXPECT_EQ(s(ExtractPhotosPicture(escaped + plain, noFetch)), "http://p.h.com/b_n.jpg");  // escaped first
+    EXPECT_EQ(s(ExtractPhotosPicture(escaped + plain, noFetch)),
+              "http://p.h.com/b_n.jpg");  // escaped first
     EXPECT_EQ(s(ExtractPhotosPicture("<html>no picture</html>", noFetch)), "");
 }
 
 TEST(ExtractPhotosPicture, FollowsScriptRedirectToWebAddressesOnly)
 {
-    const QString target = "<div id=\"top_bar_pic\"><img class=\"UIProfileImage UIProfileImage_LARGE img\" src=\"http://p.h.com/c.jpg\">";
+    const QString target = "<div id=\"top_bar_pic\"><img class=\"UIProfileImage "
+                           "UIProfileImage_LARGE img\" src=\"http://p.h.com/c.jpg\">";
     QStringList fetched;
     const PageFetcher fetch = [&](const QString &url) {
         fetched << url;
         return target;
     };
-    const QString redirect =
-        "<script>x</script><script>window.location.replace(\"http:\\/\\/www.h.com\\/profile.php?v=photos\");</script>";
+    const QString redirect = "<script>x</script><script>window.location.replace(\"http:\\/\\/"
+                             "www.h.com\\/profile.php?v=photos\");</script>";
     EXPECT_EQ(s(ExtractPhotosPicture(redirect, fetch)), "http://p.h.com/c.jpg");
     EXPECT_EQ(fetched, QStringList{"http://www.h.com/profile.php?v=photos"});
 
     fetched.clear();
-    const QString local = "</script><script>window.location.replace(\"file:\\/\\/\\/etc\\/passwd\");";
+    const QString local =
+        "</script><script>window.location.replace(\"file:\\/\\/\\/etc\\/passwd\");";
     EXPECT_EQ(s(ExtractPhotosPicture(local + target, fetch)), "");
     EXPECT_TRUE(fetched.isEmpty());
 }

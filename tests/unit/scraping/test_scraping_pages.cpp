@@ -46,19 +46,21 @@ TEST(LoginPage, LoginFormFieldsAndAction)
     QStringList fields;
     EXPECT_EQ(s(ReadForm(form, QString(), fields)),
               "https://login.facebook.com/login.php?login_attempt=1&next=home");
-    EXPECT_EQ(fields, (QStringList{
-                          QString::fromUtf8("hidden*ICED*charset_test*ICED*&euro;,&acute;,€,´,水,Д,Є"),
-                          "hidden*ICED*lsd*ICED*8Xy_z",
-                          "hidden*ICED*next*ICED*http://www.facebook.com/home.php",
-                          "text*ICED*email*ICED*",
-                          "password*ICED*pass*ICED*",
-                          "checkbox*ICED*safe*ICED*on",
-                          "*ICED*locale*ICED*fr_FR",
-                          "*ICED*tz*ICED*-5",
-                          "*ICED*note*ICED*",
-                          "submit*ICED**ICED*Login",
-                      }));
-    EXPECT_EQ(s(HandheldLink(kLoginPage)), "http://m.facebook.com/?refsrc=http%3A%2F%2Fwww.facebook.com%2F&refid=8");
+    EXPECT_EQ(fields,
+              (QStringList{
+                  QString::fromUtf8("hidden*ICED*charset_test*ICED*&euro;,&acute;,€,´,水,Д,Є"),
+                  "hidden*ICED*lsd*ICED*8Xy_z",
+                  "hidden*ICED*next*ICED*http://www.facebook.com/home.php",
+                  "text*ICED*email*ICED*",
+                  "password*ICED*pass*ICED*",
+                  "checkbox*ICED*safe*ICED*on",
+                  "*ICED*locale*ICED*fr_FR",
+                  "*ICED*tz*ICED*-5",
+                  "*ICED*note*ICED*",
+                  "submit*ICED**ICED*Login",
+              }));
+    EXPECT_EQ(s(HandheldLink(kLoginPage)),
+              "http://m.facebook.com/?refsrc=http%3A%2F%2Fwww.facebook.com%2F&refid=8");
 }
 
 const QString kSignedInPage = QString::fromUtf8(R"html(<!DOCTYPE html>
@@ -96,8 +98,9 @@ TEST(SignedInPage, ChannelLogoutLinkAndForm)
     ASSERT_TRUE(form.startsWith(" id=\"logout_form\""));
     QStringList fields;
     EXPECT_EQ(s(ReadForm(form, QString(), fields)), "http://www.facebook.com/logout.php");
-    EXPECT_EQ(fields, (QStringList{"hidden*ICED*post_form_id*ICED*a1b2c3d4e5", "hidden*ICED*fb_dtsg*ICED*AQ9zY",
-                                   "hidden*ICED*ref*ICED*mb", "hidden*ICED*h*ICED*ab12"}));
+    EXPECT_EQ(fields, (QStringList{"hidden*ICED*post_form_id*ICED*a1b2c3d4e5",
+                                   "hidden*ICED*fb_dtsg*ICED*AQ9zY", "hidden*ICED*ref*ICED*mb",
+                                   "hidden*ICED*h*ICED*ab12"}));
     EXPECT_EQ(s(ExtractLogoutForm(kLoginPage)), "");
     EXPECT_EQ(s(ExtractLogoutLink(kLoginPage)), "");
 }
@@ -144,19 +147,26 @@ struct PartialCase {
 TEST_F(SessionTokensTest, PartialPages)
 {
     const PartialCase cases[] = {
-        {"user input", "<input name=\"user\" value=\"123\">", "123", "", "", "", "http://old/pic.jpg"},
-        {"user member", "{user:456,post_form_id:\"p\",fb_dtsg:\"d\"}", "456", "p", "d", "", "http://old/pic.jpg"},
-        {"input wins over member", "{user:456,x:\"name=\\\"user\\\" value=\\\"789\\\"\"}", "789", "", "", "",
+        {"user input", "<input name=\"user\" value=\"123\">", "123", "", "", "",
          "http://old/pic.jpg"},
-        {"no user: nothing read", "post_form_id:\"p\",fb_dtsg:\"d\"", "", "", "", "", "http://old/pic.jpg"},
+        {"user member", "{user:456,post_form_id:\"p\",fb_dtsg:\"d\"}", "456", "p", "d", "",
+         "http://old/pic.jpg"},
+        {"input wins over member", "{user:456,x:\"name=\\\"user\\\" value=\\\"789\\\"\"}", "789",
+         "", "", "", "http://old/pic.jpg"},
+        {"no user: nothing read", "post_form_id:\"p\",fb_dtsg:\"d\"", "", "", "", "",
+         "http://old/pic.jpg"},
         {"unterminated user", "name=\"user\" value=\"123", "", "", "", "", "http://old/pic.jpg"},
         {"unterminated form id ends all", "user:1,fb_dtsg:\"d\",post_form_id:\"p", "1", "", "", "",
          "http://old/pic.jpg"},
-        {"missing form id is skipped", "user:1,fb_dtsg:\"d\"", "1", "", "d", "", "http://old/pic.jpg"},
+        {"missing form id is skipped", "user:1,fb_dtsg:\"d\"", "1", "", "d", "",
+         "http://old/pic.jpg"},
         {"name without link end ends all",
-         "user:1,<a id=\"navAccountName\">Ann<b> id=\"navAccountPic\"><img class=\"img\" src=\"http://p/x.jpg\"", "1",
-         "", "", "", "http://old/pic.jpg"},
-        {"picture", "user:1,<a id=\"navAccountName\" x=1>Ann Lee</a> id=\"navAccountPic\"><img class=\"img\" src=\"http:\\/\\/p\\/y.jpg\"",
+         "user:1,<a id=\"navAccountName\">Ann<b> id=\"navAccountPic\"><img class=\"img\" "
+         "src=\"http://p/x.jpg\"",
+         "1", "", "", "", "http://old/pic.jpg"},
+        {"picture",
+         "user:1,<a id=\"navAccountName\" x=1>Ann Lee</a> id=\"navAccountPic\"><img class=\"img\" "
+         "src=\"http:\\/\\/p\\/y.jpg\"",
          "1", "", "", "Ann Lee", "http://p/y.jpg"},
     };
     for (const auto &c : cases) {

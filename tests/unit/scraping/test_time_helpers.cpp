@@ -43,7 +43,10 @@ QDateTime wall(int y, int mo, int d, int h, int mi)
     return QDateTime(QDate(y, mo, d), QTime(h, mi), QTimeZone::utc());
 }
 
-QString utcText(const QDateTime &t) { return t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm")); }
+QString utcText(const QDateTime &t)
+{
+    return t.toUTC().toString(QStringLiteral("yyyy-MM-dd hh:mm"));
+}
 
 struct LocalCase {
     const char *zone;
@@ -69,8 +72,10 @@ TEST(LocalToUtc, AroundDaylightChanges)
         {"Europe/Paris", 2010, 10, 31, 2, 30, "2010-10-31 00:30"},
         {"Europe/Paris", 2010, 10, 31, 3, 30, "2010-10-31 02:30"},
         {"Europe/Paris", 2010, 8, 1, 0, 0, "2010-07-31 22:00"},
-        {"Australia/Sydney", 2010, 4, 4, 2, 30, "2010-04-03 15:30"},   // southern autumn: repeated hour
-        {"Australia/Sydney", 2010, 10, 3, 2, 30, "2010-10-02 15:30"},  // southern spring: skipped hour
+        {"Australia/Sydney", 2010, 4, 4, 2, 30,
+         "2010-04-03 15:30"},  // southern autumn: repeated hour
+        {"Australia/Sydney", 2010, 10, 3, 2, 30,
+         "2010-10-02 15:30"},  // southern spring: skipped hour
         {"Australia/Sydney", 2010, 7, 1, 10, 0, "2010-07-01 00:00"},
         {"UTC", 2010, 3, 14, 2, 30, "2010-03-14 02:30"},
     };
@@ -87,7 +92,8 @@ TEST(LocalToUtc, AroundDaylightChanges)
 TEST(LocalToUtc, AcceptsLocalDateTimes)
 {
     TimeZoneScope zone("Europe/Paris");
-    EXPECT_EQ(utcText(LocalToUtc(QDateTime(QDate(2010, 1, 10), QTime(9, 15)))).toStdString(), "2010-01-10 08:15");
+    EXPECT_EQ(utcText(LocalToUtc(QDateTime(QDate(2010, 1, 10), QTime(9, 15)))).toStdString(),
+              "2010-01-10 08:15");
 }
 
 struct TimeTextCase {

@@ -29,7 +29,8 @@ QString names(const CookieJar &jar)
     return out.join(QLatin1Char(','));
 }
 
-Cookie make(const char *domain, const char *path = "", QDateTime expires = {}, const char *origin = "")
+Cookie make(const char *domain, const char *path = "", QDateTime expires = {},
+            const char *origin = "")
 {
     Cookie c;
     c.name = QStringLiteral("n");
@@ -64,7 +65,8 @@ TEST(MonthNumber, TableOfAbbreviations)
     const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                             "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(MonthNumber(QLatin1String(months[i])), QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')));
+        EXPECT_EQ(MonthNumber(QLatin1String(months[i])),
+                  QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')));
     for (const char *other : {"jan", "DEC", "", "Janu", "13"})
         EXPECT_EQ(MonthNumber(QLatin1String(other)), QStringLiteral("00")) << other;
 }
@@ -102,35 +104,51 @@ TEST_P(ImportCookiesTable, ReadsOneLine)
 INSTANTIATE_TEST_SUITE_P(
     Lines, ImportCookiesTable,
     ::testing::Values(
-        ImportCase{"full", "Set-Cookie: c_user=100001; expires=Sat, 11-Dec-2010 22:03:02 GMT; path=/; domain=.facebook.com",
+        ImportCase{"full",
+                   "Set-Cookie: c_user=100001; expires=Sat, 11-Dec-2010 22:03:02 GMT; path=/; "
+                   "domain=.facebook.com",
                    "c_user", "100001", ".facebook.com", "/",
                    QDateTime(QDate(2010, 12, 11), QTime(22, 3, 2), Qt::LocalTime)},
         ImportCase{"no expiry gets thirty days", "Set-Cookie: lu=abc; path=/; domain=.facebook.com",
                    "lu", "abc", ".facebook.com", "/", kIn30Days},
-        ImportCase{"no attributes after the value", "Set-Cookie: a=b;", "a", "b", "", "", kIn30Days},
-        ImportCase{"value without semicolon is ignored", "Set-Cookie: a=b", nullptr, "", "", "", {}},
+        ImportCase{"no attributes after the value", "Set-Cookie: a=b;", "a", "b", "", "",
+                   kIn30Days},
+        ImportCase{
+            "value without semicolon is ignored", "Set-Cookie: a=b", nullptr, "", "", "", {}},
         ImportCase{"no equals sign", "Set-Cookie: garbage; path=/", nullptr, "", "", "", {}},
         ImportCase{"empty name", "Set-Cookie: =v; path=/", nullptr, "", "", "", {}},
         ImportCase{"not a cookie header", "X-Cookie-Note: a=b;", nullptr, "", "", "", {}},
-        ImportCase{"deleted value stores nothing", "Set-Cookie: a=deleted; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/",
-                   nullptr, "", "", "", {}},
-        ImportCase{"unknown month gets thirty days", "Set-Cookie: a=b; expires=Sat, 11-Foo-2010 22:03:02 GMT; path=/",
-                   "a", "b", "", "/", kIn30Days},
-        ImportCase{"RFC 1123 date does not read, thirty days", "Set-Cookie: a=b; expires=Sat, 11 Dec 2010 22:03:02 GMT",
-                   "a", "b", "", "", kIn30Days},
-        ImportCase{"two-digit year", "Set-Cookie: a=b; expires=Sat, 11-Dec-10 22:03:02 GMT; path=/x",
-                   "a", "b", "", "/x", QDateTime(QDate(2010, 12, 11), QTime(22, 3, 2), Qt::LocalTime)},
-        ImportCase{"markers are case-sensitive", "Set-Cookie: a=b; Domain=.x.test; Path=/p; Expires=Sat, 11-Dec-2010 22:03:02 GMT",
-                   "a", "b", "", "", kIn30Days},
-        ImportCase{"marker inside the value counts", "Set-Cookie: a=path=/v; domain=.d.test",
-                   "a", "path=/v", ".d.test", "/v", kIn30Days},
-        ImportCase{"header name in another case", "set-cookie: a=b; path=/", "a", "b", "", "/", kIn30Days}),
+        ImportCase{"deleted value stores nothing",
+                   "Set-Cookie: a=deleted; expires=Thu, 01-Jan-1970 00:00:01 GMT; path=/",
+                   nullptr,
+                   "",
+                   "",
+                   "",
+                   {}},
+        ImportCase{"unknown month gets thirty days",
+                   "Set-Cookie: a=b; expires=Sat, 11-Foo-2010 22:03:02 GMT; path=/", "a", "b", "",
+                   "/", kIn30Days},
+        ImportCase{"RFC 1123 date does not read, thirty days",
+                   "Set-Cookie: a=b; expires=Sat, 11 Dec 2010 22:03:02 GMT", "a", "b", "", "",
+                   kIn30Days},
+        ImportCase{"two-digit year",
+                   "Set-Cookie: a=b; expires=Sat, 11-Dec-10 22:03:02 GMT; path=/x", "a", "b", "",
+                   "/x", QDateTime(QDate(2010, 12, 11), QTime(22, 3, 2), Qt::LocalTime)},
+        ImportCase{
+            "markers are case-sensitive",
+            "Set-Cookie: a=b; Domain=.x.test; Path=/p; Expires=Sat, 11-Dec-2010 22:03:02 GMT", "a",
+            "b", "", "", kIn30Days},
+        ImportCase{"marker inside the value counts", "Set-Cookie: a=path=/v; domain=.d.test", "a",
+                   "path=/v", ".d.test", "/v", kIn30Days},
+        ImportCase{"header name in another case", "set-cookie: a=b; path=/", "a", "b", "", "/",
+                   kIn30Days}),
     [](const auto &info) { return caseName(info.param.name); });
 
 TEST(ImportCookies, ReplacesByNameWithoutCaseAndKeepsOrder)
 {
     CookieJar jar;
-    const auto answer = lines({"HTTP/1.1 200 OK", "Set-Cookie: a=1; path=/", "Set-Cookie: b=2; path=/"});
+    const auto answer =
+        lines({"HTTP/1.1 200 OK", "Set-Cookie: a=1; path=/", "Set-Cookie: b=2; path=/"});
     jar.importCookies(answer, QStringLiteral("h"), kNow);
     jar.importCookies(answer, QStringLiteral("h"), kNow);
     EXPECT_EQ(names(jar), QStringLiteral("a=1,b=2"));
@@ -174,16 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SendCase{"dot_domain_subhost", make(".facebook.com"), "http://www.facebook.com/x", true},
         SendCase{"dot_domain_itself", make(".facebook.com"), "http://facebook.com/", true},
-        SendCase{"channel_host", make(".facebook.com"), "http://0.channel12.facebook.com/x/1/2", true},
+        SendCase{"channel_host", make(".facebook.com"), "http://0.channel12.facebook.com/x/1/2",
+                 true},
         SendCase{"other_domain", make(".facebook.com"), "http://notfacebook.com/", false},
         SendCase{"suffix_without_dot", make(".book.com"), "http://facebook.com/", false},
         SendCase{"host_only_same_host", make("", "", {}, "www.a.test"), "http://www.a.test/", true},
-        SendCase{"host_only_other_host", make("", "", {}, "www.a.test"), "http://0.ch.a.test/", false},
+        SendCase{"host_only_other_host", make("", "", {}, "www.a.test"), "http://0.ch.a.test/",
+                 false},
         SendCase{"path_prefix", make(".a.test", "/ajax"), "http://www.a.test/ajax/chat.php", true},
-        SendCase{"path_partial_segment", make(".a.test", "/ajax"), "http://www.a.test/ajaxy", false},
+        SendCase{"path_partial_segment", make(".a.test", "/ajax"), "http://www.a.test/ajaxy",
+                 false},
         SendCase{"path_other", make(".a.test", "/ajax"), "http://www.a.test/home.php", false},
         SendCase{"expired", make(".a.test", "/", kNow.addSecs(-1)), "http://www.a.test/", false},
-        SendCase{"not_yet_expired", make(".a.test", "/", kNow.addSecs(60)), "http://www.a.test/", true}),
+        SendCase{"not_yet_expired", make(".a.test", "/", kNow.addSecs(60)), "http://www.a.test/",
+                 true}),
     [](const auto &info) { return std::string(info.param.name); });
 
 TEST(CookieSending, HeaderKeepsJarOrder)
@@ -191,27 +213,28 @@ TEST(CookieSending, HeaderKeepsJarOrder)
     CookieJar jar;
     for (const char *n : {"c_user", "xs", "lu"})
         jar.append(named(n, "1", ".a.test"));
-    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/")), kNow), QByteArray("c_user=1; xs=1; lu=1"));
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/")), kNow),
+              QByteArray("c_user=1; xs=1; lu=1"));
 }
 
 TEST(StoreFromAnswer, UsualAttributes)
 {
     CookieJar jar;
     const QUrl url(QStringLiteral("http://www.a.test/dir/page.php"));
-    jar.storeFromAnswer(lines({"HTTP/1.1 200 OK",
-                               "Set-Cookie: keep=1; Domain=a.test; Path=/; Max-Age=3600",
-                               "Set-Cookie: here=2",
-                               "Set-Cookie: foreign=3; Domain=other.test",
-                               "Set-Cookie: gone=4; Expires=Thu, 01 Jan 1970 00:00:01 GMT",
-                               "Set-Cookie: safe=5; Secure"}),
-                        url, kNow);
+    jar.storeFromAnswer(
+        lines({"HTTP/1.1 200 OK", "Set-Cookie: keep=1; Domain=a.test; Path=/; Max-Age=3600",
+               "Set-Cookie: here=2", "Set-Cookie: foreign=3; Domain=other.test",
+               "Set-Cookie: gone=4; Expires=Thu, 01 Jan 1970 00:00:01 GMT",
+               "Set-Cookie: safe=5; Secure"}),
+        url, kNow);
     const QList<Cookie> got = jar.cookies();
     ASSERT_EQ(got.size(), 3) << names(jar).toStdString();
     EXPECT_EQ(got[0].domain, QStringLiteral(".a.test"));
     EXPECT_EQ(got[0].expires, kNow.addSecs(3600));
     EXPECT_EQ(got[1].name, QStringLiteral("here"));
     EXPECT_EQ(got[1].path, QStringLiteral("/dir"));
-    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/dir/x")), kNow), QByteArray("keep=1; here=2"));
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/dir/x")), kNow),
+              QByteArray("keep=1; here=2"));
     EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("https://www.a.test/dir/x")), kNow),
               QByteArray("keep=1; here=2; safe=5"));
 
@@ -230,8 +253,9 @@ TEST(CookieJarThreads, OneWriterOneReader)
             (void)jar.cookieHeader(url);
     });
     for (int i = 0; i < 300; ++i)
-        jar.importCookies(lines({"Set-Cookie: c=1; domain=.a.test", "Set-Cookie: d=2; domain=.a.test"}),
-                          QStringLiteral("www.a.test"));
+        jar.importCookies(
+            lines({"Set-Cookie: c=1; domain=.a.test", "Set-Cookie: d=2; domain=.a.test"}),
+            QStringLiteral("www.a.test"));
     done.store(true);
     reader.join();
     EXPECT_EQ(jar.size(), 2);

@@ -93,41 +93,75 @@ TEST_F(HttpLayer, HeaderSetOfEachClientKind)
     server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("ok"); });
     const QString ref = QStringLiteral("http://www.a.test/ref");
     const std::vector<HeaderCase> cases = {
-        {"SessionGet", [&](const QString &u) { SessionGet(u, ref); },
-         {{"User-Agent", kShortAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
-          {"Accept-Language", kLanguages}, {"Keep-Alive", "115"}, {"Connection", "keep-alive"},
-          {"Content-Type", kHtmlAccept}, {"Referer", "http://www.a.test/ref"}},
+        {"SessionGet",
+         [&](const QString &u) { SessionGet(u, ref); },
+         {{"User-Agent", kShortAgent},
+          {"Accept", kHtmlAccept},
+          {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages},
+          {"Keep-Alive", "115"},
+          {"Connection", "keep-alive"},
+          {"Content-Type", kHtmlAccept},
+          {"Referer", "http://www.a.test/ref"}},
          {"Cache-Control", "Pragma"}},
         {"SessionGet without referer", [&](const QString &u) { SessionGet(u); }, {}, {"Referer"}},
-        {"SessionPost", [&](const QString &u) { SessionPost(u, ref, {{QStringLiteral("a"), QStringLiteral("1")}}); },
-         {{"User-Agent", kShortAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
-          {"Accept-Language", kLanguages}, {"Keep-Alive", "115"}, {"Connection", "keep-alive"},
-          {"Content-Type", "application/x-www-form-urlencoded"}, {"Referer", "http://www.a.test/ref"}},
+        {"SessionPost",
+         [&](const QString &u) {
+             SessionPost(u, ref, {{QStringLiteral("a"), QStringLiteral("1")}});
+         },
+         {{"User-Agent", kShortAgent},
+          {"Accept", kHtmlAccept},
+          {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages},
+          {"Keep-Alive", "115"},
+          {"Connection", "keep-alive"},
+          {"Content-Type", "application/x-www-form-urlencoded"},
+          {"Referer", "http://www.a.test/ref"}},
          {"Cache-Control", "Pragma", "Expect"}},
-        {"ChannelGet", [&](const QString &u) { ChannelGet(u, ref); },
-         {{"User-Agent", kFullAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
-          {"Accept-Language", kLanguages}, {"Keep-Alive", "300"}, {"Content-Type", kHtmlAccept},
-          {"Pragma", "no-cache"}, {"Referer", "http://www.a.test/ref"}},
+        {"ChannelGet",
+         [&](const QString &u) { ChannelGet(u, ref); },
+         {{"User-Agent", kFullAgent},
+          {"Accept", kHtmlAccept},
+          {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages},
+          {"Keep-Alive", "300"},
+          {"Content-Type", kHtmlAccept},
+          {"Pragma", "no-cache"},
+          {"Referer", "http://www.a.test/ref"}},
          {"Connection", "Cache-Control"}},
         {"AJAX post with content type",
          [&](const QString &u) {
-             auto c = NewAjaxClient(false, QStringLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
+             auto c = NewAjaxClient(
+                 false, QStringLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
              c->addField(QStringLiteral("a"), QStringLiteral("1"));
              c->post(u, ref);
          },
-         {{"User-Agent", kFullAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
-          {"Accept-Language", kLanguages}, {"Keep-Alive", "300"}, {"Pragma", "no-cache"},
-          {"Content-Type", "application/x-www-form-urlencoded; charset=UTF-8"}, {"Referer", "http://www.a.test/ref"}},
+         {{"User-Agent", kFullAgent},
+          {"Accept", kHtmlAccept},
+          {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages},
+          {"Keep-Alive", "300"},
+          {"Pragma", "no-cache"},
+          {"Content-Type", "application/x-www-form-urlencoded; charset=UTF-8"},
+          {"Referer", "http://www.a.test/ref"}},
          {"Connection", "Cache-Control"}},
-        {"FetchPage", [&](const QString &u) { FetchPage(u); },
-         {{"User-Agent", kFullAgent}, {"Accept", kHtmlAccept}, {"Accept-Charset", kCharsets},
-          {"Accept-Language", kLanguages}, {"Connection", "keep-alive"}, {"Cache-Control", "no-cache"},
+        {"FetchPage",
+         [&](const QString &u) { FetchPage(u); },
+         {{"User-Agent", kFullAgent},
+          {"Accept", kHtmlAccept},
+          {"Accept-Charset", kCharsets},
+          {"Accept-Language", kLanguages},
+          {"Connection", "keep-alive"},
+          {"Cache-Control", "no-cache"},
           {"Content-Type", "Text/html"}},
          {"Keep-Alive", "Pragma", "Referer"}},
-        {"FetchImage", [&](const QString &u) { FetchImage(u, ref); },
-         {{"Accept", "image/png,image/*"}, {"Content-Type", "image/png,image/*;q=0.8,*/*;q=0.5"},
+        {"FetchImage",
+         [&](const QString &u) { FetchImage(u, ref); },
+         {{"Accept", "image/png,image/*"},
+          {"Content-Type", "image/png,image/*;q=0.8,*/*;q=0.5"},
           {"Referer", "http://www.a.test/ref"}},
-         {"User-Agent", "Accept-Charset", "Accept-Language", "Keep-Alive", "Pragma", "Cache-Control", "Connection"}},
+         {"User-Agent", "Accept-Charset", "Accept-Language", "Keep-Alive", "Pragma",
+          "Cache-Control", "Connection"}},
     };
     for (const HeaderCase &c : cases) {
         server->clearRequests();
@@ -144,9 +178,10 @@ TEST_F(HttpLayer, HeaderSetOfEachClientKind)
 TEST_F(HttpLayer, FormFieldsGoInOrderUrlEncodedAsUtf8AndAreClearedAfterThePost)
 {
     server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("ok"); });
-    const FormFieldList fields = {{QStringLiteral("email"), QStringLiteral("a+b@c.test")},
-                               {QStringLiteral("pass"), QStringLiteral("p\u00E4ss w&rd")},
-                               {QStringLiteral("charset_test"), QStringLiteral("\u20AC,\u00B4,\u20AC")}};
+    const FormFieldList fields = {
+        {QStringLiteral("email"), QStringLiteral("a+b@c.test")},
+        {QStringLiteral("pass"), QStringLiteral("p\u00E4ss w&rd")},
+        {QStringLiteral("charset_test"), QStringLiteral("\u20AC,\u00B4,\u20AC")}};
     const std::string expected =
         "email=a%2Bb%40c.test&pass=p%C3%A4ss+w%26rd&charset_test=%E2%82%AC%2C%C2%B4%2C%E2%82%AC";
     EXPECT_EQ(SessionPost(url("/login"), QString(), fields), QStringLiteral("ok\r\n"));
@@ -169,8 +204,10 @@ TEST_F(HttpLayer, RedirectsLoseTheirFirst443)
     const std::string base = server->url("");
     routes({{"/start", TestHttpResponse::redirect(base + "/a:443/b:443")},
             {"/a/b:443", TestHttpResponse::text("arrived")}});
-    EXPECT_EQ(SessionGet(url("/start"), QStringLiteral("http://r.test/")), QStringLiteral("arrived\r\n"));
-    EXPECT_EQ(ChannelGet(url("/start"), QStringLiteral("http://r.test/")), QStringLiteral("arrived\r\n"));
+    EXPECT_EQ(SessionGet(url("/start"), QStringLiteral("http://r.test/")),
+              QStringLiteral("arrived\r\n"));
+    EXPECT_EQ(ChannelGet(url("/start"), QStringLiteral("http://r.test/")),
+              QStringLiteral("arrived\r\n"));
     const auto reqs = server->requests();
     ASSERT_EQ(reqs.size(), 4u);
     EXPECT_EQ(reqs[1].target, "/a/b:443");
@@ -184,8 +221,9 @@ TEST_F(HttpLayer, PostRedirectIsFollowedByAGetOfTheLocationAsIs)
     routes({{"/login", TestHttpResponse::redirect(base + "/home:443")},
             {"/home:443", TestHttpResponse::redirect(base + "/final:443")},
             {"/final", TestHttpResponse::text("signed in")}});
-    EXPECT_EQ(SessionPost(url("/login"), QString(), {{QStringLiteral("email"), QStringLiteral("x")}}),
-              QStringLiteral("signed in\r\n"));
+    EXPECT_EQ(
+        SessionPost(url("/login"), QString(), {{QStringLiteral("email"), QStringLiteral("x")}}),
+        QStringLiteral("signed in\r\n"));
     const auto reqs = server->requests();
     ASSERT_EQ(reqs.size(), 3u);
     EXPECT_EQ(reqs[0].method, "POST");
@@ -261,8 +299,9 @@ TEST_F(HttpLayer, ATrailingBlankGoesOutPercentEncoded)
 
 TEST_F(HttpLayer, AnswersAreDecodedByTheirCharset)
 {
-    routes({{"/utf8", TestHttpResponse::text("Andr\xC3\xA9\nB\xC3\xBC", "text/html; charset=utf-8")},
-            {"/plain", TestHttpResponse::text("Andr\xE9", "text/html")}});
+    routes(
+        {{"/utf8", TestHttpResponse::text("Andr\xC3\xA9\nB\xC3\xBC", "text/html; charset=utf-8")},
+         {"/plain", TestHttpResponse::text("Andr\xE9", "text/html")}});
     EXPECT_EQ(SessionGet(url("/utf8")), QStringLiteral("Andr\u00E9\r\nB\u00FC\r\n"));
     EXPECT_EQ(SessionGet(url("/plain")), QStringLiteral("Andr\u00E9\r\n"));
     EXPECT_EQ(NewAjaxClient(false)->post(url("/utf8")), QStringLiteral("Andr\u00E9\nB\u00FC"));
@@ -270,12 +309,17 @@ TEST_F(HttpLayer, AnswersAreDecodedByTheirCharset)
 
 TEST_F(HttpLayer, CookiesAreImportedIntoBothJarsAndSent)
 {
-    routes({{"/set", TestHttpResponse::text("set")
-                         .with("Set-Cookie", "c_user=100001; expires=Sat, 11-Dec-2038 22:03:02 GMT; path=/; domain=.localhost")
-                         .with("Set-Cookie", "xs=abc%3D; path=/; domain=.localhost")
-                         .with("Set-Cookie", "odd=1; expires=someday; path=/; domain=.localhost")},
-            {"/unset", TestHttpResponse::text("unset").with("Set-Cookie", "XS=deleted; path=/; domain=.localhost")},
-            {"/check", TestHttpResponse::text("ok")}});
+    routes(
+        {{"/set",
+          TestHttpResponse::text("set")
+              .with(
+                  "Set-Cookie",
+                  "c_user=100001; expires=Sat, 11-Dec-2038 22:03:02 GMT; path=/; domain=.localhost")
+              .with("Set-Cookie", "xs=abc%3D; path=/; domain=.localhost")
+              .with("Set-Cookie", "odd=1; expires=someday; path=/; domain=.localhost")},
+         {"/unset", TestHttpResponse::text("unset").with("Set-Cookie",
+                                                         "XS=deleted; path=/; domain=.localhost")},
+         {"/check", TestHttpResponse::text("ok")}});
     const QString host = QStringLiteral("http://www.localhost:%1").arg(server->port());
     const QString channel = QStringLiteral("http://0.channel1.localhost:%1").arg(server->port());
     SessionGet(host + QStringLiteral("/set"));
@@ -296,7 +340,8 @@ TEST_F(HttpLayer, CookiesAreImportedIntoBothJarsAndSent)
     const QList<Cookie> channelJar = Session.ChannelHttp->cookieJar()->cookies();
     ASSERT_EQ(channelJar.size(), 3);
     EXPECT_EQ(channelJar[0].domain, QStringLiteral(".localhost"));
-    EXPECT_EQ(channelJar[0].expires, QDateTime(QDate(2038, 12, 11), QTime(22, 3, 2), Qt::LocalTime));
+    EXPECT_EQ(channelJar[0].expires,
+              QDateTime(QDate(2038, 12, 11), QTime(22, 3, 2), Qt::LocalTime));
     EXPECT_GT(channelJar[2].expires, QDateTime::currentDateTime().addDays(29));
 }
 
@@ -443,12 +488,14 @@ TEST_F(HttpLayer, SessionRequestsHoldHttpLockAndChannelRequestsDoNot)
         return r;
     });
     auto tryLockElsewhere = [] {
-        return std::async(std::launch::async, [] {
-                   const bool got = HttpLock.try_lock();
-                   if (got)
-                       HttpLock.unlock();
-                   return got;
-               }).get();
+        return std::async(std::launch::async,
+                          [] {
+                              const bool got = HttpLock.try_lock();
+                              if (got)
+                                  HttpLock.unlock();
+                              return got;
+                          })
+            .get();
     };
     const QString s = url("/s");
     auto session = std::async(std::launch::async, [s] { return SessionGet(s); });

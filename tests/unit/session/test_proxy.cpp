@@ -27,9 +27,9 @@ enum class Server { Tiny, Dante };
 struct ProxyCase {
     const char *name;
     Server server;
-    int proxyType;          // Options.ProxyType
+    int proxyType;  // Options.ProxyType
     bool serverWantsLogin;  // the proxy requires a user name and password
-    const char *user;       // given by the client
+    const char *user;  // given by the client
     const char *password;
     bool getsThrough;
 };
@@ -47,9 +47,10 @@ bool ensureSocksAccount()
     if (::geteuid() != 0)
         return false;
     const std::string user = kSocksUser;
-    const std::string cmd = "(id -u " + user + " >/dev/null 2>&1 || useradd --system --no-create-home "
-                            "--shell /usr/sbin/nologin " + user + ") && echo '" + user + ":" +
-                            kSocksPassword + "' | chpasswd";
+    const std::string cmd = "(id -u " + user +
+                            " >/dev/null 2>&1 || useradd --system --no-create-home "
+                            "--shell /usr/sbin/nologin " +
+                            user + ") && echo '" + user + ":" + kSocksPassword + "' | chpasswd";
     return std::system(cmd.c_str()) == 0;
 }
 
@@ -63,7 +64,8 @@ protected:
         if (m_binary.empty())
             GTEST_SKIP() << program << " is not installed (./dev setup installs it)";
         if (c.server == Server::Dante && c.serverWantsLogin && !ensureSocksAccount())
-            GTEST_SKIP() << "dante's username method needs a system account; creating one needs root";
+            GTEST_SKIP()
+                << "dante's username method needs a system account; creating one needs root";
         ASSERT_TRUE(m_dir.isValid());
         // The proxies drop to an unprivileged user when started as root; it must reach the
         // folder to write its log.
@@ -76,7 +78,8 @@ protected:
         const bool root = ::geteuid() == 0;
         if (c.server == Server::Tiny) {
             out << "Port " << m_port << "\nListen 127.0.0.1\nTimeout 30\nMaxClients 20\n"
-                << "LogFile \"" << m_log << "\"\nLogLevel Info\nPidFile \"" << dir("proxy.pid") << "\"\n"
+                << "LogFile \"" << m_log << "\"\nLogLevel Info\nPidFile \"" << dir("proxy.pid")
+                << "\"\n"
                 << "Allow 127.0.0.1\nViaProxyName \"parloo-test-proxy\"\n";
             if (c.serverWantsLogin)
                 out << "BasicAuth " << kSocksUser << " " << kSocksPassword << "\n";
@@ -93,13 +96,17 @@ protected:
             if (root)
                 out << "user.privileged: root\nuser.unprivileged: nobody\n";
             out << "client pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  log: error connect\n}\n"
-                << "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  command: connect\n  log: error connect\n}\n";
+                << "socks pass {\n  from: 127.0.0.0/8 to: 0.0.0.0/0\n  command: connect\n  log: "
+                   "error connect\n}\n";
             out.close();
-            ASSERT_TRUE(m_proxy.start({m_binary, "-f", conf, "-p", dir("proxy.pid")}, dir("proxy.out")));
+            ASSERT_TRUE(
+                m_proxy.start({m_binary, "-f", conf, "-p", dir("proxy.pid")}, dir("proxy.out")));
         }
-        ASSERT_TRUE(WaitForListening(m_port)) << ReadTextFile(dir("proxy.out")) << ReadTextFile(m_log);
+        ASSERT_TRUE(WaitForListening(m_port))
+            << ReadTextFile(dir("proxy.out")) << ReadTextFile(m_log);
 
-        m_server.setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("via proxy"); });
+        m_server.setHandler(
+            [](const TestHttpRequest &) { return TestHttpResponse::text("via proxy"); });
         Options = TOption{};
         Options.UseProxy = true;
         Options.ProxyHost = QStringLiteral("127.0.0.1");
@@ -116,7 +123,10 @@ protected:
         m_proxy.stop();
     }
 
-    std::string dir(const char *file) const { return (m_dir.path() + QLatin1Char('/') + QLatin1String(file)).toStdString(); }
+    std::string dir(const char *file) const
+    {
+        return (m_dir.path() + QLatin1Char('/') + QLatin1String(file)).toStdString();
+    }
 
     std::string m_binary;
     QTemporaryDir m_dir;
@@ -146,7 +156,8 @@ TEST_P(RealProxy, RequestGoesThroughTheProxy)
     if (c.server == Server::Tiny) {
         // tinyproxy names itself in the Via header of what it forwards.
         for (const TestHttpRequest &r : m_server.requests())
-            EXPECT_NE(r.header("Via").find("parloo-test-proxy"), std::string::npos) << r.header("Via");
+            EXPECT_NE(r.header("Via").find("parloo-test-proxy"), std::string::npos)
+                << r.header("Via");
     } else {
         // dante logs every connection it passes on, with the target's address and port.
         EXPECT_TRUE(WaitForFileText(m_log, "127.0.0.1." + std::to_string(m_server.port())))

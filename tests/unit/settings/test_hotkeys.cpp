@@ -58,7 +58,7 @@ TEST(ShortcutTextForm, ReadingIsLenient)
         {"ALT+CTRL+SHIFT+f5", S | C | A | 0x74},
         {"  Ctrl+P  ", C | 'P'},
         {"Ctrl+Shift+Alt+Z", S | C | A | 'Z'},  // the capture box's order
-        {"Ctrl+Page Up", C | 0x21},              // the key names shown while capturing
+        {"Ctrl+Page Up", C | 0x21},  // the key names shown while capturing
         {"Ctrl+Num *", C | 0x6A},
         {"", 0},
         {"Ctrl+", 0},
@@ -84,10 +84,10 @@ TEST(ShortcutCapture, KeyPartRules)
     const Row rows[] = {
         {C | 'E', "Ctrl+E", N::None},
         {C | S | A | 'E', "Ctrl+Shift+Alt+E", N::None},
-        {C | 0x11, "Ctrl+", N::None},          // Ctrl held alone
+        {C | 0x11, "Ctrl+", N::None},  // Ctrl held alone
         {C | S | 0x10, "Ctrl+Shift+", N::None},
-        {0xA2, "", N::None},                    // left Ctrl
-        {0x5B, "", N::None},                    // Windows key
+        {0xA2, "", N::None},  // left Ctrl
+        {0x5B, "", N::None},  // Windows key
         {C | 0x24, "Ctrl+", N::KeyCannotBeUsed},  // Home
         {0x08, "", N::KeyCannotBeUsed},
         {0x13, "", N::KeyCannotBeUsed},
@@ -95,7 +95,7 @@ TEST(ShortcutCapture, KeyPartRules)
         {0x2E, "", N::KeyCannotBeUsed},
         {0x90, "", N::KeyCannotBeUsed},
         {A | 0x65, "Alt+", N::KeyCannotBeUsedFixed},  // keypad 5 with Num Lock on
-        {0x0C, "", N::KeyCannotBeUsedFixed},         // keypad 5 with Num Lock off
+        {0x0C, "", N::KeyCannotBeUsedFixed},  // keypad 5 with Num Lock off
         {C | 0xA6, "Ctrl+Backward (MM)", N::None},
         {0xB7, "App2 (MM)", N::None},
         {C | 0x70, "Ctrl+F1", N::None},
@@ -120,7 +120,8 @@ TEST(ShortcutParts, ModifiersAndKeys)
     EXPECT_EQ(ToHotkeyModifiers(C | 'C').modifiers, MOD_CONTROL);
     EXPECT_EQ(ToHotkeyModifiers(S | 'C').modifiers, MOD_SHIFT);
     for (int vk = 0; vk < 256; ++vk) {
-        const bool modifier = vk == 16 || vk == 17 || vk == 18 || vk == 91 || vk == 92 || (vk >= 160 && vk <= 165);
+        const bool modifier =
+            vk == 16 || vk == 17 || vk == 18 || vk == 91 || vk == 92 || (vk >= 160 && vk <= 165);
         EXPECT_EQ(IsModifierKey(uint16_t(C | vk)), modifier) << vk;
     }
 }
@@ -128,9 +129,10 @@ TEST(ShortcutParts, ModifiersAndKeys)
 TEST(HotkeyDefaults, TheTwentyEntries)
 {
     const HotkeyTable t = DefaultHotkeys();
-    const uint16_t expected[kHotkeyCount] = {
-        A | 'C', S | A | 'C', C | 'P', C | 'L', C | 'O', C | 'S', C | 'Q', C | 'M', A | '2', A | '1',
-        C | 'U', C | 'H', C | 'A', C | 'R', C | 'E', C | 'W', S | C | 'E', S | C | 'W', C | 'B', C | 'U'};
+    const uint16_t expected[kHotkeyCount] = {A | 'C', S | A | 'C', C | 'P',     C | 'L', C | 'O',
+                                             C | 'S', C | 'Q',     C | 'M',     A | '2', A | '1',
+                                             C | 'U', C | 'H',     C | 'A',     C | 'R', C | 'E',
+                                             C | 'W', S | C | 'E', S | C | 'W', C | 'B', C | 'U'};
     for (int i = 0; i < kHotkeyCount; ++i) {
         EXPECT_EQ(t[i].Shortcut, expected[i]) << kHotkeyInfo[i].valueName;
         EXPECT_TRUE(t[i].Enabled) << kHotkeyInfo[i].valueName;
@@ -158,9 +160,12 @@ TEST(HotkeyRegistry, SavedAndLoaded)
         EXPECT_EQ(log[kHotkeyCount + i].name, QLatin1String(kHotkeyInfo[i].switchName));
         EXPECT_EQ(log[kHotkeyCount + i].type, RegistryType::Dword);
     }
-    EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("OpenChat"))->text, QStringLiteral("Shift+Alt+C"));
-    EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("SignOut"))->text, QStringLiteral("Shift+Ctrl+X"));
-    EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("ChatBold"))->text, QStringLiteral("Ctrl+B"));
+    EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("OpenChat"))->text,
+              QStringLiteral("Shift+Alt+C"));
+    EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("SignOut"))->text,
+              QStringLiteral("Shift+Ctrl+X"));
+    EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("ChatBold"))->text,
+              QStringLiteral("Ctrl+B"));
 
     HotkeyTable loaded;
     LoadHotkeys(registry, loaded);
@@ -172,14 +177,16 @@ TEST(HotkeyRegistry, SavedAndLoaded)
 TEST(HotkeyRegistry, UnreadableValuesGiveNoShortcutOrKeepTheDefault)
 {
     MemoryRegistryStore registry;
-    registry.setValue(kSettingsKey, QStringLiteral("OpenMain"), RegistryValue::fromString(QStringLiteral("nonsense")));
+    registry.setValue(kSettingsKey, QStringLiteral("OpenMain"),
+                      RegistryValue::fromString(QStringLiteral("nonsense")));
     registry.setValue(kSettingsKey, QStringLiteral("OpenChat"), RegistryValue::fromDword(5));
-    registry.setValue(kSettingsKey, QStringLiteral("isUseSaveChat"), RegistryValue::fromString(QStringLiteral("0")));
+    registry.setValue(kSettingsKey, QStringLiteral("isUseSaveChat"),
+                      RegistryValue::fromString(QStringLiteral("0")));
     registry.setValue(kSettingsKey, QStringLiteral("isusenexttab"), RegistryValue::fromDword(0));
     HotkeyTable t;
     LoadHotkeys(registry, t);
-    EXPECT_EQ(t[hkiOpenMain].Shortcut, 0);                  // text that does not parse
-    EXPECT_EQ(t[hkiOpenChat].Shortcut, S | A | 'C');        // another type: skipped
+    EXPECT_EQ(t[hkiOpenMain].Shortcut, 0);  // text that does not parse
+    EXPECT_EQ(t[hkiOpenChat].Shortcut, S | A | 'C');  // another type: skipped
     EXPECT_TRUE(t[hkiSaveChat].Enabled);
     EXPECT_FALSE(t[hkiNextTab].Enabled);
 }

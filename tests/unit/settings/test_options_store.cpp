@@ -17,16 +17,17 @@ const QString kAccount = QStringLiteral("someone@example.com");
 class OptionsStoreTest : public ::testing::Test {
 protected:
     OptionsStoreTest()
-        : m_autostart(m_dir.filePath(QStringLiteral("autostart/parloo.desktop")), QStringLiteral("/usr/bin/parloo")),
+        : m_autostart(m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
+                      QStringLiteral("/usr/bin/parloo")),
           m_store(makeStore(&m_options, &m_demographics, &m_session))
-    {
-    }
+    {}
 
-    OptionsStore makeStore(TOption *o, TDemographic *d, TSession *s, CredentialStore *credentials = nullptr)
+    OptionsStore makeStore(TOption *o, TDemographic *d, TSession *s,
+                           CredentialStore *credentials = nullptr)
     {
         return OptionsStore(m_registry, credentials ? credentials : &m_credentials, m_autostart,
-                            DetectedLocale{QStringLiteral("French"), QStringLiteral("France")}, {o, d, s},
-                            [this] { return m_today; });
+                            DetectedLocale{QStringLiteral("French"), QStringLiteral("France")},
+                            {o, d, s}, [this] { return m_today; });
     }
 
     void put(const QString &name, const RegistryValue &v, const QString &key = kSettingsKey)
@@ -96,14 +97,38 @@ TOption changedOptions()
 void expectSameStored(const TOption &a, const TOption &b)
 {
 #define SAME(f) EXPECT_EQ(a.f, b.f) << #f
-    SAME(AutoDetectLanguage); SAME(AutoSignin); SAME(AutoUpdate); SAME(HideOffline);
-    SAME(TurnOffNotify); SAME(RememberSignin); SAME(ShowDemographics); SAME(ShowLastMsg);
-    SAME(AutoClearHistory); SAME(RememberMainWindowSize); SAME(RememberWindowSize);
-    SAME(DisableChatLog); SAME(AddTimeStamp); SAME(AddDateStamp); SAME(SortList); SAME(ShowGroup);
-    SAME(DisableEmoticon); SAME(IsSoundMessage); SAME(IsSoundSignin); SAME(SoundMessage);
-    SAME(SoundSignin); SAME(StatusPrivacy); SAME(CurrentLang); SAME(IsSoundStatus);
-    SAME(IsShowAnnounce); SAME(SavedUseProxy); SAME(SavedProxyHost); SAME(SavedProxyPort);
-    SAME(SavedProxyUserName); SAME(SavedProxyPassword); SAME(SavedProxyType); SAME(StatusInterval);
+    SAME(AutoDetectLanguage);
+    SAME(AutoSignin);
+    SAME(AutoUpdate);
+    SAME(HideOffline);
+    SAME(TurnOffNotify);
+    SAME(RememberSignin);
+    SAME(ShowDemographics);
+    SAME(ShowLastMsg);
+    SAME(AutoClearHistory);
+    SAME(RememberMainWindowSize);
+    SAME(RememberWindowSize);
+    SAME(DisableChatLog);
+    SAME(AddTimeStamp);
+    SAME(AddDateStamp);
+    SAME(SortList);
+    SAME(ShowGroup);
+    SAME(DisableEmoticon);
+    SAME(IsSoundMessage);
+    SAME(IsSoundSignin);
+    SAME(SoundMessage);
+    SAME(SoundSignin);
+    SAME(StatusPrivacy);
+    SAME(CurrentLang);
+    SAME(IsSoundStatus);
+    SAME(IsShowAnnounce);
+    SAME(SavedUseProxy);
+    SAME(SavedProxyHost);
+    SAME(SavedProxyPort);
+    SAME(SavedProxyUserName);
+    SAME(SavedProxyPassword);
+    SAME(SavedProxyType);
+    SAME(StatusInterval);
     SAME(RemindOptionUpdate);
     for (auto [fa, fb, name] : {std::tuple{&a.SendFont, &b.SendFont, "SendFont"},
                                 std::tuple{&a.RcvFont, &b.RcvFont, "RcvFont"},
@@ -171,28 +196,66 @@ TEST_F(OptionsStoreTest, SaveWritesExactlyTheNamesTypesAndOrder)
 
     using T = RegistryType;
     const std::pair<const char *, T> expected[] = {
-        {"Auto signin", T::Dword}, {"Remember signin", T::Dword}, {"Email", T::String},
-        {"Password", T::String}, {"AutoDetectLanguage", T::Dword}, {"CurrentLang", T::String},
-        {"Autorun", T::Dword}, {"AutoUpdate", T::Dword}, {"ShowDemoGraphics", T::Dword},
-        {"ShowLastMsg", T::Dword}, {"Gender", T::String}, {"Age", T::String},
-        {"Education", T::String}, {"AnnualHouseHold", T::String}, {"AutoClearHistory", T::Dword},
-        {"Turnoffnotify", T::Dword}, {"DisableChatLog", T::Dword}, {"RememberwindowSize", T::Dword},
-        {"RememberMainWindowSize", T::Dword}, {"AddTimeStamp", T::Dword}, {"AddDateStamp", T::Dword},
+        {"Auto signin", T::Dword},
+        {"Remember signin", T::Dword},
+        {"Email", T::String},
+        {"Password", T::String},
+        {"AutoDetectLanguage", T::Dword},
+        {"CurrentLang", T::String},
+        {"Autorun", T::Dword},
+        {"AutoUpdate", T::Dword},
+        {"ShowDemoGraphics", T::Dword},
+        {"ShowLastMsg", T::Dword},
+        {"Gender", T::String},
+        {"Age", T::String},
+        {"Education", T::String},
+        {"AnnualHouseHold", T::String},
+        {"AutoClearHistory", T::Dword},
+        {"Turnoffnotify", T::Dword},
+        {"DisableChatLog", T::Dword},
+        {"RememberwindowSize", T::Dword},
+        {"RememberMainWindowSize", T::Dword},
+        {"AddTimeStamp", T::Dword},
+        {"AddDateStamp", T::Dword},
         {"DisableEmoticon", T::Dword},
-        {"SendFontName", T::String}, {"SendFontColor", T::Dword}, {"SendFontSize", T::Dword},
-        {"RcvFontName", T::String}, {"RcvFontColor", T::Dword}, {"RcvFontSize", T::Dword},
-        {"SendTitleFontName", T::String}, {"SendTitleFontColor", T::Dword}, {"SendTitleFontSize", T::Dword},
-        {"RcvTitleFontName", T::String}, {"RcvTitleFontColor", T::Dword}, {"RcvTitleFontSize", T::Dword},
-        {"SoundMessage", T::String}, {"SoundSignin", T::String}, {"StatusPrivacy", T::String},
-        {"isSoundStatus", T::Dword}, {"isSoundMessage", T::Dword}, {"isSoundSignin", T::Dword},
-        {"isRcvBold", T::Dword}, {"isRcvItalic", T::Dword}, {"isSendBold", T::Dword},
-        {"isSendItalic", T::Dword}, {"isShowAnncounce", T::Dword}, {"isUsingProxy", T::Dword},
-        {"ProxyHost", T::String}, {"ProxyPort", T::String}, {"ProxyUserName", T::String},
-        {"ProxyPassword", T::String}, {"ProxyType", T::Dword}, {"StatusInterval", T::Dword},
-        {"hideoffline", T::Dword}, {"SortList", T::Dword}, {"ShowGroup", T::Dword},
+        {"SendFontName", T::String},
+        {"SendFontColor", T::Dword},
+        {"SendFontSize", T::Dword},
+        {"RcvFontName", T::String},
+        {"RcvFontColor", T::Dword},
+        {"RcvFontSize", T::Dword},
+        {"SendTitleFontName", T::String},
+        {"SendTitleFontColor", T::Dword},
+        {"SendTitleFontSize", T::Dword},
+        {"RcvTitleFontName", T::String},
+        {"RcvTitleFontColor", T::Dword},
+        {"RcvTitleFontSize", T::Dword},
+        {"SoundMessage", T::String},
+        {"SoundSignin", T::String},
+        {"StatusPrivacy", T::String},
+        {"isSoundStatus", T::Dword},
+        {"isSoundMessage", T::Dword},
+        {"isSoundSignin", T::Dword},
+        {"isRcvBold", T::Dword},
+        {"isRcvItalic", T::Dword},
+        {"isSendBold", T::Dword},
+        {"isSendItalic", T::Dword},
+        {"isShowAnncounce", T::Dword},
+        {"isUsingProxy", T::Dword},
+        {"ProxyHost", T::String},
+        {"ProxyPort", T::String},
+        {"ProxyUserName", T::String},
+        {"ProxyPassword", T::String},
+        {"ProxyType", T::Dword},
+        {"StatusInterval", T::Dword},
+        {"hideoffline", T::Dword},
+        {"SortList", T::Dword},
+        {"ShowGroup", T::Dword},
         {"remindOptionUpdate", T::Dword},
         // then the account's own view
-        {"hideoffline", T::Dword}, {"SortList", T::Dword}, {"ShowGroup", T::Dword},
+        {"hideoffline", T::Dword},
+        {"SortList", T::Dword},
+        {"ShowGroup", T::Dword},
     };
     const auto log = m_registry.writeLog();
     ASSERT_EQ(log.size(), qsizetype(std::size(expected)));
@@ -260,22 +323,28 @@ TEST_F(OptionsStoreTest, SecretsGoToTheCredentialStoreOnly)
         options.SavedProxyPassword = QStringLiteral("proxy secret");
         session.Email = kAccount;
         session.Password = QStringLiteral("account secret");
-        OptionsStore(registry, &credentials, m_autostart, {}, {&options, &demographics, &session}).SaveOptions();
+        OptionsStore(registry, &credentials, m_autostart, {}, {&options, &demographics, &session})
+            .SaveOptions();
 
         // No secret in the settings file, whatever happens.
         EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("Password"))->text, QString());
         EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("ProxyPassword"))->text, QString());
         EXPECT_FALSE(registry.exportText().contains(QStringLiteral("secret")));
-        EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("Email"))->text, r.emailKept ? kAccount : QString());
+        EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("Email"))->text,
+                  r.emailKept ? kAccount : QString());
         credentials.setReachable(true);
-        EXPECT_EQ(credentials.secrets().contains(OptionsStore::AccountSecretKey(kAccount)), r.passwordKept);
+        EXPECT_EQ(credentials.secrets().contains(OptionsStore::AccountSecretKey(kAccount)),
+                  r.passwordKept);
 
         TOption loadedOptions;
         TSession loaded;
-        OptionsStore(registry, &credentials, m_autostart, {}, {&loadedOptions, &demographics, &loaded}).LoadOptions();
+        OptionsStore(registry, &credentials, m_autostart, {},
+                     {&loadedOptions, &demographics, &loaded})
+            .LoadOptions();
         EXPECT_EQ(loaded.Email, r.emailKept ? kAccount : QString());
         EXPECT_EQ(loaded.Password, r.passwordKept ? QStringLiteral("account secret") : QString());
-        EXPECT_EQ(loadedOptions.SavedProxyPassword, r.reachable ? QStringLiteral("proxy secret") : QString());
+        EXPECT_EQ(loadedOptions.SavedProxyPassword,
+                  r.reachable ? QStringLiteral("proxy secret") : QString());
     }
 }
 
@@ -301,7 +370,8 @@ TEST_F(OptionsStoreTest, AClearTextPasswordFromAnOlderFileIsUsedAndMovedOut)
     EXPECT_EQ(m_session.Password, QStringLiteral("old secret"));
     m_store.SaveOptions();
     EXPECT_EQ(get(QStringLiteral("Password"))->text, QString());
-    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::AccountSecretKey(kAccount)), QStringLiteral("old secret"));
+    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::AccountSecretKey(kAccount)),
+              QStringLiteral("old secret"));
 }
 
 TEST_F(OptionsStoreTest, RememberWindowSizeIsOneValueWhateverItsCase)
@@ -309,7 +379,8 @@ TEST_F(OptionsStoreTest, RememberWindowSizeIsOneValueWhateverItsCase)
     m_options.RememberWindowSize = false;
     m_store.SaveOptions();
     EXPECT_TRUE(m_registry.valueNames(kSettingsKey).contains(QStringLiteral("RememberwindowSize")));
-    EXPECT_FALSE(m_registry.valueNames(kSettingsKey).contains(QStringLiteral("RememberWindowSize")));
+    EXPECT_FALSE(
+        m_registry.valueNames(kSettingsKey).contains(QStringLiteral("RememberWindowSize")));
     m_options.RememberWindowSize = true;
     m_store.LoadOptions();
     EXPECT_FALSE(m_options.RememberWindowSize);
@@ -323,24 +394,33 @@ TEST_F(OptionsStoreTest, AValueOfAnotherTypeIsSkippedAndTheLoadGoesOn)
         std::function<bool(const TOption &)> keptDefault;
     };
     const Row rows[] = {
-        {"Auto signin", RegistryValue::fromString(QStringLiteral("1")), [](const TOption &o) { return !o.AutoSignin; }},
-        {"AutoUpdate", RegistryValue::fromString(QStringLiteral("0")), [](const TOption &o) { return o.AutoUpdate; }},
-        {"CurrentLang", RegistryValue::fromDword(1), [](const TOption &o) { return o.CurrentLang == QStringLiteral("French.lang"); }},
-        {"SendFontColor", RegistryValue::fromString(QStringLiteral("red")), [](const TOption &o) { return o.SendFont.Color == 128; }},
-        {"ProxyType", RegistryValue::fromBinary(QByteArray(8, '\0')), [](const TOption &o) { return o.SavedProxyType == 0; }},
+        {"Auto signin", RegistryValue::fromString(QStringLiteral("1")),
+         [](const TOption &o) { return !o.AutoSignin; }},
+        {"AutoUpdate", RegistryValue::fromString(QStringLiteral("0")),
+         [](const TOption &o) { return o.AutoUpdate; }},
+        {"CurrentLang", RegistryValue::fromDword(1),
+         [](const TOption &o) { return o.CurrentLang == QStringLiteral("French.lang"); }},
+        {"SendFontColor", RegistryValue::fromString(QStringLiteral("red")),
+         [](const TOption &o) { return o.SendFont.Color == 128; }},
+        {"ProxyType", RegistryValue::fromBinary(QByteArray(8, '\0')),
+         [](const TOption &o) { return o.SavedProxyType == 0; }},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(r.name);
         MemoryRegistryStore registry;
         registry.setValue(kSettingsKey, QLatin1String(r.name), r.wrong);
         // Values before and after it in the load order.
-        registry.setValue(kSettingsKey, QStringLiteral("Remember signin"), RegistryValue::fromDword(1));
-        registry.setValue(kSettingsKey, QStringLiteral("StatusInterval"), RegistryValue::fromDword(3));
-        registry.setValue(kSettingsKey, QStringLiteral("isShowAnncounce"), RegistryValue::fromDword(0));
+        registry.setValue(kSettingsKey, QStringLiteral("Remember signin"),
+                          RegistryValue::fromDword(1));
+        registry.setValue(kSettingsKey, QStringLiteral("StatusInterval"),
+                          RegistryValue::fromDword(3));
+        registry.setValue(kSettingsKey, QStringLiteral("isShowAnncounce"),
+                          RegistryValue::fromDword(0));
         TOption o;
         TDemographic d;
         TSession s;
-        OptionsStore(registry, nullptr, m_autostart, {QStringLiteral("French"), {}}, {&o, &d, &s}).LoadOptions();
+        OptionsStore(registry, nullptr, m_autostart, {QStringLiteral("French"), {}}, {&o, &d, &s})
+            .LoadOptions();
         EXPECT_TRUE(r.keptDefault(o));
         EXPECT_TRUE(o.RememberSignin);
         EXPECT_EQ(o.StatusInterval, 3);
@@ -363,7 +443,8 @@ TEST_F(OptionsStoreTest, AnAccountsOwnViewOverridesTheMainKey)
     };
     const Row rows[] = {
         {second, true, true, false},  // its own key; SortList absent there
-        {QStringLiteral("third@example.com"), true, false, false},  // no key of its own: the view's defaults
+        {QStringLiteral("third@example.com"), true, false,
+         false},  // no key of its own: the view's defaults
         {QString(), true, false, false},
     };
     for (const Row &r : rows) {
@@ -403,7 +484,8 @@ TEST_F(OptionsStoreTest, PromotionAnswerIsAskedOncePerAccount)
     m_options.PostUsageStatus = false;
     EXPECT_FALSE(m_store.NeedsPromotionQuestion(kAccount));
     EXPECT_TRUE(m_options.PostUsageStatus);
-    EXPECT_FALSE(m_store.NeedsPromotionQuestion(QStringLiteral("SOMEONE@example.com")));  // names without case
+    EXPECT_FALSE(m_store.NeedsPromotionQuestion(
+        QStringLiteral("SOMEONE@example.com")));  // names without case
     EXPECT_TRUE(m_store.NeedsPromotionQuestion(QStringLiteral("other@example.com")));
     // An answer that cannot be read counts as none.
     put(QStringLiteral("broken@example.com"), RegistryValue::fromString(QStringLiteral("yes")));
@@ -415,7 +497,8 @@ TEST_F(OptionsStoreTest, TheAnnouncedMarkHoldsForTheDayOnly)
     EXPECT_FALSE(m_store.WasAnnouncedToday(kAccount));
     m_today = QDate(2010, 6, 1);
     m_store.MarkAnnouncedToday(kAccount);
-    EXPECT_EQ(get(QStringLiteral("Lastday") + kAccount)->bytes, EncodeRegistryDate(QDate(2010, 6, 1)));
+    EXPECT_EQ(get(QStringLiteral("Lastday") + kAccount)->bytes,
+              EncodeRegistryDate(QDate(2010, 6, 1)));
     EXPECT_TRUE(m_store.WasAnnouncedToday(kAccount));
     EXPECT_FALSE(m_store.WasAnnouncedToday(QStringLiteral("other@example.com")));
     m_today = QDate(2010, 6, 2);  // midnight passed

@@ -16,7 +16,8 @@
 
 namespace parloo {
 
-TrayIcon::TrayIcon(Handlers handlers, QObject *parent) : QObject(parent), m_handlers(std::move(handlers))
+TrayIcon::TrayIcon(Handlers handlers, QObject *parent)
+    : QObject(parent), m_handlers(std::move(handlers))
 {
     MainPopupMenu = new QMenu;
     MainPopupMenu->setObjectName(QStringLiteral("MainPopupMenu"));
@@ -27,7 +28,8 @@ TrayIcon::TrayIcon(Handlers handlers, QObject *parent) : QObject(parent), m_hand
     Signout2->setEnabled(false);
     Exit2 = MainPopupMenu->addAction(QStringLiteral("Exit"));
     Exit2->setObjectName(QStringLiteral("Exit2"));
-    connect(ShowFacebookchatclient1, &QAction::triggered, this, &TrayIcon::ShowFacebookchatclient1Click);
+    connect(ShowFacebookchatclient1, &QAction::triggered, this,
+            &TrayIcon::ShowFacebookchatclient1Click);
     connect(Signout2, &QAction::triggered, this, &TrayIcon::Signout2Click);
     connect(Exit2, &QAction::triggered, this, &TrayIcon::Exit2Click);
 
@@ -43,10 +45,7 @@ TrayIcon::~TrayIcon()
     delete MainPopupMenu;
 }
 
-bool TrayIcon::available() const
-{
-    return QSystemTrayIcon::isSystemTrayAvailable();
-}
+bool TrayIcon::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
 void TrayIcon::add()
 {
@@ -99,10 +98,10 @@ void TrayIcon::Exit2Click()
         m_handlers.exit();
 }
 
-AlertCenter::AlertCenter(TrayIcon *tray, std::function<void(uint32_t, uint32_t)> openConversation, QObject *parent)
+AlertCenter::AlertCenter(TrayIcon *tray, std::function<void(uint32_t, uint32_t)> openConversation,
+                         QObject *parent)
     : QObject(parent), m_tray(tray), m_open(std::move(openConversation))
-{
-}
+{}
 
 AlertCenter::~AlertCenter() = default;
 

@@ -23,9 +23,9 @@ class TrayIcon : public QObject {
     Q_OBJECT
 public:
     struct Handlers {
-        std::function<void()> show;     // "Show Facebook chat client"
+        std::function<void()> show;  // "Show Facebook chat client"
         std::function<void()> signOut;  // "Sign out"
-        std::function<void()> exit;     // "Exit"
+        std::function<void()> exit;  // "Exit"
     };
     explicit TrayIcon(Handlers handlers, QObject *parent = nullptr);
     ~TrayIcon() override;
@@ -35,7 +35,7 @@ public:
     QAction *Signout2;
     QAction *Exit2;
 
-    void add();      // shows the icon when the desktop has a tray
+    void add();  // shows the icon when the desktop has a tray
     void remove();
     void SetTrayIcon(int image);
     int image() const { return m_image; }

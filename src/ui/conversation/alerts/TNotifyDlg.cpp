@@ -19,9 +19,12 @@ QString TNotifyDlg::NoticeText(const QString &name, bool online)
 }
 
 TNotifyDlg::TNotifyDlg(PopupStack &stack, const QString &name, const QString &userId, bool online,
-                       const QString &firstName, std::function<void(uint32_t, uint32_t)> openConversation)
+                       const QString &firstName,
+                       std::function<void(uint32_t, uint32_t)> openConversation)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::FramelessWindowHint),
-      m_stack(stack), m_online(online), m_open(std::move(openConversation))
+      m_stack(stack),
+      m_online(online),
+      m_open(std::move(openConversation))
 {
     setObjectName(QStringLiteral("NotifyDlg"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -139,7 +142,10 @@ void TNotifyDlg::Label1Click()
             // Posted: the conversation opens after this handler has finished.
             auto open = m_open;
             QMetaObject::invokeMethod(
-                qApp, [open, u] { open(static_cast<uint32_t>(u & 0xffffffffu), static_cast<uint32_t>(u >> 32)); },
+                qApp,
+                [open, u] {
+                    open(static_cast<uint32_t>(u & 0xffffffffu), static_cast<uint32_t>(u >> 32));
+                },
                 Qt::QueuedConnection);
         }
     }
