@@ -39,21 +39,22 @@ QImage ChatServices::BuddyPicture(const QString &buddyId)
 
 bool ChatServices::IsSignedIn() const
 {
-    return m_window && m_window->PageControl1->currentWidget() == m_window->TabSheet2;
+    TForm1 &w = m_main.mainWindow();
+    return w.PageControl1->currentWidget() == w.TabSheet2;
 }
 
 void ChatServices::MoveBuddyOffline(const QString &buddyId)
 {
-    if (m_window)
-        m_window->buddyTree()->SetBuddyPresence(buddyId, false);
+    m_main.mainWindow().buddyTree()->SetBuddyPresence(buddyId, false);
 }
 
 void ChatServices::PostStatus(const QString &text) { SetStatus(text, Options.StatusPrivacy); }
 
 void ChatServices::MinimizeMainWindow()
 {
-    if (m_window && m_window->isVisible() && !m_window->isMinimized())
-        m_window->showMinimized();
+    TForm1 &w = m_main.mainWindow();
+    if (w.isVisible() && !w.isMinimized())
+        w.showMinimized();
 }
 
 void ChatServices::FlashConversation(QWidget *window) { m_alerts.FlashConversation(window); }

@@ -14,13 +14,22 @@ namespace parloo {
 class OptionsStore;
 class TForm1;
 
+// The main window as the conversation window reaches it. The program creates the main window
+// after the conversation window, so this hands it out once both exist.
+class MainWindowAccess {
+public:
+    virtual ~MainWindowAccess() = default;
+    virtual TForm1 &mainWindow() = 0;
+};
+
 class ChatServices final : public ConversationService,
                            public ConversationHost,
                            public ChatWindowSettings,
                            public SoundPlayer {
 public:
-    ChatServices(OptionsStore &store, Alerts &alerts) : m_store(store), m_alerts(alerts) {}
-    void setMainWindow(TForm1 *window) { m_window = window; }
+    ChatServices(OptionsStore &store, Alerts &alerts, MainWindowAccess &main)
+        : m_store(store), m_alerts(alerts), m_main(main)
+    {}
 
     int SendChatMessage(const QString &to, const QString &text) override;
     bool ClearHistory(const QString &buddyId) override;
@@ -41,7 +50,7 @@ public:
 private:
     OptionsStore &m_store;
     Alerts &m_alerts;
-    TForm1 *m_window = nullptr;
+    MainWindowAccess &m_main;
 };
 
 class ChatDlgView final : public ConversationView {

@@ -10,6 +10,7 @@
 #include "session/Http.h"
 #include "session/Session.h"
 #include "settings/OptionsStore.h"
+#include "ui/common/ThreadCheck.h"
 
 #include <QUuid>
 #include <mutex>
@@ -36,15 +37,34 @@ void CoreSession::CloseConnections()
     WakeWaiters();
 }
 
-void CoreSession::SignOut() { parloo::SignOut(); }
-QString CoreSession::LookUpPublicAddress() { return parloo::LookUpPublicAddress(); }
+void CoreSession::SignOutFromInterface()
+{
+    PARLOO_ASSERT_NOT_UI_THREAD();
+    // On a thread of the window's runner: the interface thread stays free, so a worker
+    // inside MessageArrived finishes without any pumping here.
+    parloo::SignOutFromInterface();
+}
+QString CoreSession::LookUpPublicAddress()
+{
+    PARLOO_ASSERT_NOT_UI_THREAD();
+    return parloo::LookUpPublicAddress();
+}
+
 void CoreSession::PostToWall(const QString &userId, const QString &text)
 {
+    PARLOO_ASSERT_NOT_UI_THREAD();
     parloo::PostToWall(userId, text);
 }
-void CoreSession::ShareLink(const QString &link) { parloo::ShareLink(link); }
+
+void CoreSession::ShareLink(const QString &link)
+{
+    PARLOO_ASSERT_NOT_UI_THREAD();
+    parloo::ShareLink(link);
+}
+
 void CoreSession::FetchRecentConversations(const QString &homePage)
 {
+    PARLOO_ASSERT_NOT_UI_THREAD();
     parloo::FetchRecentConversations(homePage);
 }
 void CoreSession::ReportError(const QString &code, const QString &language)
@@ -58,9 +78,10 @@ void CoreSession::StartBannerWorker()
     MarkBannerWorkerStarted();
 }
 
-void CoreSession::StopAndJoinWorkers() { JoinAllWorkers(); }
+uint64_t CoreSession::SignInAttempt() { return Session.SignInAttempt.load(); }
 
 void StoreSettings::SaveOptions() { m_store.SaveOptions(); }
+void StoreSettings::LoadAccountView() { m_store.LoadAccountView(); }
 bool StoreSettings::NeedsPromotionQuestion(const QString &email)
 {
     return m_store.NeedsPromotionQuestion(email);

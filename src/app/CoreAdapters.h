@@ -13,20 +13,21 @@ public:
     void StartBuddyListWorker() override;
     void StartChannelWorker() override;
     void CloseConnections() override;
-    void SignOut() override;
+    void SignOutFromInterface() override;
     QString LookUpPublicAddress() override;
     void PostToWall(const QString &userId, const QString &text) override;
     void ShareLink(const QString &link) override;
     void FetchRecentConversations(const QString &homePage) override;
     void ReportError(const QString &code, const QString &language) override;
     void StartBannerWorker() override;
-    void StopAndJoinWorkers() override;
+    uint64_t SignInAttempt() override;
 };
 
 class StoreSettings final : public MainSettings {
 public:
     explicit StoreSettings(OptionsStore &store) : m_store(store) {}
     void SaveOptions() override;
+    void LoadAccountView() override;
     bool NeedsPromotionQuestion(const QString &email) override;
     void StorePromotionAnswer(const QString &email, bool answer) override;
     bool WasAnnouncedToday(const QString &email) override;

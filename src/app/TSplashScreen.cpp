@@ -1,6 +1,5 @@
 #include "app/TSplashScreen.h"
 
-#include "app/ChatDlgAdapter.h"
 #include "app/CoreAdapters.h"
 #include "conversation/Emoticons.h"
 #include "i18n/LanguageFile.h"
@@ -11,7 +10,7 @@
 #include "platform/ShellOpen.h"
 #include "platform/SpecialFolders.h"
 #include "productweb/PublicAddress.h"
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/Workers.h"
 #include "session/Notifications.h"
 #include "session/Scraping.h"
@@ -19,11 +18,12 @@
 #include "session/TimeHelpers.h"
 #include "settings/Options.h"
 #include "settings/OptionsStore.h"
-#include "ui/conversation/alerts/AlertCenter.h"
+#include "ui/common/AlertCenter.h"
 #include "ui/main/QtSessionEvents.h"
 #include "ui/main/TForm1.h"
-#include "ui/main/TaskRunner.h"
-#include "ui/main/UiText.h"
+#include "ui/common/TaskRunner.h"
+#include "ui/common/ThreadCheck.h"
+#include "ui/common/UiText.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -34,23 +34,8 @@
 
 namespace parloo {
 
-class QtMessageBoxes final : public MessageBoxes {
-public:
-    bool askYesNo(const QString &caption, const QString &text, bool withAppIcon) override
-    {
-        QMessageBox box(withAppIcon ? QMessageBox::NoIcon : QMessageBox::Question, caption, text,
-                        QMessageBox::Yes | QMessageBox::No);
-        if (withAppIcon)
-            box.setIconPixmap(QPixmap::fromImage(AppPicture(QStringLiteral("parloo-48.png"))));
-        return box.exec() == QMessageBox::Yes;
-    }
-    void inform(const QString &caption, const QString &text) override
-    {
-        QMessageBox::information(nullptr, caption, text);
-    }
-};
-
-TSplashScreen::TSplashScreen() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::SplashScreen)
+TSplashScreen::TSplashScreen(Parts parts)
+    : QWidget(nullptr, Qt::FramelessWindowHint | Qt::SplashScreen), m_p(parts)
 {
     setObjectName(QStringLiteral("SplashScreen"));
     setWindowTitle(QStringLiteral("Parloo for Facebook"));
@@ -87,79 +72,17 @@ TSplashScreen::~TSplashScreen() { FormClose(); }
 
 void TSplashScreen::FormCreate()
 {
-    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{[this] {
-                                                               if (!m_main)
-                                                                   return;
-                                                               if (!m_main->isVisible())
-                                                                   m_main->show();
-                                                               if (m_main->isMinimized())
-                                                                   m_main->showNormal();
-                                                               m_main->raise();
-                                                               m_main->activateWindow();
-                                                           },
-                                                           [this] {
-                                                               if (!m_main)
-                                                                   return;
-                                                               if (!m_main->isVisible())
-                                                                   m_main->show();
-                                                               m_main->raise();
-                                                               m_main->Signout1Click();
-                                                           },
-                                                           [this] { Exit2Click(); }});
-
-    QDir().mkpath(DataFolder());
-    QDir().mkpath(ConfigFolder());
-    LoadEndpoints(ConfigFolder());
-    m_registry = std::make_unique<FileRegistryStore>(FileRegistryStore::defaultPath());
-    m_credentials = std::make_unique<KeychainCredentialStore>();
-    m_autostart = std::make_unique<AutostartEntry>();
-    m_store = std::make_unique<OptionsStore>(*m_registry, m_credentials.get(), *m_autostart,
-                                             DetectUserLocale());
-    m_store->LoadOptions();
-    Options.AppliedLang = Options.CurrentLang;
-    LanguageDocument doc;
-    LoadLanguageStrings(Options.CurrentLang, doc, Strings, m_store->ReadInstalledVersion());
     if (!Options.AutoUpdate)
         lbstatus->clear();
-
-    m_tasks = std::make_unique<TaskRunner>();
-    // Message 4 from a pop-up reaches the main window once it exists.
-    m_alerts = std::make_unique<AlertCenter>(m_tray.get(), [this](uint32_t lo, uint32_t hi) {
-        if (m_main)
-            m_main->WMOpenConversation(lo, hi);
-    });
-    m_chatServices = std::make_unique<ChatServices>(*m_store, *m_alerts);
-    RenderEnvironment env;
-    env.dataFolder = DataFolder();
-    env.emoticonFolderUrl = EmoticonFolderUrl(ProgramFolder());
-    env.text = [](const QString &id) { return Str(id); };
-    env.timeText = [](qint64 ms) { return MessageTimeText(ms); };
-    env.unescape = [](const QString &t) { return UnescapeUnicode(t); };
-    ChatRendering rendering;
-    rendering.env = env;
-    rendering.sounds = m_chatServices.get();
-    m_chat =
-        std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices, rendering);
-    m_chatView = std::make_unique<ChatDlgView>(*m_chat);
-    m_session = std::make_unique<CoreSession>();
-    m_settings = std::make_unique<StoreSettings>(*m_store);
-    m_lookup = std::make_unique<ProtocolLookup>();
-    m_boxes = std::make_unique<QtMessageBoxes>();
-
     // The start-up worker: public address and client id; the update check reports "no update".
-    StartWorker([this] {
-        const QString address = LookUpPublicAddress();
-        const QString client = NewClientId();
-        QMetaObject::invokeMethod(
-            this,
-            [this, address, client] {
-                if (!address.isEmpty())
-                    Demographics.PublicIP = address;
-                Demographics.ClientId = client;
-                StartupResult(0);
-            },
-            Qt::QueuedConnection);
-    });
+    m_p.tasks.run<QString>(
+        this, [] { return LookUpPublicAddress(); },
+        [this](QString address) {
+            if (!address.isEmpty())
+                Demographics.PublicIP = address;
+            Demographics.ClientId = NewClientId();
+            StartupResult(0);
+        });
 }
 
 void TSplashScreen::StartupResult(int wParam)
@@ -171,37 +94,20 @@ void TSplashScreen::StartupResult(int wParam)
 void TSplashScreen::Timer1Timer()
 {
     Timer1->stop();
-    Options.ShowDemographics = false;
-    createMainWindow();
-    m_main->show();
-    hide();
-    m_tray->add();
-}
-
-void TSplashScreen::createMainWindow()
-{
-    if (m_main)
+    if (m_closed || m_mainShown)
         return;
-    MainWindowServices s{m_session.get(), m_settings.get(), m_boxes.get(), m_chatView.get(),
-                         m_alerts.get(),  m_lookup.get(),   m_tasks.get()};
-    MainWindowHooks hooks;
-    hooks.closeHost = [this] { close(); };
-    hooks.openUrl = [](const QString &path) { OpenOutsideUrl(ServiceUrl(path)); };
-    hooks.dataFolder = DataFolder();
-    hooks.homePage = [] { OpenOutsideUrl(WebSiteUrl(QStringLiteral("/"))); };
-    m_main = std::make_unique<TForm1>(s, hooks);
-    m_chatServices->setMainWindow(m_main.get());
-    m_sink = std::make_unique<MainWindowSink>(
-        m_main.get(), [this](uint32_t lo, uint32_t hi) { m_chatView->TypingNotice(lo, hi); });
-    m_events = std::make_unique<QtSessionEvents>(m_main.get(), m_sink.get());
-    Session.MainWindow = m_events.get();
-    m_main->FormCreate();
+    m_mainShown = true;
+    Options.ShowDemographics = false;
+    m_p.main.FormCreate();
+    m_p.main.show();
+    hide();
+    m_p.tray.add();
 }
 
 void TSplashScreen::Exit2Click()
 {
-    if (m_main) {
-        m_main->Exit1Click();  // saves the banner, ends a channel request, closes this form
+    if (m_mainShown) {
+        m_p.main.Exit1Click();  // saves the banner, ends a channel request, closes this form
         return;
     }
     close();
@@ -216,40 +122,37 @@ void TSplashScreen::closeEvent(QCloseEvent *e)
 
 void TSplashScreen::FormClose()
 {
+    PARLOO_ASSERT_UI_THREAD();
     if (m_closed)
         return;
     m_closed = true;
-    if (m_main) {
-        Options.RememberSignin = m_main->chkremember->isChecked();
+    TForm1 &main = m_p.main;
+    if (m_mainShown) {
+        Options.RememberSignin = main.chkremember->isChecked();
         {
             std::lock_guard lock(Session.DataLock);
             if (Options.RememberSignin) {
-                Session.Email = m_main->txtEmail->text();
-                Session.Password = m_main->txtPassword->text();
+                Session.Email = main.txtEmail->text();
+                Session.Password = main.txtPassword->text();
             } else {
                 Session.Email.clear();
                 Session.Password.clear();
             }
         }
-        Options.AutoSignin = m_main->chkAuto->isChecked();
-        m_main->Tag = 10;
-        m_main->hide();
+        Options.AutoSignin = main.chkAuto->isChecked();
     }
-    if (m_store)
-        m_store->SaveOptions();
-    if (m_tray)
-        m_tray->remove();
+    main.Tag = 10;
+    main.hide();
+    m_p.store.SaveOptions();
+    m_p.tray.remove();
     // Every worker stops and is joined before the objects they use go away. A worker blocked
-    // in MessageArrived is released first.
-    if (m_tasks)
-        m_tasks->abandonWaits();
-    if (m_events)
-        m_events->shutdown();
+    // in MessageArrived is released first; no continuation of the windows runs any more.
+    m_p.tasks.stop();
+    m_p.events.shutdown();
     Session.StopRequested = true;
     Session.CancelSignIn = true;
     JoinAllWorkers();
-    if (m_tasks)
-        m_tasks->joinAll();
+    m_p.tasks.joinAll();
     Session.MainWindow = nullptr;
 }
 

@@ -1,22 +1,73 @@
 // parloo: the desktop client. One running copy per user; a second start ends at once.
-#include "app/TSplashScreen.h"
+#include "app/Program.h"
+#include "i18n/LanguageDetection.h"
+#include "platform/Autostart.h"
+#include "platform/CredentialStore.h"
+#include "platform/RegistryStore.h"
 #include "platform/SingleInstance.h"
+#include "platform/SpecialFolders.h"
+#include "ui/conversation/StandardPrompts.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
+#include <cstdio>
+
+namespace {
+
+// --help and --version answer on standard output and exit 0; anything else unknown is a bad
+// argument: the usage on standard error and exit 2. Returns -1 to go on.
+int handleArguments(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Parloo for Facebook: a desktop client for the web chat."));
+    const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
+                                  QStringLiteral("Show this help and exit."));
+    const QCommandLineOption version(QStringLiteral("version"),
+                                     QStringLiteral("Show the version and exit."));
+    parser.addOption(help);
+    parser.addOption(version);
+    if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
+        const QString error = parser.errorText().isEmpty()
+                                  ? QStringLiteral("unexpected argument")
+                                  : parser.errorText();
+        std::fprintf(stderr, "parloo: %s\n%s", qPrintable(error), qPrintable(parser.helpText()));
+        return 2;
+    }
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return 0;
+    }
+    if (parser.isSet(version)) {
+        std::printf("parloo %s\n", PARLOO_VERSION);
+        return 0;
+    }
+    return -1;
+}
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Parloo for Facebook"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Parloo for Facebook"));
+    QApplication::setApplicationVersion(QStringLiteral(PARLOO_VERSION));
+    if (const int rc = handleArguments(QApplication::arguments()); rc >= 0)
+        return rc;
     parloo::SingleInstance guard;
     if (!guard.acquire())
         return 0;
-    QApplication::setApplicationName(QStringLiteral("Parloo for Facebook"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Parloo for Facebook"));
     QApplication::setQuitOnLastWindowClosed(false);
-    parloo::TSplashScreen host;
-    host.FormCreate();
-    host.show();
-    const int rc = app.exec();
-    host.FormClose();
-    return rc;
+
+    parloo::FileRegistryStore registry(parloo::FileRegistryStore::defaultPath());
+    parloo::KeychainCredentialStore credentials;
+    parloo::AutostartEntry autostart;
+    parloo::QtMessageBoxes boxes;
+    parloo::StandardPrompts prompts;
+    parloo::Program program(parloo::ProgramEnvironment{
+        registry, credentials, autostart, boxes, prompts, parloo::ConfigFolder(),
+        parloo::DataFolder(), {parloo::DetectLanguageName(), parloo::DetectCountryName()}});
+    program.start();
+    return app.exec();
 }

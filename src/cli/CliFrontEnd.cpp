@@ -1,7 +1,7 @@
 #include "cli/CliFrontEnd.h"
 
 #include "protocol/BuddyList.h"
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/History.h"
 #include "protocol/Requests.h"
 #include "protocol/Sending.h"
@@ -141,11 +141,9 @@ void CliFrontEnd::typingNotice(uint32_t low, uint32_t high)
     emitEvent(QStringLiteral("Typing"), QJsonObject{{QStringLiteral("from"), QString::number(id)}});
 }
 
-QString CliFrontEnd::buddyNodeText(const QString &userId)
-{
-    std::lock_guard lock(m_namesLock);
-    return displayText(m_names.value(userId));
-}
+// A terminal shows neither pictures nor banners.
+void CliFrontEnd::ownPictureLoaded(const QImage &) {}
+void CliFrontEnd::bannerWorkerDue() {}
 
 bool CliFrontEnd::showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
 {

@@ -34,7 +34,8 @@ public:
     void post(int group, int event) override;
     void MessageArrived(std::unique_ptr<TMSg> msg) override;
     void typingNotice(uint32_t low, uint32_t high) override;
-    QString buddyNodeText(const QString &userId) override;
+    void ownPictureLoaded(const QImage &picture) override;
+    void bannerWorkerDue() override;
     bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;
     bool event(QEvent *e) override;
 

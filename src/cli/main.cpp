@@ -5,7 +5,7 @@
 
 #include "platform/SpecialFolders.h"
 #include "productweb/PublicAddress.h"
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/SignIn.h"
 #include "protocol/Workers.h"
 #include "session/Session.h"

@@ -1,7 +1,7 @@
 #include "productweb/ErrorReport.h"
 
-#include "protocol/Endpoints.h"
-#include "protocol/Workers.h"
+#include "session/Endpoints.h"
+#include "session/WorkerRegistry.h"
 #include "session/Http.h"
 
 namespace parloo {

@@ -1,6 +1,6 @@
 #include "productweb/PublicAddress.h"
 
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "session/Http.h"
 
 namespace parloo {

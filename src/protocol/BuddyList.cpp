@@ -1,6 +1,6 @@
 #include "protocol/BuddyList.h"
 
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/Friends.h"
 #include "protocol/Sending.h"
 #include "protocol/SignIn.h"
@@ -262,7 +262,7 @@ bool PollBuddyList(bool full)
     }
 
     if (!ReadFriendLists(answer, buddy, signOn, !full))
-        Options.GroupsShown = false;
+        Session.GroupsShown = false;
     QString info;
     const bool hadInfo = ReadAvailableBuddies(answer, full, buddy, signOn, info);
     std::lock_guard lock(Session.DataLock);

@@ -1,6 +1,6 @@
 #include "protocol/Channel.h"
 
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/Sending.h"
 #include "protocol/SignIn.h"
 #include "protocol/Workers.h"

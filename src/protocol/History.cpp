@@ -1,8 +1,9 @@
 #include "protocol/History.h"
 
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/Sending.h"
 #include "protocol/SignIn.h"
+#include "session/BuddyLines.h"
 #include "session/Http.h"
 #include "session/Scraping.h"
 #include "session/Session.h"
@@ -98,6 +99,11 @@ int ShowHistoryMessages(const QString &input)
     text.replace(kFromPlain, kFromEsc);
 
     const QString userId = CurrentTokens().UserId;
+    QStringList buddies;
+    {
+        std::lock_guard lock(Session.DataLock);
+        buddies = Session.BuddyList;
+    }
     SessionEvents *front = Session.MainWindow;
     int shown = 0;
     for (;;) {
@@ -123,7 +129,7 @@ int ShowHistoryMessages(const QString &input)
         if (!front)
             continue;
         if (msg->FromId != userId) {
-            msg->FromName = EscapeUnicode(front->buddyNodeText(msg->FromId));
+            msg->FromName = EscapeUnicode(UnescapeUnicode(BuddyListName(buddies, msg->FromId)));
             msg->IsHistory = true;
             front->MessageArrived(std::move(msg));
             ++shown;

@@ -1,6 +1,6 @@
 #include "protocol/Requests.h"
 
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/Sending.h"
 #include "protocol/SignIn.h"
 #include "session/Http.h"

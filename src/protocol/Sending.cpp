@@ -1,6 +1,6 @@
 #include "protocol/Sending.h"
 
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/SignIn.h"
 #include "session/Http.h"
 #include "session/Scraping.h"

@@ -1,13 +1,14 @@
 #include "protocol/SignIn.h"
 
 #include "productweb/PublicAddress.h"
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/Pictures.h"
 #include "protocol/Sending.h"
 #include "protocol/Workers.h"
 #include "session/Http.h"
 #include "session/Scraping.h"
 #include "session/Session.h"
+#include "protocol/SettingsBinding.h"
 #include "settings/Options.h"
 
 #include <QUrl>
@@ -20,9 +21,6 @@ namespace parloo {
 namespace {
 std::atomic<bool> g_signInRunning{false};
 std::atomic<bool> g_bannerStarted{false};
-std::mutex g_bannerLock;
-std::function<void()> g_bannerStarter;
-std::function<void()> g_accountViewLoader;
 
 const QString kIced = QStringLiteral("*ICED*");
 
@@ -69,13 +67,8 @@ QList<FormField> loginFields(const QStringList &records, const QString &email,
 
 void startBannerOnce()
 {
-    std::function<void()> starter;
-    {
-        std::lock_guard lock(g_bannerLock);
-        starter = g_bannerStarter;
-    }
-    if (starter && MarkBannerWorkerStarted())
-        starter();
+    if (Session.MainWindow && MarkBannerWorkerStarted())
+        Session.MainWindow->bannerWorkerDue();
 }
 
 void signInSteps()
@@ -182,15 +175,6 @@ void signInSteps()
     if (cancelled())
         return;
 
-    std::function<void()> loadAccountView;
-    {
-        std::lock_guard lock(g_bannerLock);
-        loadAccountView = g_accountViewLoader;
-    }
-    if (loadAccountView)
-        loadAccountView();
-    Options.GroupsShown = Options.ShowGroup;
-
     QString postFormId;
     {
         std::lock_guard lock(Session.DataLock);
@@ -232,18 +216,6 @@ bool IsHostLabel(const QString &name)
 
 bool SignInRunning() { return g_signInRunning; }
 
-void SetBannerWorkerStarter(std::function<void()> starter)
-{
-    std::lock_guard lock(g_bannerLock);
-    g_bannerStarter = std::move(starter);
-}
-
-void SetAccountViewLoader(std::function<void()> loader)
-{
-    std::lock_guard lock(g_bannerLock);
-    g_accountViewLoader = std::move(loader);
-}
-
 bool MarkBannerWorkerStarted() { return !g_bannerStarted.exchange(true); }
 
 void SignInWorker()
@@ -270,6 +242,9 @@ void BeginSignIn(const QString &email, const QString &password)
     }
     Session.CancelSignIn = false;
     Session.StopRequested = false;
+    Session.GroupsShown = Options.ShowGroup;
+    ++Session.SignInAttempt;
+    ApplyProxyOptions();
     StartSignInWorker();
 }
 

@@ -19,12 +19,6 @@ bool SignInRunning();
 // worker is inside a request (the entry points in Workers.h make sure of it).
 void SignOut();
 
-// Started once per application run by the first sign-in that knows the public address
-// (the banner worker); set by the front-end at start-up, may stay unset.
-void SetBannerWorkerStarter(std::function<void()> starter);
-// Reads the signed-in account's own view settings (the settings store's LoadAccountView);
-// called by the sign-in worker before GroupsShown is set from ShowGroup. May stay unset.
-void SetAccountViewLoader(std::function<void()> loader);
 // True once the banner worker was started in this run (by the sign-in or the front-end).
 bool MarkBannerWorkerStarted();
 

@@ -1,10 +1,9 @@
 #include "session/Http.h"
 
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "session/CookieJar.h"
 #include "session/HttpClient.h"
 #include "session/Session.h"
-#include "settings/Options.h"
 
 #include <mutex>
 
@@ -277,9 +276,10 @@ QString FetchPage(const QString &url)
 {
     HttpClient client(pageConfig());
     ApplyProxy(client);
+    // A failed fetch's Location (a captive portal, a "file:" address) is not the page.
     if (client.get(url))
         return client.pageText();
-    return client.lastLocation();
+    return QString();
 }
 
 QByteArray FetchImage(const QString &url, const QString &referer)
@@ -292,27 +292,22 @@ QByteArray FetchImage(const QString &url, const QString &referer)
     return QByteArray();
 }
 
-void ApplyProxy(HttpClient &client)
+std::mutex g_proxyLock;
+ProxySettings g_proxy;
+
+void SetProxySettings(const ProxySettings &proxy)
 {
-    client.setProxy(ProxySettings{});
-    if (!Options.UseProxy || Options.ProxyHost.isEmpty() || Options.ProxyPort.isEmpty())
-        return;
-    // A port that is not a number in range leaves the client without a proxy, as an empty
-    // one does.
-    bool ok = false;
-    const int port = Options.ProxyPort.toInt(&ok, 10);
-    if (!ok || port <= 0 || port > 65535)
-        return;
-    ProxySettings p;
-    p.kind = Options.ProxyType == 0   ? ProxyKind::Http
-             : Options.ProxyType == 1 ? ProxyKind::Socks4
-                                      : ProxyKind::Socks5;
-    p.host = Options.ProxyHost;
-    p.port = port;
-    p.userName = Options.ProxyUserName;
-    p.password = Options.ProxyPassword;
-    client.setProxy(p);
+    std::lock_guard lock(g_proxyLock);
+    g_proxy = proxy;
 }
+
+ProxySettings CurrentProxySettings()
+{
+    std::lock_guard lock(g_proxyLock);
+    return g_proxy;
+}
+
+void ApplyProxy(HttpClient &client) { client.setProxy(CurrentProxySettings()); }
 
 void CloseConnections()
 {

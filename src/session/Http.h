@@ -11,6 +11,7 @@ namespace parloo {
 
 class HttpClient;  // one libcurl handle with its header set and cookie jar (HttpClient.h)
 class CookieJar;  // CookieJar.h
+struct ProxySettings;  // HttpClient.h
 
 struct FormField {
     QString name;
@@ -40,12 +41,16 @@ public:
 std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType = QString());
 
 // A page of the product's web site or an IP-echo service (own client, proxy applied,
-// automatic redirects). On failure: the failed answer's Location, else empty.
+// automatic redirects). Empty on failure.
 QString FetchPage(const QString &url);
 // A picture; empty on failure.
 QByteArray FetchImage(const QString &url, const QString &referer = QString());
 
-// Sets the in-force proxy of Options on a client (or clears it).
+// The proxy in force for every client made from now on (none by default). Set on the
+// interface thread from the preferences; read by the workers as a copy.
+void SetProxySettings(const ProxySettings &proxy);
+ProxySettings CurrentProxySettings();
+// Sets the proxy in force on a client (or clears it).
 void ApplyProxy(HttpClient &client);
 
 // Ends a request in progress on the channel client, then on the session client, at once.

@@ -47,6 +47,9 @@ constexpr Notification BannerReady{GroupBanner, 0};
 constexpr Notification SignOutNow{GroupComposer, 0};
 }  // namespace Notify
 
+// One number per notification, for a switch over the named constants.
+constexpr int NotificationCode(Notification n) { return n.group * 100 + n.event; }
+
 // The name of a notification as the CLI and logs print it ("SignedIn", ...); empty if unknown.
 const char *NotificationName(Notification n);
 

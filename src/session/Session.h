@@ -35,6 +35,12 @@ struct TSession {
     std::atomic<bool> ChannelRunning{false};
     std::atomic<bool> BuddyPollRunning{false};
     std::atomic<int32_t> ReconnectCount{0};
+    // Friend lists shown in this session: set from the ShowGroup preference when a sign-in
+    // starts, cleared by the buddy-list worker when an answer carries none.
+    std::atomic<bool> GroupsShown{false};
+    // Counts the starts of the sign-in worker; a notice carries the value current when it was
+    // posted, so the front-end can tell a late notice of an earlier attempt.
+    std::atomic<uint64_t> SignInAttempt{0};
 
     // Target of every notification; set by the front-end before the first sign-in.
     SessionEvents *MainWindow = nullptr;

@@ -42,24 +42,17 @@ public:
     virtual void typingNotice(uint32_t low, uint32_t high) = 0;
 
     // The account's own profile picture, decoded on the sign-in worker (any thread).
-    virtual void ownPictureLoaded(const QImage &picture) { (void)picture; }
+    virtual void ownPictureLoaded(const QImage &picture) = 0;
 
-    // Conversation history replay (interface thread). The text of the buddy's node in the
-    // buddy tree, looked up in the online group first and then in the offline group; empty
-    // when the buddy is in neither.
-    virtual QString buddyNodeText(const QString &userId)
-    {
-        (void)userId;
-        return QString();
-    }
-    // One of the user's own earlier messages to msg->ToId (text already decoded), shown in
-    // that buddy's conversation page as history and not written to the chat log again. The
-    // receiver owns the record. False when no page could be opened: the replay stops.
-    virtual bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
-    {
-        (void)msg;
-        return false;
-    }
+    // The first sign-in of the run that knows the public address has begun: time for the
+    // front-end to start its banner worker (any thread; at most once a run).
+    virtual void bannerWorkerDue() = 0;
+
+    // Conversation history replay (interface thread or the worker that replays): one of the
+    // user's own earlier messages to msg->ToId (text already decoded), shown in that buddy's
+    // conversation as history and not written to the chat log again. The receiver owns the
+    // record. False when it could not be shown: the replay stops.
+    virtual bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) = 0;
 };
 
 }  // namespace parloo

@@ -1,11 +1,9 @@
 #include "settings/OptionsStore.h"
 
-#include "i18n/LanguageDetection.h"
 #include "platform/Autostart.h"
 #include "platform/CredentialStore.h"
 #include "platform/RegistryKey.h"
 #include "platform/SpecialFolders.h"
-#include "session/Session.h"
 
 namespace parloo {
 
@@ -46,7 +44,6 @@ void writeFont(RegistryKey &key, const FontNames &names, const TFontType &font)
 QString accountKeyPath(const QString &email) { return kSettingsKey + u'\\' + email; }
 }  // namespace
 
-DetectedLocale DetectUserLocale() { return {DetectLanguageName(), DetectCountryName()}; }
 
 QString DefaultSoundPath(const QString &file)
 {
@@ -67,8 +64,6 @@ int StatusIntervalMs(int32_t statusInterval)
 {
     return statusInterval == 0 ? 30000 : statusInterval * 60000;
 }
-
-OptionsStore::Targets OptionsStore::globalTargets() { return {&Options, &Demographics, &Session}; }
 
 OptionsStore::OptionsStore(RegistryStore &registry, CredentialStore *credentials,
                            AutostartEntry &autostart, DetectedLocale locale, Targets targets,
@@ -125,11 +120,11 @@ void OptionsStore::LoadOptions()
         }
     }
     if (haveEmail || havePassword) {
-        std::lock_guard lock(m_t.session->DataLock);
+        std::lock_guard lock(*m_t.account.lock);
         if (haveEmail)
-            m_t.session->Email = email;
+            *m_t.account.email = email;
         if (havePassword)
-            m_t.session->Password = password;
+            *m_t.account.password = password;
     }
     readInto(key.readBool(N("AutoDetectLanguage")), o.AutoDetectLanguage);
     readInto(key.readString(N("CurrentLang")), o.CurrentLang);
@@ -194,9 +189,9 @@ void OptionsStore::saveSecrets(bool remember)
 {
     QString email, password;
     {
-        std::lock_guard lock(m_t.session->DataLock);
-        email = m_t.session->Email;
-        password = m_t.session->Password;
+        std::lock_guard lock(*m_t.account.lock);
+        email = *m_t.account.email;
+        password = *m_t.account.password;
     }
     if (m_credentials) {
         const bool keep = remember && !email.isEmpty() && !password.isEmpty();
@@ -228,8 +223,8 @@ void OptionsStore::SaveOptions()
         return;
     QString email;
     {
-        std::lock_guard lock(m_t.session->DataLock);
-        email = m_t.session->Email;
+        std::lock_guard lock(*m_t.account.lock);
+        email = *m_t.account.email;
     }
     key.writeBool(N("Auto signin"), o.AutoSignin);
     key.writeBool(N("Remember signin"), o.RememberSignin);
@@ -299,8 +294,8 @@ void OptionsStore::LoadAccountView()
     o.HideOffline = false;
     QString email;
     {
-        std::lock_guard lock(m_t.session->DataLock);
-        email = m_t.session->Email;
+        std::lock_guard lock(*m_t.account.lock);
+        email = *m_t.account.email;
     }
     if (email.isEmpty())
         return;

@@ -7,6 +7,7 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <mutex>
 
 namespace parloo {
 
@@ -14,29 +15,33 @@ class RegistryStore;
 class RegistryKey;
 class CredentialStore;
 class AutostartEntry;
-struct TSession;
 
 inline const QString kSettingsKey = QStringLiteral("Software\\Facebook Chat Client");
 
-// The language and country detected at start-up (DetectLanguageName, DetectCountryName).
+// The language and country detected at start-up (the language names of the language files).
 struct DetectedLocale {
     QString languageName;
     QString countryName;
 };
-DetectedLocale DetectUserLocale();
+
+// Where the account's e-mail and password are kept between the store and the session, and the
+// lock they are read and written under.
+struct AccountCredentials {
+    std::recursive_mutex *lock;
+    QString *email;
+    QString *password;
+};
 
 class OptionsStore {
 public:
     struct Targets {
         TOption *options;
         TDemographic *demographics;
-        TSession *session;
+        AccountCredentials account;
     };
     // `credentials` may be null: then no secret is remembered. `today` gives the local date.
     OptionsStore(RegistryStore &registry, CredentialStore *credentials, AutostartEntry &autostart,
-                 DetectedLocale locale, Targets targets = globalTargets(),
-                 std::function<QDate()> today = {});
-    static Targets globalTargets();
+                 DetectedLocale locale, Targets targets, std::function<QDate()> today = {});
 
     void LoadOptions();
     void SaveOptions();

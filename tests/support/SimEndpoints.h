@@ -1,7 +1,7 @@
 #pragma once
 // Points every outside host of the client at an in-process simulator.
 #include "Simulator.h"
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 
 namespace parloo::testing {
 

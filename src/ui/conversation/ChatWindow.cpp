@@ -40,29 +40,6 @@ namespace {
 
 const QString kCaptionPrefix = QStringLiteral("Parloo for Facebook - ");
 
-class StandardPrompts : public ConversationPrompts {
-public:
-    bool AskYesNo(QWidget *parent, const QString &text) override
-    {
-        return QMessageBox::question(parent, QStringLiteral("Parloo for Facebook"), text,
-                                     QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-    }
-    QString AskSavePath(QWidget *parent) override
-    {
-        QFileDialog dialog(parent);
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setNameFilter(QStringLiteral("html (*.html)"));
-        dialog.setDefaultSuffix(QStringLiteral("htm"));
-        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-            return {};
-        return dialog.selectedFiles().first();
-    }
-    void Inform(QWidget *parent, const QString &text) override
-    {
-        QMessageBox::information(parent, QStringLiteral("Parloo for Facebook"), text);
-    }
-};
-
 // A 9 x 9 mark, drawn for every device pixel ratio so it stays sharp.
 QIcon TabMark(const QColor &fill, bool dot)
 {
@@ -102,18 +79,15 @@ QString UserIdNow()
 }  // namespace
 
 TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
-                   ChatWindowSettings &settings, ChatRendering rendering,
-                   ConversationPrompts *prompts, QWidget *parent)
+                   ChatWindowSettings &settings, ConversationPrompts &prompts, TaskRunner &runner,
+                   SoundPlayer &sounds, ChatRendering rendering, QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_service(service),
       m_host(host),
       m_settings(settings),
-      m_prompts(prompts)
+      m_prompts(&prompts),
+      m_runner(runner)
 {
-    if (!m_prompts) {
-        m_ownPrompts = std::make_unique<StandardPrompts>();
-        m_prompts = m_ownPrompts.get();
-    }
     if (!rendering.log) {
         m_ownLog = std::make_unique<ChatLogWriter>();
         rendering.log = m_ownLog.get();
@@ -121,7 +95,7 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
     if (!rendering.env.text)
         rendering.env.text = [](const QString &id) { return ChatText(id.toLatin1().constData()); };
     m_renderer = std::make_unique<MessageRenderer>(Options, Session, rendering.env, *rendering.log,
-                                                   rendering.sounds, this);
+                                                   &sounds, this);
     setObjectName(QStringLiteral("ChatDlg"));
     setWindowTitle(QStringLiteral("Chat window"));
     setMinimumSize(200, 250);
@@ -219,7 +193,6 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
 TChatDlg::~TChatDlg()
 {
     qApp->removeEventFilter(this);
-    m_runner.JoinAll();
     delete m_frmemot;
     delete m_chatlog;
 }
@@ -363,7 +336,7 @@ TConversationPage *TChatDlg::BuildPage(const QString &buddyId, const QString &st
     ConnectPage(page);
 
     QPointer<TConversationPage> target(page);
-    m_runner.Run<QImage>([this, buddyId] { return m_service.BuddyPicture(buddyId); },
+    m_runner.run<QImage>(this, [this, buddyId] { return m_service.BuddyPicture(buddyId); },
                          [target](QImage picture) {
                              if (target && !picture.isNull())
                                  target->Image1->setPixmap(QPixmap::fromImage(picture));
@@ -453,6 +426,12 @@ TConversationPage *TChatDlg::OpenConversationForUser(const QString &buddyId,
 void TChatDlg::CloseAllPages()
 {
     std::lock_guard<std::recursive_mutex> lock(ConversationLock);
+    // Every page goes as the user would close it: with auto-clear on, its chat log and the
+    // service's history are cleared first.
+    if (Options.AutoClearHistory)
+        for (int i = 0; i < PageCount(); ++i)
+            ClearPageHistory(Page(i));
+    close();
     hide();
     m_activeDisplay = nullptr;
     m_changingFromCode = true;
@@ -555,7 +534,7 @@ void TChatDlg::CancelBtnClick(TConversationPage *page)
 
     const QString to = page->Hint();
     QPointer<TConversationPage> target(page);
-    m_runner.Run<int>(
+    m_runner.run<int>(this, 
         [this, to, markup] {
             const int result = m_service.SendChatMessage(to, markup);
             return result == 0 ? m_service.SendChatMessage(to, markup) : result;
@@ -582,7 +561,7 @@ void TChatDlg::SendFinished(QPointer<TConversationPage> page, const QString &mar
             // Third send in a row that failed twice: the session is given up. The page keeps
             // its sending look until it is closed.
             m_failedSends = 0;
-            m_runner.Run([this] { m_service.EndSessionAfterFailedSends(); });
+            m_runner.run([this] { m_service.EndSessionAfterFailedSends(); });
             return;
         }
         ++m_failedSends;
@@ -690,7 +669,7 @@ void TChatDlg::TntLabel1Click(TConversationPage *page)
     page->Label1->setEnabled(false);
     const QString id = link->property("hint").toString();
     QPointer<TConversationPage> target(page);
-    m_runner.Run<bool>([this, id] { return m_service.ClearHistory(id); },
+    m_runner.run<bool>(this, [this, id] { return m_service.ClearHistory(id); },
                        [this, target, id](bool) {
                            {
                                std::lock_guard<std::recursive_mutex> lock(ChatLogLock);
@@ -725,7 +704,7 @@ void TChatDlg::ClearPageHistory(TConversationPage *page, std::function<void()> t
     LayoutOverlay();
     pnClearHistory->show();
     const QString id = page->Hint();
-    m_runner.Run<bool>([this, id] { return m_service.ClearHistory(id); },
+    m_runner.run<bool>(this, [this, id] { return m_service.ClearHistory(id); },
                        [this, then](bool) {
                            ClearRequestDone();
                            if (then)

@@ -3,7 +3,7 @@
 // while the program runs; pages live until their close button or the user's sign-out.
 #include "conversation/Renderer.h"
 #include "settings/Hotkeys.h"
-#include "ui/conversation/BackgroundRunner.h"
+#include "ui/common/TaskRunner.h"
 #include "ui/conversation/ConversationInterfaces.h"
 
 #include <QAction>
@@ -39,12 +39,11 @@ public:
     virtual void SaveChatWindowSize(int width, int height) = 0;
 };
 
-// How the window renders messages: the renderer's surroundings, the log writer (the window
-// keeps its own when none is given) and the sound player for received messages.
+// How the window renders messages: the renderer's surroundings and the log writer (the window
+// keeps its own when none is given).
 struct ChatRendering {
     RenderEnvironment env;
     ChatLogWriter *log = nullptr;
-    SoundPlayer *sounds = nullptr;
 };
 
 class TChatDlg : public QWidget, public StatusLine {
@@ -66,8 +65,8 @@ public:
     static constexpr int ActionCount = 8;
 
     TChatDlg(ConversationService &service, ConversationHost &host, ChatWindowSettings &settings,
-             ChatRendering rendering, ConversationPrompts *prompts = nullptr,
-             QWidget *parent = nullptr);
+             ConversationPrompts &prompts, TaskRunner &runner, SoundPlayer &sounds,
+             ChatRendering rendering, QWidget *parent = nullptr);
     ~TChatDlg() override;
 
     // --- operations other parts call -------------------------------------------------------
@@ -125,7 +124,7 @@ public:
     int ConsecutiveFailures() const { return m_failedSends; }
     bool ChattingStatusPosted() const { return m_chattingStatusPosted; }
     // True while requests of the window are still running.
-    bool RequestsRunning() { return m_runner.Busy(); }
+    bool RequestsRunning() { return m_runner.busy(); }
 
     // --- event handlers ----------------------------------------------------------------------
     void CancelBtnClick(TConversationPage *page);
@@ -196,7 +195,6 @@ private:
     ConversationHost &m_host;
     ChatWindowSettings &m_settings;
     ConversationPrompts *m_prompts;
-    std::unique_ptr<ConversationPrompts> m_ownPrompts;
     std::unique_ptr<ChatLogWriter> m_ownLog;
     std::unique_ptr<MessageRenderer> m_renderer;
     TchatlogDlg *m_chatlog = nullptr;
@@ -212,7 +210,7 @@ private:
     bool m_changingFromCode = false;
     bool m_applyingSize = false;
     // Last member: joins its workers before anything above is gone.
-    BackgroundRunner m_runner{this};
+    TaskRunner &m_runner;
 };
 
 }  // namespace parloo

@@ -4,7 +4,7 @@
 #include "session/Session.h"
 #include "settings/Options.h"
 #include "ui/main/MainServices.h"
-#include "ui/main/UiText.h"
+#include "ui/common/UiText.h"
 
 #include <QFile>
 #include <QPainter>
@@ -71,26 +71,6 @@ QIcon drawImage(int i)
 
 }  // namespace
 
-bool ParseBuddyLine(const QString &line, BuddyLine &out)
-{
-    const qsizetype colon = line.indexOf(QLatin1Char(':'));
-    if (colon < 1)
-        return false;
-    out.kind = line.at(0);
-    out.id = line.mid(1, colon - 1);
-    QString rest = line.mid(colon + 1);
-    if (rest.startsWith(QLatin1Char(' ')))
-        rest.remove(0, 1);
-    const qsizetype next = rest.indexOf(QLatin1Char(':'));
-    if (next >= 0) {
-        out.name = rest.left(next);
-        out.listId = rest.mid(next + 1);
-    } else {
-        out.name = rest;
-        out.listId.clear();
-    }
-    return true;
-}
 
 void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
                                         const QModelIndex &index) const
@@ -124,8 +104,8 @@ void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
         option->palette.setColor(QPalette::Text, colour);
 }
 
-BuddyTree::BuddyTree(QTreeWidget *tree, ConversationView *conversations, Alerts *alerts,
-                     BuddyLookup *lookup, QObject *parent)
+BuddyTree::BuddyTree(QTreeWidget *tree, ConversationView &conversations, Alerts &alerts,
+                     BuddyLookup &lookup, QObject *parent)
     : QObject(parent),
       m_tree(tree),
       m_conversations(conversations),
@@ -284,14 +264,14 @@ void BuddyTree::moveNode(QTreeWidgetItem *node, QTreeWidgetItem *newParent, int 
 void BuddyTree::presenceSound()
 {
     if (Options.IsSoundSignin && !Options.SoundSignin.isEmpty() &&
-        QFile::exists(Options.SoundSignin) && m_alerts)
-        m_alerts->PlaySoundFile(Options.SoundSignin);
+        QFile::exists(Options.SoundSignin))
+        m_alerts.PlaySoundFile(Options.SoundSignin);
 }
 
 void BuddyTree::presencePopup(const QString &caption, const QString &id, bool online)
 {
-    if (!Options.TurnOffNotify && m_alerts)
-        m_alerts->ShowPresencePopup(caption, id, online);
+    if (!Options.TurnOffNotify)
+        m_alerts.ShowPresencePopup(caption, id, online);
 }
 
 void BuddyTree::expandAll(QTreeWidgetItem *node)
@@ -489,8 +469,7 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
         const QString id = NodeId(b);
         if (nowOnline.contains(id))
             continue;
-        if (m_conversations)
-            m_conversations->SetPagePresence(id, false);
+        m_conversations.SetPagePresence(id, false);
         moveNode(b, offline, 1);
         presenceSound();
         presencePopup(b->text(0), id, false);
@@ -548,10 +527,8 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
         const QString listId = line.mid(colon + 1);
         QTreeWidgetItem *target = targetOf(listId);
         if (QTreeWidgetItem *b = offlineById.take(id)) {
-            if (m_lookup)
-                m_lookup->MarkSignOn(b->text(0));
-            if (m_conversations)
-                m_conversations->SetPagePresence(id, true);
+            m_lookup.MarkSignOn(b->text(0));
+            m_conversations.SetPagePresence(id, true);
             moveNode(b, target, 0);
             onlineById.insert(id, b);
             presenceSound();
@@ -564,12 +541,11 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
                 found = true;
         if (found)
             continue;
-        const QString name = m_lookup ? m_lookup->BuddyNameFromInfo(id, info) : QString();
+        const QString name = m_lookup.BuddyNameFromInfo(id, info);
         if (name.isEmpty())
             continue;
         const QString caption = UnescapeUnicode(name);
-        if (m_conversations)
-            m_conversations->SetPagePresence(id, true);
+        m_conversations.SetPagePresence(id, true);
         QTreeWidgetItem *added = addNode(target, caption, id, 0);
         QTreeWidgetItem *inCatchAll = nullptr;
         if (Options.GroupsShown && listId != QLatin1String("-1") && catchAll &&
@@ -610,10 +586,8 @@ void BuddyTree::SetBuddyPresence(const QString &id, bool online_)
     ensureGroups(online, offline);
     if (online_) {
         if (QTreeWidgetItem *b = FindBuddyNode(offline, id)) {
-            if (m_lookup)
-                m_lookup->MarkSignOn(b->text(0));
-            if (m_conversations)
-                m_conversations->SetPagePresence(id, true);
+            m_lookup.MarkSignOn(b->text(0));
+            m_conversations.SetPagePresence(id, true);
             moveNode(b, targetFor(online, QStringLiteral("-1")), 0);
             presenceSound();
             presencePopup(b->text(0), id, true);
@@ -621,8 +595,7 @@ void BuddyTree::SetBuddyPresence(const QString &id, bool online_)
     } else {
         QTreeWidgetItem *b = FindBuddyNode(online, id);
         if (b && !isGroupNode(b)) {
-            if (m_conversations)
-                m_conversations->SetPagePresence(id, false);
+            m_conversations.SetPagePresence(id, false);
             moveNode(b, offline, 1);
             presenceSound();
             presencePopup(b->text(0), id, false);
@@ -676,21 +649,21 @@ bool BuddyTree::IsOpenableBuddy(QTreeWidgetItem *node) const
 
 void BuddyTree::OpenConversationFromNode(QTreeWidgetItem *node)
 {
-    if (!node || !m_conversations)
+    if (!node)
         return;
     m_tree->clearSelection();
     m_tree->setCurrentItem(node);
     const QString id = NodeId(node);
     const QString caption = node->text(0);
     const QString status = caption + QLatin1Char(' ') + UiText("msgOnlinenotify");
-    if (!m_conversations->OpenConversationPage(id, status))
+    if (!m_conversations.OpenConversationPage(id, status))
         return;
-    m_conversations->SetPageCaption(id, caption);
-    m_conversations->ShowWindow(false);
-    m_conversations->ActivatePage(id);
-    m_conversations->SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
-                                      m_conversations->ActivePageCaption());
-    m_conversations->ShowWindow(true);
+    m_conversations.SetPageCaption(id, caption);
+    m_conversations.ShowWindow(false);
+    m_conversations.ActivatePage(id);
+    m_conversations.SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
+                                      m_conversations.ActivePageCaption());
+    m_conversations.ShowWindow(true);
 }
 
 bool BuddyTree::LinksEnabledFor(QTreeWidgetItem *node) const
@@ -735,12 +708,12 @@ void BuddyTree::Sendmessage1Click()
 void BuddyTree::ShowChatHistory1Click()
 {
     const QList<QTreeWidgetItem *> sel = m_tree->selectedItems();
-    if (sel.size() != 1 || !m_conversations)
+    if (sel.size() != 1)
         return;
     const BuddyNodeKind kind = ClassifyBuddyNode(sel.first());
     if (kind != BuddyNodeKind::OnlineBuddy && kind != BuddyNodeKind::OfflineBuddy)
         return;
-    m_conversations->ShowChatHistory(
+    m_conversations.ShowChatHistory(
         NodeId(sel.first()), FormatText(UiText("msgChatHistoryCaption"), sel.first()->text(0)));
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 // The buddy tree: Online and Offline groups, optionally friend-list groups under Online, built
 // from BuddyList lines and kept up to date after every poll and presence change.
+#include "session/BuddyLines.h"
+
 #include <QHash>
 #include <QIcon>
 #include <QObject>
@@ -56,8 +58,8 @@ public:
     static constexpr int ImageRole = Qt::UserRole + 2;  // index into the five tree images
     static constexpr int GroupRole = Qt::UserRole + 3;  // true for a friend-list group node
 
-    BuddyTree(QTreeWidget *tree, ConversationView *conversations, Alerts *alerts,
-              BuddyLookup *lookup, QObject *parent = nullptr);
+    BuddyTree(QTreeWidget *tree, ConversationView &conversations, Alerts &alerts,
+              BuddyLookup &lookup, QObject *parent = nullptr);
 
     QTreeWidget *tree() const { return m_tree; }
 
@@ -113,20 +115,11 @@ private:
     static bool isGroupNode(const QTreeWidgetItem *node);
 
     QTreeWidget *m_tree;
-    ConversationView *m_conversations;
-    Alerts *m_alerts;
-    BuddyLookup *m_lookup;
+    ConversationView &m_conversations;
+    Alerts &m_alerts;
+    BuddyLookup &m_lookup;
     QIcon m_images[5];
 };
 
-// The name and list id parts of a BuddyList line: kind character, id, name, list id.
-struct BuddyLine {
-    QChar kind;
-    QString id;
-    QString name;
-    QString listId;  // empty when the line names none
-};
-// False for a line without a colon or with nothing before it.
-bool ParseBuddyLine(const QString &line, BuddyLine &out);
 
 }  // namespace parloo

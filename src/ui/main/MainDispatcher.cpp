@@ -5,8 +5,9 @@
 #include "session/SessionEvents.h"
 #include "settings/Options.h"
 #include "ui/main/TForm1.h"
-#include "ui/main/TaskRunner.h"
-#include "ui/main/UiText.h"
+#include "ui/common/TaskRunner.h"
+#include "ui/common/ThreadCheck.h"
+#include "ui/common/UiText.h"
 
 #include <QSet>
 #include <QTabWidget>
@@ -18,13 +19,12 @@ namespace parloo {
 void TForm1::ShowSignInError(const QString &text)
 {
     Panel1->hide();
-    if (m_s.alerts)
-        m_s.alerts->SetTrayIcon(0);
+    m_s.alerts.SetTrayIcon(0);
     lblLoginError->show();
     lblLoginError->setText(DisplayLines(text));
     centreLabel(lblLoginError);
-    PageControl1->setCurrentWidget(TabSheet1);
-    btnSignin->setEnabled(true);
+    // The whole login page state: "Sign out" goes off with the session.
+    TabSheet1Show();
 }
 
 void TForm1::automaticRetry()
@@ -35,113 +35,111 @@ void TForm1::automaticRetry()
 
 void TForm1::WMSessionEvent(int group, int event)
 {
-    switch (group) {
-    case GroupSignIn: {
+    WMSessionEvent(group, event, Session.SignInAttempt.load());
+}
+
+void TForm1::WMSessionEvent(int group, int event, uint64_t attempt)
+{
+    PARLOO_ASSERT_UI_THREAD();
+    const Notification n{group, event};
+    if (group == GroupSignIn) {
+        // A notice of an attempt older than the window's last one arrives after the user has
+        // started again (Cancel, then Sign in at once): it no longer describes anything.
+        if (attempt < m_signInAttempt)
+            return;
         Option1->setEnabled(true);
-        switch (event) {
-        case 0:
-            ++m_serial;
-            ShowSignInError(UiText("msgLoginFail"));
-            if (m_s.session)
-                m_s.session->ReportError(QStringLiteral("0001"), Options.CurrentLang);
-            break;
-        case 1: {
-            btnCancel->setEnabled(false);
-            Panel1->setCaption(UiText("msgGetBuddy"));
-            QString userName;
-            {
-                std::lock_guard lock(Session.DataLock);
-                userName = Session.UserName;
-            }
-            Label1->setText(UnescapeUnicode(userName));
-            if (m_s.alerts)
-                m_s.alerts->ResetPopupStack();
-            if (m_s.conversations)
-                m_s.conversations->ClearStatusText();
-            lblLoginError->hide();
-            if (m_s.session)
-                m_s.session->StartBuddyListWorker();
-            break;
+    }
+    switch (NotificationCode(n)) {
+    case NotificationCode(Notify::SignInFailed):
+        ++m_serial;
+        ShowSignInError(UiText("msgLoginFail"));
+        m_s.session.ReportError(QStringLiteral("0001"), Options.CurrentLang);
+        break;
+    case NotificationCode(Notify::SignedIn): {
+        btnCancel->setEnabled(false);
+        Panel1->setCaption(UiText("msgGetBuddy"));
+        QString userName;
+        {
+            std::lock_guard lock(Session.DataLock);
+            userName = Session.UserName;
         }
-        case 2:
-            ++m_serial;
-            ShowSignInError(UiText("msgConnectFail"));
-            if (m_s.session)
-                m_s.session->ReportError(QStringLiteral("0002"), Options.CurrentLang);
-            automaticRetry();
-            break;
-        case 3:
-            ++m_serial;
-            ++ExpiredCount;
-            ShowSignInError(UiText("msgLoginExpire"));
-            if (m_s.session)
-                m_s.session->ReportError(QStringLiteral("0003"), Options.CurrentLang);
-            automaticRetry();
-            break;
-        case 4:
-            ++m_serial;
-            Panel1->hide();
-            if (m_s.alerts)
-                m_s.alerts->SetTrayIcon(0);
-            PageControl1->setCurrentWidget(TabSheet1);
-            btnSignin->setEnabled(true);
-            break;
-        case 5:
-            ++m_serial;
-            if (m_s.alerts)
-                m_s.alerts->SetTrayIcon(0);
-            Panel1->hide();
-            btnSignin->setEnabled(true);
-            break;
-        case 6:
-            ++m_serial;
-            ShowSignInError(UiText("msgFriendList"));
-            automaticRetry();
-            break;
-        case 7:
-            ++m_serial;
-            ShowSignInError(UiText("msgWrongPassword"));
-            break;
-        case 8:
-            ++m_serial;
-            ShowSignInError(UiText("msgRegisterRequire"));
-            break;
-        default:
-            break;
-        }
+        Label1->setText(UnescapeUnicode(userName));
+        m_s.alerts.ResetPopupStack();
+        m_s.conversations.ClearStatusText();
+        lblLoginError->hide();
+        // The signed-in account's own view of the list (sort order, friend lists, offline
+        // buddies), read before the list is first shown.
+        m_s.settings.LoadAccountView();
+        Session.GroupsShown = Options.ShowGroup;
+        m_s.session.StartBuddyListWorker();
         break;
     }
-    case GroupBuddyList:
-        if (event == 0) {
-            onBuddyListReady();
-        } else if (event == 1 && !Session.StopRequested) {
+    case NotificationCode(Notify::SessionLost):
+        ++m_serial;
+        ShowSignInError(UiText("msgConnectFail"));
+        m_s.session.ReportError(QStringLiteral("0002"), Options.CurrentLang);
+        automaticRetry();
+        break;
+    case NotificationCode(Notify::SessionExpired):
+        ++m_serial;
+        ++ExpiredCount;
+        ShowSignInError(UiText("msgLoginExpire"));
+        m_s.session.ReportError(QStringLiteral("0003"), Options.CurrentLang);
+        automaticRetry();
+        break;
+    case NotificationCode(Notify::SignInCancelled):
+        ++m_serial;
+        Panel1->hide();
+        m_s.alerts.SetTrayIcon(0);
+        TabSheet1Show();
+        break;
+    case NotificationCode(Notify::NoConnection):
+        ++m_serial;
+        m_s.alerts.SetTrayIcon(0);
+        Panel1->hide();
+        btnSignin->setEnabled(!m_signingOut);
+        break;
+    case NotificationCode(Notify::NoContacts):
+        ++m_serial;
+        ShowSignInError(UiText("msgFriendList"));
+        automaticRetry();
+        break;
+    case NotificationCode(Notify::WrongPassword):
+        ++m_serial;
+        ShowSignInError(UiText("msgWrongPassword"));
+        break;
+    case NotificationCode(Notify::ConfirmComputer):
+        ++m_serial;
+        ShowSignInError(UiText("msgRegisterRequire"));
+        break;
+    case NotificationCode(Notify::BuddyListReady):
+        Options.GroupsShown = Session.GroupsShown;
+        onBuddyListReady();
+        break;
+    case NotificationCode(Notify::BuddyListChanged):
+        if (!Session.StopRequested) {
+            Options.GroupsShown = Session.GroupsShown;
             QStringList lines;
             {
                 std::lock_guard lock(Session.DataLock);
                 lines = Session.BuddyList;
             }
             m_tree->UpdateBuddyTree(lines);
-            std::lock_guard lock(Session.DataLock);
-            // The friend-list lines read here leave the shared list as well.
-            while (!Session.BuddyList.isEmpty() && Options.GroupsShown &&
-                   Session.BuddyList.first().startsWith(QLatin1Char('G')))
-                Session.BuddyList.removeFirst();
         }
         break;
-    case GroupBanner:
-        if (m_hooks.takeBanner) {
-            QImage img;
-            QString hint;
-            if (m_hooks.takeBanner(img, hint) && !img.isNull()) {
-                advImg->setPixmap(QPixmap::fromImage(img));
-                advImg->show();
-                Panel2->captionLabel()->hide();
-                advImg->setToolTip(hint);
-            }
+    case NotificationCode(Notify::BannerReady): {
+        QImage img;
+        QString hint;
+        if (m_s.commands.TakeBanner(img, hint) && !img.isNull()) {
+            advImg->setPixmap(QPixmap::fromImage(img));
+            advImg->show();
+            Panel2->captionLabel()->hide();
+            advImg->setToolTip(hint);
         }
         break;
-    case GroupComposer:
-        if (event == 0 && Signout1->isEnabled())
+    }
+    case NotificationCode(Notify::SignOutNow):
+        if (Signout1->isEnabled())
             Signout1Click();
         break;
     default:
@@ -163,23 +161,34 @@ void TForm1::onBuddyListReady()
         channel = Session.ChannelName;
         lines = Session.BuddyList;
     }
-    SessionControl *session = m_s.session;
-    AnnouncedEarlierToday = m_s.settings->WasAnnouncedToday(email);
+    SessionControl *session = &m_s.session;
+    AnnouncedEarlierToday = m_s.settings.WasAnnouncedToday(email);
     if (Options.PostUsageStatus && !AnnouncedEarlierToday) {
         const QString text = FormatText(UiText("msgLoginStatus"), UnescapeUnicode(userName));
         const bool share = AnnounceAskedNow;
         const QString link = UiText("msgPostLink");
-        m_s.tasks->runAndWait([session, userId, text, share, link] {
-            session->PostToWall(userId, text);
-            if (share)
-                session->ShareLink(link);
-        });
-        m_s.settings->MarkAnnouncedToday(email);
-        if (!sessionStillCurrent(serial))
-            return;
+        m_s.settings.MarkAnnouncedToday(email);
+        m_s.tasks.run(
+            this,
+            [session, userId, text, share, link] {
+                session->PostToWall(userId, text);
+                if (share)
+                    session->ShareLink(link);
+            },
+            [this, serial, lines, homePage, channel] {
+                if (sessionStillCurrent(serial))
+                    buddyListShown(serial, lines, homePage, channel);
+            });
+        return;
     }
-    if (m_s.conversations)
-        m_s.conversations->ClearChattingStatusPosted();
+    buddyListShown(serial, lines, homePage, channel);
+}
+
+void TForm1::buddyListShown(uint64_t serial, const QStringList &lines, const QString &homePage,
+                            const QString &channel)
+{
+    PARLOO_ASSERT_UI_THREAD();
+    m_s.conversations.ClearChattingStatusPosted();
     m_tree->FreeBuddyTreeData();
     m_tree->Clear();
     m_tree->BuildBuddyTree(lines);
@@ -188,18 +197,27 @@ void TForm1::onBuddyListReady()
     if (Options.ShowLastMsg && !homePage.isEmpty()) {
         // Replayed messages come back through MessageArrived while the home page is still set,
         // so they do not move their senders in the tree.
-        m_s.tasks->runAndWait([session, homePage] { session->FetchRecentConversations(homePage); });
-        if (!sessionStillCurrent(serial))
-            return;
+        SessionControl *session = &m_s.session;
+        m_s.tasks.run(
+            this, [session, homePage] { session->FetchRecentConversations(homePage); },
+            [this, serial, channel] {
+                if (sessionStillCurrent(serial))
+                    buddyPageReady(serial, channel);
+            });
+        return;
     }
+    buddyPageReady(serial, channel);
+}
+
+void TForm1::buddyPageReady(uint64_t serial, const QString &channel)
+{
+    (void)serial;
     {
         std::lock_guard lock(Session.DataLock);
         Session.HomePage.clear();
     }
-    if (m_s.alerts) {
-        m_s.alerts->SetTrayIcon(1);
-        m_s.alerts->SetTraySignOutEnabled(true);
-    }
+    m_s.alerts.SetTrayIcon(1);
+    m_s.alerts.SetTraySignOutEnabled(true);
     Panel1->hide();
     Signout1->setEnabled(true);
     PageControl1->setCurrentWidget(TabSheet2);
@@ -208,8 +226,8 @@ void TForm1::onBuddyListReady()
         tmSoundStatus->start();
     else
         tmSoundStatus->stop();
-    if (!channel.isEmpty() && session)
-        session->StartChannelWorker();
+    if (!channel.isEmpty())
+        m_s.session.StartChannelWorker();
 }
 
 void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
@@ -218,9 +236,7 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
     std::lock_guard lock(ConversationLock);
     if (!msg || Session.StopRequested)
         return;
-    ConversationView *conv = m_s.conversations;
-    if (!conv)
-        return;
+    ConversationView *conv = &m_s.conversations;
     try {
         conv->ClearStatusText();
         bool replaying;
@@ -244,10 +260,11 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         text.replace(QStringLiteral("\\n"), QStringLiteral("\n\r"));
         text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
         text = UnescapeUnicode(DropEscapes(text));
-        if (conv->DisplayBody(msg->FromId).isEmpty() || text != LastShownText) {
+        if (conv->DisplayBody(msg->FromId).isEmpty() ||
+            text != LastShownText.value(msg->FromId)) {
             conv->AppendMessage(msg->FromId, msg->FromName, text, msg->Time, msg->IsLive,
                                 msg->IsHistory);
-            LastShownText = text;
+            LastShownText.insert(msg->FromId, text);
         }
         conv->ShowWindow(false);
         int icon;
@@ -259,18 +276,55 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         conv->SetFormattingEnabled(icon == 2, msg->FromId);
         conv->SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
                                conv->ActivePageCaption());
-        if (!conv->HasFocus() && m_s.alerts)
-            m_s.alerts->FlashConversation(conv->window());
+        if (!conv->HasFocus())
+            m_s.alerts.FlashConversation(conv->window());
     } catch (...) {
         // A failing page must not take the channel worker down: the record goes all the same.
     }
+}
+
+bool TForm1::ShowOwnHistoryMessage(std::unique_ptr<TMSg> msg)
+{
+    PARLOO_ASSERT_UI_THREAD();
+    std::lock_guard lock(ConversationLock);
+    if (!msg || Session.StopRequested)
+        return false;
+    ConversationView &conv = m_s.conversations;
+    const QString buddyId = msg->ToId;
+    QTreeWidgetItem *node = m_tree->FindBuddyNode(m_tree->onlineGroup(), buddyId);
+    const bool online = node != nullptr;
+    if (!node)
+        node = m_tree->FindBuddyNode(m_tree->offlineGroup(), buddyId);
+    const QString name = node ? node->text(0) : QString();
+    const QString status =
+        name + QLatin1Char(' ') + UiText(online ? "msgOnlinenotify" : "msgOfflinenotify");
+    if (!conv.OpenConversationPage(buddyId, status))
+        return false;
+    QString ownName;
+    {
+        std::lock_guard dl(Session.DataLock);
+        ownName = Session.UserName;
+    }
+    conv.SetPageCaption(buddyId, name);
+    conv.SetPageIcon(buddyId, online ? 0 : 2);
+    conv.SetFormattingEnabled(!online, buddyId);
+    if (conv.HasDisplay(buddyId))
+        conv.AppendMessage(buddyId, ownName, msg->Text, msg->Time, false, true);
+    if (conv.IsShowingNotMinimized() && conv.IsActivePage(buddyId))
+        conv.FocusInput();
+    conv.ActivatePage(buddyId);
+    conv.SetWindowCaption(QStringLiteral("Parloo for Facebook - ") + conv.ActivePageCaption());
+    if (!conv.HasFocus())
+        m_s.alerts.FlashConversation(conv.window());
+    conv.ShowWindow(true);
+    return true;
 }
 
 void TForm1::WMOpenConversation(uint32_t low, uint32_t high)
 {
     const qint64 id = static_cast<qint64>((static_cast<quint64>(high) << 32) | low);
     const QString text = QString::number(id);
-    if (text == QLatin1String("-1") || !m_s.conversations)
+    if (text == QLatin1String("-1"))
         return;
     QTreeWidgetItem *node = m_tree->FindBuddyNode(m_tree->onlineGroup(), text);
     if (!node || !node->parent())
@@ -278,13 +332,13 @@ void TForm1::WMOpenConversation(uint32_t low, uint32_t high)
     TreeView1->clearSelection();
     TreeView1->setCurrentItem(node);
     const QString status = node->text(0) + QLatin1Char(' ') + UiText("msgOnlinenotify");
-    if (!m_s.conversations->OpenConversationPage(text, status))
+    if (!m_s.conversations.OpenConversationPage(text, status))
         return;
-    m_s.conversations->SetPageCaption(text, node->text(0));
-    m_s.conversations->ActivatePage(text);
-    m_s.conversations->SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
-                                        m_s.conversations->ActivePageCaption());
-    m_s.conversations->ShowWindow(true);
+    m_s.conversations.SetPageCaption(text, node->text(0));
+    m_s.conversations.ActivatePage(text);
+    m_s.conversations.SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
+                                        m_s.conversations.ActivePageCaption());
+    m_s.conversations.ShowWindow(true);
 }
 
 void TForm1::WMCopyData(const QString &listId, const QString &name, const QStringList &memberIds)

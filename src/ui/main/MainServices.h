@@ -1,8 +1,11 @@
 #pragma once
 // What the main window needs from the rest of the program, one small interface per capability,
 // so that the window can be driven by the real core or by a test's fakes.
+#include "ui/common/CommonServices.h"
+
 #include <QImage>
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -12,17 +15,8 @@ namespace parloo {
 
 struct TMSg;
 
-// Standard message boxes; Yes/No answers true for Yes.
-class MessageBoxes {
-public:
-    virtual ~MessageBoxes() = default;
-    virtual bool askYesNo(const QString &caption, const QString &text,
-                          bool withAppIcon = false) = 0;
-    virtual void inform(const QString &caption, const QString &text) = 0;
-};
-
 // The session's workers and requests. Blocking calls here are only ever made off the
-// interface thread (see TaskRunner).
+// interface thread (through the TaskRunner).
 class SessionControl {
 public:
     virtual ~SessionControl() = default;
@@ -30,7 +24,9 @@ public:
     virtual void StartBuddyListWorker() = 0;
     virtual void StartChannelWorker() = 0;
     virtual void CloseConnections() = 0;
-    virtual void SignOut() = 0;  // blocking (a request)
+    // Blocking: stops the workers, ends a request in progress at once (again and again until
+    // both workers have left), then signs out.
+    virtual void SignOutFromInterface() = 0;
     virtual QString LookUpPublicAddress() = 0;  // blocking
     virtual void PostToWall(const QString &userId, const QString &text) = 0;  // blocking
     virtual void ShareLink(const QString &link) = 0;  // blocking
@@ -38,8 +34,8 @@ public:
     virtual void FetchRecentConversations(const QString &homePage) = 0;
     virtual void ReportError(const QString &code, const QString &language) = 0;  // background
     virtual void StartBannerWorker() = 0;
-    // Asks every worker to stop and waits for all of them (application end).
-    virtual void StopAndJoinWorkers() = 0;
+    // The sign-in attempt whose notices are current (counts the starts of the sign-in worker).
+    virtual uint64_t SignInAttempt() = 0;
 };
 
 // The settings store operations the main window uses.
@@ -47,12 +43,42 @@ class MainSettings {
 public:
     virtual ~MainSettings() = default;
     virtual void SaveOptions() = 0;
+    // The signed-in account's own view settings (SortList, ShowGroup, HideOffline).
+    virtual void LoadAccountView() = 0;
     virtual bool NeedsPromotionQuestion(const QString &email) = 0;
     virtual void StorePromotionAnswer(const QString &email, bool answer) = 0;
     virtual bool WasAnnouncedToday(const QString &email) = 0;
     virtual void MarkAnnouncedToday(const QString &email) = 0;
     virtual void LoadMainWindowSize(int &width, int &height) = 0;
     virtual void SaveMainWindowSize(int width, int height) = 0;
+};
+
+// What the main window's menus and links open in other windows, and what it asks of the
+// program around it.
+class MainCommands {
+public:
+    virtual ~MainCommands() = default;
+    virtual void ShowPreferences() = 0;  // Option1
+    virtual void ShowHelp() = 0;  // Help2
+    virtual void CheckForUpdate() = 0;  // Checkforupdate1
+    virtual void OpenHomePage() = 0;  // Homepage1
+    virtual void ShowAbout() = 0;  // About1
+    virtual void Recommend() = 0;  // RecommendParlooForFaceBook1
+    virtual void WriteToWall() = 0;  // Writetouserswall1
+    virtual void SendMail() = 0;  // Sendmail1
+    virtual void EditGroup() = 0;  // EditGroup1
+    virtual void MultiMail() = 0;  // lbSendMail
+    virtual void MultiWall() = 0;  // lbSendWall
+    // Opens a page of the chat service's web site (path from "/") in the browser.
+    virtual void OpenServicePage(const QString &path) = 0;
+    // Sign-out with the message composer at work: false stops the sign-out here.
+    virtual bool ComposerAllowsSignOut() = 0;
+    // Applies CurrentLang to the open windows (sign-out with a language change pending).
+    virtual void ApplyLanguage() = 0;
+    // The banner picture and its hint prepared by the banner worker; false when none.
+    virtual bool TakeBanner(QImage &picture, QString &hint) = 0;
+    // Ends the application (the host form closes).
+    virtual void CloseHost() = 0;
 };
 
 // The conversation window as the dispatcher and the buddy tree drive it. Pages are named by
@@ -82,24 +108,14 @@ public:
     virtual QWidget *window() = 0;
     virtual void ClearStatusText() = 0;
     virtual void ClearChattingStatusPosted() = 0;
-    virtual void CloseAllPages() = 0;  // sign-out: no active display, window closed, pages gone
+    // Sign-out: every page closed as the user would close it (chat logs auto-cleared when the
+    // preference says so), no active display, the window closed.
+    virtual void CloseAllPages() = 0;
     virtual void TypingNotice(uint32_t low, uint32_t high) = 0;
     virtual void FocusInput() = 0;
     // Shows the chat log of that buddy (its log file under the data folder) in the log window.
     virtual void ShowChatHistory(const QString &buddyId, const QString &caption) = 0;
     virtual void Minimize() = 0;
-};
-
-// Attention: pop-ups, sounds, the taskbar flash and the tray icon.
-class Alerts {
-public:
-    virtual ~Alerts() = default;
-    virtual void ShowPresencePopup(const QString &name, const QString &userId, bool online) = 0;
-    virtual void PlaySoundFile(const QString &path) = 0;
-    virtual void FlashConversation(QWidget *window) = 0;
-    virtual void SetTrayIcon(int image) = 0;  // 0 signed out, 1 signed in
-    virtual void SetTraySignOutEnabled(bool enabled) = 0;
-    virtual void ResetPopupStack() = 0;  // PopupStackOffset := 0
 };
 
 }  // namespace parloo

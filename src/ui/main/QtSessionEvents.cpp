@@ -1,9 +1,9 @@
 #include "ui/main/QtSessionEvents.h"
 
+#include "session/Session.h"
 #include "ui/main/TForm1.h"
 
 #include <QThread>
-#include <QTreeWidgetItem>
 
 namespace parloo {
 
@@ -27,11 +27,12 @@ void QtSessionEvents::post(int group, int event)
     if (m_state->closed || !m_context)
         return;
     SessionEventSink *sink = m_sink;
+    const uint64_t attempt = Session.SignInAttempt.load();
     QMetaObject::invokeMethod(
         m_context,
-        [state = m_state, sink, group, event] {
+        [state = m_state, sink, group, event, attempt] {
             if (!state->closed)
-                sink->onSessionEvent(group, event);
+                sink->onSessionEvent(group, event, attempt);
         },
         Qt::QueuedConnection);
 }
@@ -130,12 +131,18 @@ void QtSessionEvents::ownPictureLoaded(const QImage &picture)
         Qt::QueuedConnection);
 }
 
-QString QtSessionEvents::buddyNodeText(const QString &userId)
+void QtSessionEvents::bannerWorkerDue()
 {
-    QString text;
+    if (m_state->closed || !m_context)
+        return;
     SessionEventSink *sink = m_sink;
-    callOnUi([&text, sink, userId] { text = sink->onBuddyNodeText(userId); });
-    return text;
+    QMetaObject::invokeMethod(
+        m_context,
+        [state = m_state, sink] {
+            if (!state->closed)
+                sink->onBannerWorkerDue();
+        },
+        Qt::QueuedConnection);
 }
 
 bool QtSessionEvents::showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
@@ -147,36 +154,28 @@ bool QtSessionEvents::showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
     return shown;
 }
 
-void MainWindowSink::onOwnPicture(const QImage &picture) { m_window->SetProfilePicture(picture); }
+void MainWindowSink::onOwnPicture(const QImage &picture) { m_window.SetProfilePicture(picture); }
 
-QString MainWindowSink::onBuddyNodeText(const QString &userId)
-{
-    BuddyTree *tree = m_window->buddyTree();
-    QTreeWidgetItem *node = tree->FindBuddyNode(tree->onlineGroup(), userId);
-    if (!node)
-        node = tree->FindBuddyNode(tree->offlineGroup(), userId);
-    return node ? node->text(0) : QString();
-}
+void MainWindowSink::onBannerWorkerDue() { m_session.StartBannerWorker(); }
 
 bool MainWindowSink::onOwnHistoryMessage(std::unique_ptr<TMSg> msg)
 {
-    return m_ownHistory ? m_ownHistory(std::move(msg)) : false;
+    return m_window.ShowOwnHistoryMessage(std::move(msg));
 }
 
-void MainWindowSink::onSessionEvent(int group, int event)
+void MainWindowSink::onSessionEvent(int group, int event, uint64_t attempt)
 {
-    m_window->WMSessionEvent(group, event);
+    m_window.WMSessionEvent(group, event, attempt);
 }
 
 void MainWindowSink::onMessageArrived(std::unique_ptr<TMSg> msg)
 {
-    m_window->MessageArrived(std::move(msg));
+    m_window.MessageArrived(std::move(msg));
 }
 
 void MainWindowSink::onTyping(uint32_t low, uint32_t high)
 {
-    if (m_typing)
-        m_typing(low, high);
+    m_conversations.TypingNotice(low, high);
 }
 
 }  // namespace parloo

@@ -19,20 +19,13 @@ class TForm1;
 class SessionEventSink {
 public:
     virtual ~SessionEventSink() = default;
-    virtual void onSessionEvent(int group, int event) = 0;
+    // attempt: the sign-in attempt current when the notice was posted.
+    virtual void onSessionEvent(int group, int event, uint64_t attempt) = 0;
     virtual void onMessageArrived(std::unique_ptr<TMSg> msg) = 0;
     virtual void onTyping(uint32_t low, uint32_t high) = 0;
-    virtual void onOwnPicture(const QImage &picture) { (void)picture; }
-    virtual QString onBuddyNodeText(const QString &userId)
-    {
-        (void)userId;
-        return QString();
-    }
-    virtual bool onOwnHistoryMessage(std::unique_ptr<TMSg> msg)
-    {
-        (void)msg;
-        return false;
-    }
+    virtual void onOwnPicture(const QImage &picture) = 0;
+    virtual void onBannerWorkerDue() = 0;
+    virtual bool onOwnHistoryMessage(std::unique_ptr<TMSg> msg) = 0;
 };
 
 class QtSessionEvents final : public SessionEvents {
@@ -46,7 +39,7 @@ public:
     void MessageArrived(std::unique_ptr<TMSg> msg) override;
     void typingNotice(uint32_t low, uint32_t high) override;
     void ownPictureLoaded(const QImage &picture) override;
-    QString buddyNodeText(const QString &userId) override;
+    void bannerWorkerDue() override;
     bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;
 
     // From now on nothing is delivered: a worker blocked in MessageArrived returns at once and
@@ -69,24 +62,26 @@ private:
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
+class ConversationView;
+class SessionControl;
+
 // Forwards to the main window and the conversation window.
 class MainWindowSink final : public SessionEventSink {
 public:
-    MainWindowSink(TForm1 *window, std::function<void(uint32_t, uint32_t)> typing,
-                   std::function<bool(std::unique_ptr<TMSg>)> ownHistory = {})
-        : m_window(window), m_typing(std::move(typing)), m_ownHistory(std::move(ownHistory))
+    MainWindowSink(TForm1 &window, ConversationView &conversations, SessionControl &session)
+        : m_window(window), m_conversations(conversations), m_session(session)
     {}
-    void onOwnPicture(const QImage &picture) override;
-    QString onBuddyNodeText(const QString &userId) override;
-    bool onOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;
-    void onSessionEvent(int group, int event) override;
+    void onSessionEvent(int group, int event, uint64_t attempt) override;
     void onMessageArrived(std::unique_ptr<TMSg> msg) override;
     void onTyping(uint32_t low, uint32_t high) override;
+    void onOwnPicture(const QImage &picture) override;
+    void onBannerWorkerDue() override;
+    bool onOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;
 
 private:
-    TForm1 *m_window;
-    std::function<void(uint32_t, uint32_t)> m_typing;
-    std::function<bool(std::unique_ptr<TMSg>)> m_ownHistory;
+    TForm1 &m_window;
+    ConversationView &m_conversations;
+    SessionControl &m_session;
 };
 
 }  // namespace parloo

@@ -3,8 +3,9 @@
 #include "session/Scraping.h"
 #include "session/Session.h"
 #include "settings/Options.h"
-#include "ui/main/TaskRunner.h"
-#include "ui/main/UiText.h"
+#include "ui/common/TaskRunner.h"
+#include "ui/common/ThreadCheck.h"
+#include "ui/common/UiText.h"
 
 #include <QAction>
 #include <QApplication>
@@ -92,8 +93,8 @@ CaptionPanel::CaptionPanel(QWidget *parent) : QFrame(parent), m_caption(new QLab
 void CaptionPanel::setCaption(const QString &text) { m_caption->setText(text); }
 QString CaptionPanel::caption() const { return m_caption->text(); }
 
-TForm1::TForm1(const MainWindowServices &services, MainWindowHooks hooks, QWidget *parent)
-    : QMainWindow(parent), m_s(services), m_hooks(std::move(hooks))
+TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
+    : QMainWindow(parent), m_s(services)
 {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Parloo for Facebook"));
@@ -157,8 +158,8 @@ TForm1::TForm1(const MainWindowServices &services, MainWindowHooks hooks, QWidge
     connect(lbForgotPassword, &ClickLabel::clicked, this, &TForm1::lbForgotPasswordClick);
     connect(Label5, &ClickLabel::clicked, this, &TForm1::Label5Click);
     connect(lbSignOut, &ClickLabel::clicked, this, &TForm1::Signout1Click);
-    connect(lbSendMail, &ClickLabel::clicked, this, [this] { call(m_hooks.multiMail); });
-    connect(lbSendWall, &ClickLabel::clicked, this, [this] { call(m_hooks.multiWall); });
+    connect(lbSendMail, &ClickLabel::clicked, this, [this] { m_s.commands.MultiMail(); });
+    connect(lbSendWall, &ClickLabel::clicked, this, [this] { m_s.commands.MultiWall(); });
     resize(400, 600);
 }
 
@@ -367,11 +368,11 @@ void TForm1::buildMenus()
     About1 = named(HelpMenu->addAction(QStringLiteral("About")), "About1");
     connect(Signout1, &QAction::triggered, this, &TForm1::Signout1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
-    connect(Option1, &QAction::triggered, this, [this] { call(m_hooks.preferences); });
-    connect(Help2, &QAction::triggered, this, [this] { call(m_hooks.help); });
-    connect(Checkforupdate1, &QAction::triggered, this, [this] { call(m_hooks.checkForUpdate); });
-    connect(Homepage1, &QAction::triggered, this, [this] { call(m_hooks.homePage); });
-    connect(About1, &QAction::triggered, this, [this] { call(m_hooks.about); });
+    connect(Option1, &QAction::triggered, this, [this] { m_s.commands.ShowPreferences(); });
+    connect(Help2, &QAction::triggered, this, [this] { m_s.commands.ShowHelp(); });
+    connect(Checkforupdate1, &QAction::triggered, this, [this] { m_s.commands.CheckForUpdate(); });
+    connect(Homepage1, &QAction::triggered, this, [this] { m_s.commands.OpenHomePage(); });
+    connect(About1, &QAction::triggered, this, [this] { m_s.commands.ShowAbout(); });
 
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
     Sendmessage1 = named(PopupMenu1->addAction(QStringLiteral("Send message")), "Sendmessage1");
@@ -386,12 +387,12 @@ void TForm1::buildMenus()
     EditGroup1 = named(PopupMenu1->addAction(QStringLiteral("Edit Group")), "EditGroup1");
     connect(Sendmessage1, &QAction::triggered, this, [this] { m_tree->Sendmessage1Click(); });
     connect(RecommendParlooForFaceBook1, &QAction::triggered, this,
-            [this] { call(m_hooks.recommend); });
-    connect(Writetouserswall1, &QAction::triggered, this, [this] { call(m_hooks.writeWall); });
-    connect(Sendmail1, &QAction::triggered, this, [this] { call(m_hooks.sendMail); });
+            [this] { m_s.commands.Recommend(); });
+    connect(Writetouserswall1, &QAction::triggered, this, [this] { m_s.commands.WriteToWall(); });
+    connect(Sendmail1, &QAction::triggered, this, [this] { m_s.commands.SendMail(); });
     connect(ShowChatHistory1, &QAction::triggered, this,
             [this] { m_tree->ShowChatHistory1Click(); });
-    connect(EditGroup1, &QAction::triggered, this, [this] { call(m_hooks.editGroup); });
+    connect(EditGroup1, &QAction::triggered, this, [this] { m_s.commands.EditGroup(); });
 }
 
 void TForm1::buildCommands()
@@ -425,8 +426,8 @@ void TForm1::buildCommands()
     aMinimize = command("aMinimize", [this] {
         if (isVisible() && !isMinimized())
             showMinimized();
-        if (m_s.conversations && m_s.conversations->IsShowingNotMinimized())
-            m_s.conversations->Minimize();
+        if (m_s.conversations.IsShowingNotMinimized())
+            m_s.conversations.Minimize();
     });
 }
 
@@ -435,8 +436,7 @@ void TForm1::FormCreate()
     HotkeyOpenMain = HotkeyOpenChat = 0;
     Panel2->setCaption(UiText("msgBanner"));
     lblIntro->setText(UiText("msgIntro"));
-    if (m_s.alerts)
-        m_s.alerts->SetTrayIcon(0);
+    m_s.alerts.SetTrayIcon(0);
     ApplyMainWindowSize();
     PageControl1->setCurrentWidget(TabSheet1);
     TabSheet1Show();
@@ -471,8 +471,8 @@ void TForm1::ApplyMainWindowSize()
     const QRect screen = screenRect();
     setMinimumSize(380, screen.height() - screen.height() / 2);
     int w = 0, h = 0;
-    if (Options.RememberMainWindowSize && m_s.settings)
-        m_s.settings->LoadMainWindowSize(w, h);
+    if (Options.RememberMainWindowSize)
+        m_s.settings.LoadMainWindowSize(w, h);
     const int width = w == 0 ? 400 : w;
     if (h != 0) {
         resize(width, h);
@@ -493,8 +493,8 @@ void TForm1::showEvent(QShowEvent *e)
     const QRect screen = screenRect();
     move(screen.left() + screen.width() - frameGeometry().width(),
          screen.top() + screen.height() - frameGeometry().height() - 30);
-    if (!m_hooks.dataFolder.isEmpty()) {
-        const QString banner = m_hooks.dataFolder + QStringLiteral("/banner.bmp");
+    if (!m_s.dataFolder.isEmpty()) {
+        const QString banner = m_s.dataFolder + QStringLiteral("/banner.bmp");
         QImage img;
         if (QFile::exists(banner) && img.load(banner)) {
             advImg->setPixmap(QPixmap::fromImage(img));
@@ -504,8 +504,7 @@ void TForm1::showEvent(QShowEvent *e)
     }
     if (Tag == 0 && !Demographics.PublicIP.isEmpty()) {
         Tag = 1;
-        if (m_s.session)
-            m_s.session->StartBannerWorker();
+        m_s.session.StartBannerWorker();
     }
 }
 
@@ -519,8 +518,8 @@ void TForm1::closeEvent(QCloseEvent *e)
 void TForm1::resizeEvent(QResizeEvent *e)
 {
     QMainWindow::resizeEvent(e);
-    if (m_created && m_s.settings)
-        m_s.settings->SaveMainWindowSize(width(), height());
+    if (m_created)
+        m_s.settings.SaveMainWindowSize(width(), height());
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *e)
@@ -555,10 +554,9 @@ void TForm1::TabSheet1Show()
     PageControl1->setCurrentWidget(TabSheet1);
     if (isVisible())
         txtEmail->setFocus();
-    btnSignin->setEnabled(true);
+    btnSignin->setEnabled(!m_signingOut);
     Signout1->setEnabled(false);
-    if (m_s.alerts)
-        m_s.alerts->SetTraySignOutEnabled(false);
+    m_s.alerts.SetTraySignOutEnabled(false);
 }
 
 void TForm1::chkrememberClick()
@@ -573,8 +571,7 @@ void TForm1::chkrememberClick()
 
 void TForm1::lbForgotPasswordClick()
 {
-    if (m_hooks.openUrl)
-        m_hooks.openUrl(QStringLiteral("/reset.php"));
+    m_s.commands.OpenServicePage(QStringLiteral("/reset.php"));
 }
 
 void TForm1::Label5Click()
@@ -605,10 +602,11 @@ bool TForm1::sessionStillCurrent(uint64_t serial) const
 
 void TForm1::btnSigninClick()
 {
-    if (m_signingIn)
+    PARLOO_ASSERT_UI_THREAD();
+    if (m_signingIn || m_signingOut)
         return;
     const QString caption = QStringLiteral("Parloo for Facebook");
-    if (ExpiredCount > 3 && !m_s.boxes->askYesNo(caption, DisplayLines(UiText("msgConflic"))))
+    if (ExpiredCount > 3 && !m_s.boxes.askYesNo(caption, DisplayLines(UiText("msgConflic"))))
         return;
     Options.UseProxy = Options.SavedUseProxy;
     Options.ProxyHost = Options.SavedProxyHost;
@@ -625,28 +623,35 @@ void TForm1::btnSigninClick()
     const QString password = txtPassword->text();
     if (email.isEmpty() || password.isEmpty() || email.indexOf(QLatin1Char('@')) < 1) {
         btnSignin->setEnabled(true);
-        m_s.boxes->inform(caption, DisplayLines(UiText("msgIncorrectPassword")));
+        m_s.boxes.inform(caption, DisplayLines(UiText("msgIncorrectPassword")));
         return;
     }
-    AnnounceAskedNow = m_s.settings->NeedsPromotionQuestion(email);
+    AnnounceAskedNow = m_s.settings.NeedsPromotionQuestion(email);
     if (AnnounceAskedNow) {
-        const bool yes = m_s.boxes->askYesNo(caption, DisplayLines(UiText("msgPromote")), true);
+        const bool yes = m_s.boxes.askYesNo(caption, DisplayLines(UiText("msgPromote")), true);
         Options.PostUsageStatus = yes;
-        m_s.settings->StorePromotionAnswer(email, yes);
+        m_s.settings.StorePromotionAnswer(email, yes);
     }
 
-    // The address lookup runs on a worker; the window stays responsive meanwhile.
+    // The address lookup runs on a worker; the sign-in goes on when it answers.
     m_signingIn = true;
-    QString address;
-    SessionControl *session = m_s.session;
-    const bool done =
-        m_s.tasks->runAndWait([session, &address] { address = session->LookUpPublicAddress(); });
-    m_signingIn = false;
-    if (!done)
-        return;
+    SessionControl *session = &m_s.session;
+    m_s.tasks.run<QString>(
+        this, [session] { return session->LookUpPublicAddress(); },
+        [this, email, password](QString address) {
+            m_signingIn = false;
+            signInWithAddress(address, email, password);
+        });
+}
+
+void TForm1::signInWithAddress(const QString &address, const QString &email,
+                               const QString &password)
+{
+    PARLOO_ASSERT_UI_THREAD();
     if (address.isEmpty()) {
         btnSignin->setEnabled(true);
-        m_s.boxes->inform(caption, DisplayLines(UiText("msgInternetProblem")));
+        m_s.boxes.inform(QStringLiteral("Parloo for Facebook"),
+                         DisplayLines(UiText("msgInternetProblem")));
         return;
     }
     Demographics.PublicIP = address;
@@ -664,7 +669,7 @@ void TForm1::btnSigninClick()
     }
     Options.AutoSignin = chkAuto->isChecked();
     Options.RememberSignin = chkremember->isChecked();
-    m_s.settings->SaveOptions();
+    m_s.settings.SaveOptions();
     if (!chkremember->isChecked()) {
         txtEmail->clear();
         txtPassword->clear();
@@ -673,7 +678,8 @@ void TForm1::btnSigninClick()
     m_tree->Clear();
     Panel1->setCaption(FormatText(UiText("msgSignin"), email));
     tmSoundStatus->stop();
-    m_s.session->StartSignInWorker();
+    m_s.session.StartSignInWorker();
+    m_signInAttempt = m_s.session.SignInAttempt();
 }
 
 void TForm1::btnCancelClick()
@@ -685,49 +691,61 @@ void TForm1::btnCancelClick()
 
 void TForm1::Signout1Click()
 {
-    std::unique_lock lock(ConversationLock);
-    if (m_hooks.composerAllowsSignOut && !m_hooks.composerAllowsSignOut())
+    PARLOO_ASSERT_UI_THREAD();
+    if (m_signingOut)
         return;
+    if (!m_s.commands.ComposerAllowsSignOut())
+        return;
+    m_signingOut = true;
     ++m_serial;
     tmSoundStatus->stop();
     Session.StopRequested = true;
     btnCancel->hide();
     Panel1->setCaption(QStringLiteral("Signing out..."));
     TabSheet1Show();
-    QCoreApplication::processEvents();
+    btnSignin->setEnabled(false);  // until the session is gone
     layoutOverlay();
     Panel1->show();
-    if (m_s.conversations)
-        m_s.conversations->CloseAllPages();
+    m_s.conversations.CloseAllPages();
 
-    SessionControl *session = m_s.session;
+    SessionControl *session = &m_s.session;
+    QString wallText, userId;
     if (Options.PostUsageStatus && !AnnouncedEarlierToday) {
-        QString userId, userName;
+        QString userName;
         {
             std::lock_guard dl(Session.DataLock);
             userId = Session.UserId;
             userName = Session.UserName;
         }
-        const QString text = FormatText(UiText("msgLogoutStatus"), UnescapeUnicode(userName));
-        m_s.tasks->runAndWait([session, userId, text] { session->PostToWall(userId, text); });
+        wallText = FormatText(UiText("msgLogoutStatus"), UnescapeUnicode(userName));
     }
-    session->CloseConnections();
-    m_s.tasks->waitUntil([] { return !Session.ChannelRunning && !Session.BuddyPollRunning; }, 100);
-    m_s.tasks->runAndWait([session] { session->SignOut(); });
+    // The announcement goes out while the session still stands; then the workers stop, any
+    // request in progress ends at once, and the session signs out.
+    m_s.tasks.run(
+        this,
+        [session, userId, wallText] {
+            if (!wallText.isEmpty())
+                session->PostToWall(userId, wallText);
+            session->SignOutFromInterface();
+        },
+        [this] { signOutDone(); });
+}
 
-    if (m_s.alerts) {
-        m_s.alerts->SetTrayIcon(0);
-        m_s.alerts->SetTraySignOutEnabled(false);
-    }
+void TForm1::signOutDone()
+{
+    PARLOO_ASSERT_UI_THREAD();
+    m_signingOut = false;
+    m_s.alerts.SetTrayIcon(0);
+    m_s.alerts.SetTraySignOutEnabled(false);
     Panel1->hide();
     btnCancel->show();
-    Signout1->setEnabled(false);
+    TabSheet1Show();
     m_tree->FreeBuddyTreeData();
     m_tree->Clear();
     Label1->clear();
     profileImg->clear();
     if (Options.CurrentLang != Options.AppliedLang) {
-        call(m_hooks.applyLanguage);
+        m_s.commands.ApplyLanguage();
         lblIntro->setText(UiText("msgIntro"));
         Options.AppliedLang = Options.CurrentLang;
     }
@@ -735,13 +753,14 @@ void TForm1::Signout1Click()
 
 void TForm1::Exit1Click()
 {
-    if (!m_hooks.dataFolder.isEmpty() && !advImg->pixmap().isNull()) {
-        QDir().mkpath(m_hooks.dataFolder);
-        advImg->pixmap().save(m_hooks.dataFolder + QStringLiteral("/banner.bmp"), "BMP");
+    PARLOO_ASSERT_UI_THREAD();
+    if (!m_s.dataFolder.isEmpty() && !advImg->pixmap().isNull()) {
+        QDir().mkpath(m_s.dataFolder);
+        advImg->pixmap().save(m_s.dataFolder + QStringLiteral("/banner.bmp"), "BMP");
     }
-    if (Session.BuddyPollRunning && m_s.session)
-        m_s.session->CloseConnections();
-    call(m_hooks.closeHost);
+    if (Session.BuddyPollRunning)
+        m_s.session.CloseConnections();
+    m_s.commands.CloseHost();
 }
 
 void TForm1::treeContextMenu(const QPoint &pos)

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -51,45 +52,24 @@ private:
     QLabel *m_caption;
 };
 
-// Operations of other windows the main window starts; each may stay unset.
-struct MainWindowHooks {
-    std::function<void()> closeHost;  // ends the application (host form)
-    std::function<void()> preferences;  // Option1
-    std::function<void()> help;  // Help2
-    std::function<void()> checkForUpdate;  // Checkforupdate1
-    std::function<void()> homePage;  // Homepage1
-    std::function<void()> about;  // About1
-    std::function<void()> recommend;  // RecommendParlooForFaceBook1
-    std::function<void()> writeWall;  // Writetouserswall1
-    std::function<void()> sendMail;  // Sendmail1
-    std::function<void()> editGroup;  // EditGroup1
-    std::function<void()> multiMail;  // lbSendMail
-    std::function<void()> multiWall;  // lbSendWall
-    std::function<void(const QString &)> openUrl;  // shell open
-    // Sign-out with the message composer open: returns false to stop the sign-out here.
-    std::function<bool()> composerAllowsSignOut;
-    // Applies CurrentLang to the open windows (sign-out with a language change pending).
-    std::function<void()> applyLanguage;
-    // The banner picture and its hint prepared by the banner worker.
-    std::function<bool(QImage &, QString &)> takeBanner;
-    // The folder "Parloo For FaceBook" of the application's data.
-    QString dataFolder;
-};
-
+// Everything the main window works with; each must be supplied.
 struct MainWindowServices {
-    SessionControl *session = nullptr;
-    MainSettings *settings = nullptr;
-    MessageBoxes *boxes = nullptr;
-    ConversationView *conversations = nullptr;
-    Alerts *alerts = nullptr;
-    BuddyLookup *lookup = nullptr;
-    TaskRunner *tasks = nullptr;
+    SessionControl &session;
+    MainSettings &settings;
+    MessageBoxes &boxes;
+    ConversationView &conversations;
+    Alerts &alerts;
+    BuddyLookup &lookup;
+    TaskRunner &tasks;
+    MainCommands &commands;
+    // The folder "Parloo For FaceBook" of the application's data (banner.bmp).
+    QString dataFolder;
 };
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
-    TForm1(const MainWindowServices &services, MainWindowHooks hooks, QWidget *parent = nullptr);
+    explicit TForm1(const MainWindowServices &services, QWidget *parent = nullptr);
     ~TForm1() override;
 
     // Controls (objectName = member name).
@@ -156,7 +136,8 @@ public:
     int32_t ExpiredCount = 0;
     bool AnnounceAskedNow = false;
     bool AnnouncedEarlierToday = false;
-    QString LastShownText;
+    // The text last shown from each buddy (by user id): the same text again is not repeated.
+    QHash<QString, QString> LastShownText;
     int Tag = 0;  // 1 banner worker started, 10 the application is ending
     uint16_t HotkeyOpenMain = 0, HotkeyOpenChat = 0;
 
@@ -175,8 +156,15 @@ public:
     void Label5Click();
 
     // The dispatcher (on the interface thread).
+    // `attempt`: the sign-in attempt current when the notice was posted; a sign-in notice of
+    // an earlier attempt than the window's is stale and ignored.
+    void WMSessionEvent(int group, int event, uint64_t attempt);
     void WMSessionEvent(int group, int event);
     void MessageArrived(std::unique_ptr<TMSg> msg);
+    // One of the user's own earlier messages, replayed with the recent conversations: shown in
+    // the buddy's page as history, not written to the chat log again. False when no page
+    // could be opened.
+    bool ShowOwnHistoryMessage(std::unique_ptr<TMSg> msg);
     void WMOpenConversation(uint32_t low, uint32_t high);
     // A friend list was saved: its id, its new name and the ids of its members.
     void WMCopyData(const QString &listId, const QString &name, const QStringList &memberIds);
@@ -200,20 +188,22 @@ private:
     void centreLabel(QLabel *label);
     void automaticRetry();
     void onBuddyListReady();
+    void buddyListShown(uint64_t serial, const QStringList &lines, const QString &homePage,
+                        const QString &channel);
+    void buddyPageReady(uint64_t serial, const QString &channel);
+    void signInWithAddress(const QString &address, const QString &email,
+                           const QString &password);
+    void signOutDone();
     void treeContextMenu(const QPoint &pos);
     bool sessionStillCurrent(uint64_t serial) const;
-    void call(const std::function<void()> &f) const
-    {
-        if (f)
-            f();
-    }
 
     MainWindowServices m_s;
-    MainWindowHooks m_hooks;
     BuddyTree *m_tree = nullptr;
     bool m_created = false;
     bool m_signingIn = false;
     uint64_t m_serial = 0;  // counts sign-ins and session ends; a stale continuation stops
+    uint64_t m_signInAttempt = 0;  // the sign-in attempt this window started last
+    bool m_signingOut = false;
 };
 
 }  // namespace parloo

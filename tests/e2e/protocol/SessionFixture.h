@@ -5,7 +5,7 @@
 #include "Simulator.h"
 #include "support/SimEndpoints.h"
 #include "protocol/BuddyList.h"
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/SignIn.h"
 #include "protocol/Workers.h"
 #include "session/Session.h"
@@ -53,6 +53,17 @@ public:
         }
         cv.notify_all();
     }
+    void ownPictureLoaded(const QImage &) override {}
+    void bannerWorkerDue() override {}
+    bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) override
+    {
+        {
+            std::lock_guard lock(m);
+            ownHistory.push_back(*msg);
+        }
+        cv.notify_all();
+        return true;
+    }
     template <class Pred>
     bool waitFor(Pred pred, std::chrono::milliseconds deadline = 10s)
     {
@@ -80,6 +91,7 @@ public:
     std::condition_variable cv;
     std::vector<Notification> posts;
     std::vector<TMSg> messages;
+    std::vector<TMSg> ownHistory;
     std::vector<quint64> typing;
     bool dispatch = true;
 };

@@ -3,6 +3,7 @@
 #include "conversation/Emoticons.h"
 #include "session/Session.h"
 #include "settings/Options.h"
+#include "ui/common/TaskRunner.h"
 #include "ui/conversation/ChatWindow.h"
 #include "ui/conversation/ConversationDisplay.h"
 #include "ui/conversation/ConversationPage.h"
@@ -126,6 +127,12 @@ public:
     int height = 0;
 };
 
+// Sounds of received messages, recorded (no audio device offscreen).
+struct RecordedSounds : SoundPlayer {
+    QStringList played;
+    void play(const QString &path) override { played << path; }
+};
+
 class FakePrompts : public ConversationPrompts {
 public:
     bool AskYesNo(QWidget *, const QString &text) override
@@ -160,7 +167,8 @@ protected:
         rendering.env.dataFolder = m_data.path();
         rendering.env.emoticonFolderUrl =
             EmoticonFolderUrl(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-        window = std::make_unique<TChatDlg>(service, host, settings, rendering, &prompts);
+        window = std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds,
+                                            rendering);
     }
     void TearDown() override
     {
@@ -184,6 +192,8 @@ protected:
     FakeHost host;
     FakeSettings settings;
     FakePrompts prompts;
+    RecordedSounds sounds;
+    TaskRunner runner;  // outlives the window
     QTemporaryDir m_data;
     std::unique_ptr<TChatDlg> window;
 };

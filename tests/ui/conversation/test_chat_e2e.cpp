@@ -36,6 +36,9 @@ class WindowFrontEnd : public SessionEvents {
 public:
     WindowFrontEnd(Recorder &rec, TChatDlg &window) : m_rec(rec), m_window(window) {}
     void post(int group, int event) override { m_rec.post(group, event); }
+    void ownPictureLoaded(const QImage &) override {}
+    void bannerWorkerDue() override {}
+    bool showOwnHistoryMessage(std::unique_ptr<TMSg>) override { return false; }
     void typingNotice(uint32_t low, uint32_t high) override
     {
         TChatDlg::PostTypingNotice(&m_window, low, high);
@@ -74,7 +77,8 @@ protected:
         ASSERT_TRUE(m_data.isValid());
         ChatRendering rendering;
         rendering.env.dataFolder = m_data.path();
-        window = std::make_unique<TChatDlg>(service, host, settings, rendering, &prompts);
+        window = std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds,
+                                            rendering);
         front = std::make_unique<WindowFrontEnd>(rec, *window);
         Session.MainWindow = front.get();
     }
@@ -89,6 +93,8 @@ protected:
     FakeHost host;
     FakeSettings settings;
     FakePrompts prompts;
+    RecordedSounds sounds;
+    TaskRunner runner;  // outlives the window
     QTemporaryDir m_data;
     std::unique_ptr<TChatDlg> window;
     std::unique_ptr<WindowFrontEnd> front;

@@ -4,9 +4,10 @@
 #include "settings/Options.h"
 #include "ui/main/MainServices.h"
 #include "ui/main/TForm1.h"
-#include "ui/main/TaskRunner.h"
+#include "ui/common/TaskRunner.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QMap>
 #include <QStringList>
 #include <deque>
@@ -30,11 +31,15 @@ struct FakeSession : SessionControl {
         std::lock_guard l(m);
         return calls.count(c);
     }
-    void StartSignInWorker() override { note(QStringLiteral("signin")); }
+    void StartSignInWorker() override
+    {
+        ++Session.SignInAttempt;
+        note(QStringLiteral("signin"));
+    }
     void StartBuddyListWorker() override { note(QStringLiteral("buddies")); }
     void StartChannelWorker() override { note(QStringLiteral("channel")); }
     void CloseConnections() override { note(QStringLiteral("close")); }
-    void SignOut() override { note(QStringLiteral("signout")); }
+    void SignOutFromInterface() override { note(QStringLiteral("signout")); }
     QString LookUpPublicAddress() override
     {
         note(QStringLiteral("lookup"));
@@ -57,7 +62,7 @@ struct FakeSession : SessionControl {
         note(QStringLiteral("report:") + code);
     }
     void StartBannerWorker() override { note(QStringLiteral("banner")); }
-    void StopAndJoinWorkers() override { note(QStringLiteral("join")); }
+    uint64_t SignInAttempt() override { return Session.SignInAttempt.load(); }
 };
 
 struct FakeSettings : MainSettings {
@@ -67,6 +72,8 @@ struct FakeSettings : MainSettings {
     int marks = 0;
     int w = 0, h = 0;
     void SaveOptions() override { ++saves; }
+    int accountViews = 0;
+    void LoadAccountView() override { ++accountViews; }
     bool NeedsPromotionQuestion(const QString &e) override { return !promotion.contains(e); }
     void StorePromotionAnswer(const QString &e, bool a) override { promotion[e] = a; }
     bool WasAnnouncedToday(const QString &) override { return announcedToday; }
@@ -199,6 +206,27 @@ struct FakeAlerts : Alerts {
     void ResetPopupStack() override {}
 };
 
+struct FakeCommands : MainCommands {
+    QStringList calls;
+    bool composerAllows = true;
+    void ShowPreferences() override { calls << QStringLiteral("preferences"); }
+    void ShowHelp() override { calls << QStringLiteral("help"); }
+    void CheckForUpdate() override { calls << QStringLiteral("update"); }
+    void OpenHomePage() override { calls << QStringLiteral("home"); }
+    void ShowAbout() override { calls << QStringLiteral("about"); }
+    void Recommend() override { calls << QStringLiteral("recommend"); }
+    void WriteToWall() override { calls << QStringLiteral("wall"); }
+    void SendMail() override { calls << QStringLiteral("mail"); }
+    void EditGroup() override { calls << QStringLiteral("group"); }
+    void MultiMail() override { calls << QStringLiteral("multimail"); }
+    void MultiWall() override { calls << QStringLiteral("multiwall"); }
+    void OpenServicePage(const QString &path) override { calls << QStringLiteral("open:") + path; }
+    bool ComposerAllowsSignOut() override { return composerAllows; }
+    void ApplyLanguage() override { calls << QStringLiteral("language"); }
+    bool TakeBanner(QImage &, QString &) override { return false; }
+    void CloseHost() override { calls << QStringLiteral("close"); }
+};
+
 struct FakeLookup : BuddyLookup {
     QMap<QString, QString> names;
     QStringList marked;
@@ -238,14 +266,16 @@ struct MainWindowFixture : ::testing::Test {
     FakeConversations conversations;
     FakeAlerts alerts;
     FakeLookup lookup;
+    FakeCommands commands;
     TaskRunner tasks;
     std::unique_ptr<TForm1> w;
 
     void SetUp() override
     {
         ResetGlobals();
-        MainWindowServices s{&session, &settings, &boxes, &conversations, &alerts, &lookup, &tasks};
-        w = std::make_unique<TForm1>(s, MainWindowHooks{});
+        w = std::make_unique<TForm1>(MainWindowServices{session, settings, boxes, conversations,
+                                                        alerts, lookup, tasks, commands,
+                                                        QString()});
         w->FormCreate();
     }
     void TearDown() override
@@ -253,7 +283,21 @@ struct MainWindowFixture : ::testing::Test {
         w.reset();
         tasks.joinAll();
     }
-    // Types the account and presses "Sign in".
+    // Lets the window's background work finish and its continuations run.
+    void settle()
+    {
+        const QDeadlineTimer deadline(10000);
+        do {
+            QCoreApplication::processEvents();
+            if (!tasks.busy()) {
+                QCoreApplication::processEvents();
+                if (!tasks.busy())
+                    return;
+            }
+        } while (!deadline.hasExpired());
+        ADD_FAILURE() << "background work did not finish";
+    }
+    // Types the account and presses "Sign in"; the address lookup answers.
     void signIn(const QString &email = QStringLiteral("pat@example.com"),
                 const QString &password = QStringLiteral("pw"))
     {
@@ -261,6 +305,7 @@ struct MainWindowFixture : ::testing::Test {
         w->txtEmail->setText(email);
         w->txtPassword->setText(password);
         w->btnSigninClick();
+        settle();
     }
     // Signs in and delivers SignedIn and BuddyListReady with the given buddy lines.
     void signInWithBuddies(const QStringList &lines)
@@ -272,6 +317,7 @@ struct MainWindowFixture : ::testing::Test {
         }
         w->WMSessionEvent(1, 1);
         w->WMSessionEvent(2, 0);
+        settle();
     }
 };
 

@@ -1,7 +1,7 @@
 // Presence pop-ups stacking at the bottom right, and the tray menu.
 #include "Fakes.h"
 
-#include "ui/conversation/alerts/AlertCenter.h"
+#include "ui/common/AlertCenter.h"
 
 #include <QAction>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 #include "Fakes.h"
 
 #include "i18n/StringTable.h"
-#include "ui/main/UiText.h"
+#include "ui/common/UiText.h"
 
 #include <QTreeWidget>
 

@@ -1,5 +1,5 @@
 #include "protocol/Channel.h"
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,8 @@ public:
     void post(int, int) override {}
     void MessageArrived(std::unique_ptr<TMSg> msg) override { received.push_back(std::move(msg)); }
     void typingNotice(uint32_t, uint32_t) override {}
-    QString buddyNodeText(const QString &id) override
-    {
-        return id == QLatin1String("200") ? QStringLiteral("Zo\u0161") : QString();
-    }
+    void ownPictureLoaded(const QImage &) override {}
+    void bannerWorkerDue() override {}
     bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) override
     {
         own.push_back(std::move(msg));
@@ -32,9 +30,17 @@ protected:
     {
         std::lock_guard lock(Session.DataLock);
         Session.UserId = QStringLiteral("100");
+        // The sender's name comes from the buddy list, here as an offline friend.
+        Session.BuddyList = {QStringLiteral("X300:Someone Else"),
+                             QStringLiteral("X200:Zo\\u0161")};
         Session.MainWindow = &front;
     }
-    void TearDown() override { Session.MainWindow = nullptr; }
+    void TearDown() override
+    {
+        Session.MainWindow = nullptr;
+        std::lock_guard lock(Session.DataLock);
+        Session.BuddyList.clear();
+    }
     RecordingFront front;
 };
 

@@ -1,5 +1,5 @@
 #include "productweb/ErrorReport.h"
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "protocol/Pictures.h"
 #include "protocol/Sending.h"
 #include "protocol/SignIn.h"

@@ -1,4 +1,4 @@
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 #include "session/CookieJar.h"
 #include "session/Http.h"
 #include "session/HttpClient.h"

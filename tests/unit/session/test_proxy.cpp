@@ -1,6 +1,7 @@
 // The proxies of the HTTP layer against real proxy servers started on loopback: tinyproxy for
 // HTTP, dante for SOCKS 4 and 5, with and without a user name and password.
 #include "session/Http.h"
+#include "protocol/SettingsBinding.h"
 #include "settings/Options.h"
 #include "support/ChildProcess.h"
 #include "support/TestHttpServer.h"
@@ -114,12 +115,14 @@ protected:
         Options.ProxyType = c.proxyType;
         Options.ProxyUserName = QString::fromUtf8(c.user);
         Options.ProxyPassword = QString::fromUtf8(c.password);
+        ApplyProxyOptions();
     }
 
     void TearDown() override
     {
         ReleaseSessionClients();
         Options = TOption{};
+        SetProxySettings({});
         m_proxy.stop();
     }
 

@@ -14,6 +14,8 @@ namespace {
 
 const QString kAccount = QStringLiteral("someone@example.com");
 
+AccountCredentials Account(TSession &s) { return {&s.DataLock, &s.Email, &s.Password}; }
+
 class OptionsStoreTest : public ::testing::Test {
 protected:
     OptionsStoreTest()
@@ -27,7 +29,7 @@ protected:
     {
         return OptionsStore(m_registry, credentials ? credentials : &m_credentials, m_autostart,
                             DetectedLocale{QStringLiteral("French"), QStringLiteral("France")},
-                            {o, d, s}, [this] { return m_today; });
+                            {o, d, Account(*s)}, [this] { return m_today; });
     }
 
     void put(const QString &name, const RegistryValue &v, const QString &key = kSettingsKey)
@@ -323,7 +325,7 @@ TEST_F(OptionsStoreTest, SecretsGoToTheCredentialStoreOnly)
         options.SavedProxyPassword = QStringLiteral("proxy secret");
         session.Email = kAccount;
         session.Password = QStringLiteral("account secret");
-        OptionsStore(registry, &credentials, m_autostart, {}, {&options, &demographics, &session})
+        OptionsStore(registry, &credentials, m_autostart, {}, {&options, &demographics, Account(session)})
             .SaveOptions();
 
         // No secret in the settings file, whatever happens.
@@ -339,7 +341,7 @@ TEST_F(OptionsStoreTest, SecretsGoToTheCredentialStoreOnly)
         TOption loadedOptions;
         TSession loaded;
         OptionsStore(registry, &credentials, m_autostart, {},
-                     {&loadedOptions, &demographics, &loaded})
+                     {&loadedOptions, &demographics, Account(loaded)})
             .LoadOptions();
         EXPECT_EQ(loaded.Email, r.emailKept ? kAccount : QString());
         EXPECT_EQ(loaded.Password, r.passwordKept ? QStringLiteral("account secret") : QString());
@@ -419,7 +421,7 @@ TEST_F(OptionsStoreTest, AValueOfAnotherTypeIsSkippedAndTheLoadGoesOn)
         TOption o;
         TDemographic d;
         TSession s;
-        OptionsStore(registry, nullptr, m_autostart, {QStringLiteral("French"), {}}, {&o, &d, &s})
+        OptionsStore(registry, nullptr, m_autostart, {QStringLiteral("French"), {}}, {&o, &d, Account(s)})
             .LoadOptions();
         EXPECT_TRUE(r.keptDefault(o));
         EXPECT_TRUE(o.RememberSignin);
@@ -559,11 +561,11 @@ TEST(SettingsFile, OptionsSurviveTheRegistryFile)
     TSession s;
     {
         FileRegistryStore registry(path);
-        OptionsStore(registry, nullptr, autostart, {}, {&options, &d, &s}).SaveOptions();
+        OptionsStore(registry, nullptr, autostart, {}, {&options, &d, Account(s)}).SaveOptions();
     }
     TOption loaded;
     FileRegistryStore registry(path);
-    OptionsStore(registry, nullptr, autostart, {}, {&loaded, &d, &s}).LoadOptions();
+    OptionsStore(registry, nullptr, autostart, {}, {&loaded, &d, Account(s)}).LoadOptions();
     options.SavedProxyPassword.clear();  // no credential store: not kept
     expectSameStored(options, loaded);
 }

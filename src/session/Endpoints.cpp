@@ -1,4 +1,4 @@
-#include "protocol/Endpoints.h"
+#include "session/Endpoints.h"
 
 #include <QDir>
 #include <QFile>

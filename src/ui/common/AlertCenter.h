@@ -1,7 +1,7 @@
 #pragma once
 // Pop-ups, sounds, the taskbar flash and the tray icon with its menu.
-#include "ui/conversation/alerts/TNotifyDlg.h"
-#include "ui/main/MainServices.h"
+#include "ui/common/TNotifyDlg.h"
+#include "ui/common/CommonServices.h"
 
 #include <QIcon>
 #include <QObject>

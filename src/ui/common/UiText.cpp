@@ -1,4 +1,4 @@
-#include "ui/main/UiText.h"
+#include "ui/common/UiText.h"
 
 #include "i18n/StringTable.h"
 

@@ -1,7 +1,7 @@
-#include "ui/conversation/alerts/TNotifyDlg.h"
+#include "ui/common/TNotifyDlg.h"
 
 #include "session/Session.h"
-#include "ui/main/UiText.h"
+#include "ui/common/UiText.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>

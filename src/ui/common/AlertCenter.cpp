@@ -1,7 +1,7 @@
-#include "ui/conversation/alerts/AlertCenter.h"
+#include "ui/common/AlertCenter.h"
 
 #include "session/Session.h"
-#include "ui/main/UiText.h"
+#include "ui/common/UiText.h"
 
 #include <QAction>
 #include <QApplication>

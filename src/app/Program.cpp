@@ -1,0 +1,160 @@
+#include "app/Program.h"
+
+#include "app/CoreAdapters.h"
+#include "app/TSplashScreen.h"
+#include "conversation/Emoticons.h"
+#include "i18n/LanguageFile.h"
+#include "i18n/StringTable.h"
+#include "platform/ShellOpen.h"
+#include "platform/SpecialFolders.h"
+#include "protocol/SettingsBinding.h"
+#include "session/Endpoints.h"
+#include "session/Scraping.h"
+#include "session/Session.h"
+#include "session/TimeHelpers.h"
+#include "settings/Options.h"
+#include "ui/common/AlertCenter.h"
+#include "ui/common/TaskRunner.h"
+#include "ui/common/UiText.h"
+#include "ui/conversation/ChatWindow.h"
+#include "ui/main/QtSessionEvents.h"
+#include "ui/main/TForm1.h"
+
+#include <QDir>
+#include <QMessageBox>
+
+namespace parloo {
+
+bool QtMessageBoxes::askYesNo(const QString &caption, const QString &text, bool withAppIcon)
+{
+    QMessageBox box(withAppIcon ? QMessageBox::NoIcon : QMessageBox::Question, caption, text,
+                    QMessageBox::Yes | QMessageBox::No);
+    box.setTextFormat(Qt::PlainText);
+    if (withAppIcon)
+        box.setIconPixmap(QPixmap::fromImage(AppPicture(QStringLiteral("parloo-48.png"))));
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QtMessageBoxes::inform(const QString &caption, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, caption, text, QMessageBox::Ok);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+Program::Program(ProgramEnvironment env) : m_env(std::move(env))
+{
+    // Settings first: the windows read them as they are made.
+    QDir().mkpath(m_env.dataFolder);
+    QDir().mkpath(m_env.configFolder);
+    LoadEndpoints(m_env.configFolder);
+    m_store = std::make_unique<OptionsStore>(m_env.registry, &m_env.credentials, m_env.autostart,
+                                             m_env.locale, GlobalSettingsTargets());
+    m_store->LoadOptions();
+    ApplyProxyOptions();
+    Options.AppliedLang = Options.CurrentLang;
+    loadLanguage();
+
+    m_tasks = std::make_unique<TaskRunner>();
+    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{
+        [this] {
+            TForm1 &w = *m_main;
+            if (!w.isVisible())
+                w.show();
+            if (w.isMinimized())
+                w.showNormal();
+            w.raise();
+            w.activateWindow();
+        },
+        [this] {
+            TForm1 &w = *m_main;
+            if (!w.isVisible())
+                w.show();
+            w.raise();
+            w.Signout1Click();
+        },
+        [this] { m_host->Exit2Click(); }});
+    // Message 4 from a pop-up goes to the main window.
+    m_alerts = std::make_unique<AlertCenter>(
+        m_tray.get(), [this](uint32_t lo, uint32_t hi) { m_main->WMOpenConversation(lo, hi); });
+
+    m_chatServices = std::make_unique<ChatServices>(*m_store, *m_alerts, *this);
+    ChatRendering rendering;
+    rendering.env.dataFolder = m_env.dataFolder;
+    rendering.env.emoticonFolderUrl = EmoticonFolderUrl(ProgramFolder());
+    rendering.env.text = [](const QString &id) { return Str(id); };
+    rendering.env.timeText = [](qint64 ms) { return MessageTimeText(ms); };
+    rendering.env.unescape = [](const QString &t) { return UnescapeUnicode(t); };
+    m_chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
+                                        m_env.prompts, *m_tasks, *m_chatServices, rendering);
+    m_chatView = std::make_unique<ChatDlgView>(*m_chat);
+
+    m_session = std::make_unique<CoreSession>();
+    m_settings = std::make_unique<StoreSettings>(*m_store);
+    m_lookup = std::make_unique<ProtocolLookup>();
+    m_main = std::make_unique<TForm1>(MainWindowServices{*m_session, *m_settings, m_env.boxes,
+                                                         *m_chatView, *m_alerts, *m_lookup,
+                                                         *m_tasks, *this, m_env.dataFolder});
+    m_sink = std::make_unique<MainWindowSink>(*m_main, *m_chatView, *m_session);
+    m_events = std::make_unique<QtSessionEvents>(m_main.get(), m_sink.get());
+    Session.MainWindow = m_events.get();
+
+    m_host = std::make_unique<TSplashScreen>(
+        TSplashScreen::Parts{*m_store, *m_tray, *m_main, *m_events, *m_tasks});
+}
+
+Program::~Program()
+{
+    m_host->FormClose();
+    // The windows go before the runner whose continuations name them.
+    m_host.reset();
+    m_events.reset();
+    m_sink.reset();
+    m_main.reset();
+    m_chatView.reset();
+    m_chat.reset();
+}
+
+void Program::start()
+{
+    m_host->FormCreate();
+    m_host->show();
+}
+
+void Program::loadLanguage()
+{
+    LanguageDocument doc;
+    LoadLanguageStrings(Options.CurrentLang, doc, Strings, m_store->ReadInstalledVersion());
+}
+
+void Program::notAvailable()
+{
+    m_env.boxes.inform(QStringLiteral("Parloo for Facebook"),
+                       QStringLiteral("This command is not available in this version."));
+}
+
+void Program::ShowPreferences() { notAvailable(); }
+void Program::ShowHelp() { notAvailable(); }
+void Program::CheckForUpdate() { notAvailable(); }
+void Program::OpenHomePage() { OpenOutsideUrl(WebSiteUrl(QStringLiteral("/"))); }
+void Program::ShowAbout() { notAvailable(); }
+void Program::Recommend() { notAvailable(); }
+void Program::WriteToWall() { notAvailable(); }
+void Program::SendMail() { notAvailable(); }
+void Program::EditGroup() { notAvailable(); }
+void Program::MultiMail() { notAvailable(); }
+void Program::MultiWall() { notAvailable(); }
+
+void Program::OpenServicePage(const QString &path) { OpenOutsideUrl(ServiceUrl(path)); }
+
+// No composer yet: nothing can be at work.
+bool Program::ComposerAllowsSignOut() { return true; }
+
+void Program::ApplyLanguage() { loadLanguage(); }
+
+// No banner rotator yet: the strip keeps its caption.
+bool Program::TakeBanner(QImage &, QString &) { return false; }
+
+void Program::CloseHost() { m_host->close(); }
+
+}  // namespace parloo

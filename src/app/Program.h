@@ -1,0 +1,107 @@
+#pragma once
+// The composition root: builds the whole program once (settings, core adapters, windows,
+// tray, the front-end of the session's notifications) and connects them. `parloo` runs it;
+// the end-to-end tests run the very same object with their own environment.
+#include "app/ChatDlgAdapter.h"
+#include "settings/OptionsStore.h"
+#include "settings/OptionsStore.h"
+#include "ui/main/MainServices.h"
+
+#include <QString>
+#include <memory>
+
+namespace parloo {
+
+class AlertCenter;
+class AutostartEntry;
+class ChatDlgView;
+class ConversationPrompts;
+class CoreSession;
+class CredentialStore;
+class MainWindowSink;
+class ProtocolLookup;
+class QtSessionEvents;
+class RegistryStore;
+class StoreSettings;
+class TChatDlg;
+class TForm1;
+class TSplashScreen;
+class TaskRunner;
+class TrayIcon;
+
+// What differs between the installed program and a test run of it.
+struct ProgramEnvironment {
+    RegistryStore &registry;
+    CredentialStore &credentials;
+    AutostartEntry &autostart;
+    MessageBoxes &boxes;
+    ConversationPrompts &prompts;
+    QString configFolder;  // endpoints.ini
+    QString dataFolder;  // chat logs, banner.bmp
+    DetectedLocale locale;
+};
+
+class Program final : public MainCommands, public MainWindowAccess {
+public:
+    // Loads the settings and the language, then creates every window (hidden).
+    explicit Program(ProgramEnvironment env);
+    // Ends the application as closing the host form does, if that has not happened yet.
+    ~Program() override;
+
+    // Shows the splash and starts the start-up worker; the main window follows.
+    void start();
+
+    TSplashScreen &host() { return *m_host; }
+    TForm1 &mainWindow() override { return *m_main; }
+    TChatDlg &chatWindow() { return *m_chat; }
+    TrayIcon &tray() { return *m_tray; }
+    AlertCenter &alerts() { return *m_alerts; }
+    OptionsStore &store() { return *m_store; }
+
+    // MainCommands.
+    void ShowPreferences() override;
+    void ShowHelp() override;
+    void CheckForUpdate() override;
+    void OpenHomePage() override;
+    void ShowAbout() override;
+    void Recommend() override;
+    void WriteToWall() override;
+    void SendMail() override;
+    void EditGroup() override;
+    void MultiMail() override;
+    void MultiWall() override;
+    void OpenServicePage(const QString &path) override;
+    bool ComposerAllowsSignOut() override;
+    void ApplyLanguage() override;
+    bool TakeBanner(QImage &picture, QString &hint) override;
+    void CloseHost() override;
+
+private:
+    void notAvailable();
+    void loadLanguage();
+
+    ProgramEnvironment m_env;
+    std::unique_ptr<OptionsStore> m_store;
+    std::unique_ptr<TaskRunner> m_tasks;
+    std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<AlertCenter> m_alerts;
+    std::unique_ptr<ChatServices> m_chatServices;
+    std::unique_ptr<TChatDlg> m_chat;
+    std::unique_ptr<ChatDlgView> m_chatView;
+    std::unique_ptr<CoreSession> m_session;
+    std::unique_ptr<StoreSettings> m_settings;
+    std::unique_ptr<ProtocolLookup> m_lookup;
+    std::unique_ptr<TForm1> m_main;
+    std::unique_ptr<MainWindowSink> m_sink;
+    std::unique_ptr<QtSessionEvents> m_events;
+    std::unique_ptr<TSplashScreen> m_host;
+};
+
+// The message boxes of the running program.
+class QtMessageBoxes final : public MessageBoxes {
+public:
+    bool askYesNo(const QString &caption, const QString &text, bool withAppIcon) override;
+    void inform(const QString &caption, const QString &text) override;
+};
+
+}  // namespace parloo

@@ -1,0 +1,60 @@
+#include "ui/common/TaskRunner.h"
+
+namespace parloo {
+
+void TaskRunner::start(std::function<void()> body)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_jobs.begin(); it != m_jobs.end();) {
+        if (it->finished->load()) {
+            it->thread.join();
+            it = m_jobs.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    m_jobs.push_back(Job{std::thread([body = std::move(body), finished] {
+                             body();
+                             finished->store(true);
+                         }),
+                         finished});
+}
+
+void TaskRunner::deliver(const QPointer<QObject> &context, std::function<void()> continuation)
+{
+    QObject *target = context.data();
+    if (!target || m_stopped)
+        return;
+    // The context may go before the call runs: the guard is checked again on its own thread.
+    QMetaObject::invokeMethod(
+        target,
+        [this, context, continuation = std::move(continuation)] {
+            if (context && !m_stopped)
+                continuation();
+        },
+        Qt::QueuedConnection);
+}
+
+bool TaskRunner::busy()
+{
+    std::lock_guard lock(m_mutex);
+    for (const Job &job : m_jobs)
+        if (!job.finished->load())
+            return true;
+    return false;
+}
+
+void TaskRunner::joinAll()
+{
+    std::list<Job> jobs;
+    {
+        std::lock_guard lock(m_mutex);
+        jobs.swap(m_jobs);
+    }
+    for (Job &job : jobs)
+        if (job.thread.joinable())
+            job.thread.join();
+}
+
+}  // namespace parloo

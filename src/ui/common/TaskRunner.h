@@ -1,0 +1,69 @@
+#pragma once
+// The windows' background work: a blocking request runs on a thread of its own, and what
+// follows it runs later on the interface thread as a continuation. Nothing here waits on the
+// interface thread, so a window never freezes and no event loop is ever nested. Every thread
+// started here is joined by joinAll() (or the destructor).
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
+#include <atomic>
+#include <functional>
+#include <list>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace parloo {
+
+class TaskRunner {
+public:
+    TaskRunner() = default;
+    TaskRunner(const TaskRunner &) = delete;
+    TaskRunner &operator=(const TaskRunner &) = delete;
+    ~TaskRunner() { joinAll(); }
+
+    // Runs work on a thread; then done(result) on the context's thread, unless the context is
+    // gone or the runner was stopped meanwhile.
+    template <class R>
+    void run(QObject *context, std::function<R()> work, std::function<void(R)> done)
+    {
+        start([this, ctx = QPointer<QObject>(context), work = std::move(work),
+               done = std::move(done)] {
+            R result = work();
+            deliver(ctx, [done, result] { done(result); });
+        });
+    }
+    void run(QObject *context, std::function<void()> work, std::function<void()> done)
+    {
+        start([this, ctx = QPointer<QObject>(context), work = std::move(work),
+               done = std::move(done)] {
+            work();
+            deliver(ctx, done);
+        });
+    }
+    // Work that nothing follows.
+    void run(std::function<void()> work) { start(std::move(work)); }
+
+    // True while some work has not returned.
+    bool busy();
+    // From now on no continuation runs (the application is ending); work still running is
+    // joined by joinAll.
+    void stop() { m_stopped = true; }
+    bool stopped() const { return m_stopped; }
+    void joinAll();
+
+private:
+    struct Job {
+        std::thread thread;
+        std::shared_ptr<std::atomic<bool>> finished;
+    };
+    void start(std::function<void()> body);
+    void deliver(const QPointer<QObject> &context, std::function<void()> continuation);
+
+    std::mutex m_mutex;
+    std::list<Job> m_jobs;
+    std::atomic<bool> m_stopped{false};
+};
+
+}  // namespace parloo

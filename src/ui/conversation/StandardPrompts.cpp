@@ -1,0 +1,30 @@
+#include "ui/conversation/StandardPrompts.h"
+
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace parloo {
+
+bool StandardPrompts::AskYesNo(QWidget *parent, const QString &text)
+{
+    return QMessageBox::question(parent, QStringLiteral("Parloo for Facebook"), text,
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString StandardPrompts::AskSavePath(QWidget *parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("html (*.html)"));
+    dialog.setDefaultSuffix(QStringLiteral("htm"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+void StandardPrompts::Inform(QWidget *parent, const QString &text)
+{
+    QMessageBox::information(parent, QStringLiteral("Parloo for Facebook"), text);
+}
+
+}  // namespace parloo
