@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTreeWidget>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace parloo;
@@ -34,6 +35,16 @@ bool ProcessUntil(const std::function<bool()> &pred, int ms = 5000)
     t.start();
     while (!pred() && t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return pred();
+}
+
+// Waits until pred holds or the deadline passes, leaving this thread's events unprocessed.
+bool WaitWithoutEvents(const std::function<bool()> &pred, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return pred();
 }
 
@@ -178,12 +189,18 @@ TEST(QtSessionEventsTest, ShutdownReleasesABlockedWorker)
         events.MessageArrived(std::make_unique<TMSg>());
         returned = true;
     });
-    // The interface never processes the call: shutting down must still let the worker go.
+    // The interface never processes the call: once the worker waits inside it, shutting down
+    // must still let it go.
+    const bool blocked = WaitWithoutEvents([&] { return events.waitingWorkers() == 1; });
     events.shutdown();
-    worker.join();
-    EXPECT_TRUE(returned);
+    const bool released = WaitWithoutEvents([&] { return returned.load(); });
+    // A worker still waiting is let go by running its call, so the thread can be joined.
     QCoreApplication::processEvents();
-    EXPECT_EQ(sink.messages, 0);
+    worker.join();
+    EXPECT_TRUE(blocked);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(events.waitingWorkers(), 0);
+    EXPECT_EQ(sink.messages, 0);  // the call run after shutdown delivers nothing
 }
 
 namespace {
