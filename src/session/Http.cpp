@@ -277,9 +277,9 @@ QString FetchPage(const QString &url)
 {
     HttpClient client(pageConfig());
     ApplyProxy(client);
-    if (client.get(url))
-        return client.pageText();
-    return client.lastLocation();
+    // A failed answer gives nothing: its Location (a captive portal's address, a file:// one)
+    // is no page.
+    return client.get(url) ? client.pageText() : QString();
 }
 
 QByteArray FetchImage(const QString &url, const QString &referer)

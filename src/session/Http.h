@@ -40,7 +40,7 @@ public:
 std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType = QString());
 
 // A page of the product's web site or an IP-echo service (own client, proxy applied,
-// automatic redirects). On failure: the failed answer's Location, else empty.
+// automatic redirects). Empty on failure.
 QString FetchPage(const QString &url);
 // A picture; empty on failure.
 QByteArray FetchImage(const QString &url, const QString &referer = QString());
