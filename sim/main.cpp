@@ -1,4 +1,5 @@
 // parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] [--endpoints-out FILE]
+// parloo-sim --help | --version
 #include "Simulator.h"
 
 #include <QCoreApplication>
@@ -17,11 +18,13 @@ volatile std::sig_atomic_t g_signalled = 0;
 
 void onSignal(int) { g_signalled = 1; }
 
-int usage()
+// To standard output when asked for with --help, else to standard error.
+void usage(FILE *to)
 {
-    std::fprintf(stderr, "usage: parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] "
-                         "[--endpoints-out FILE]\n");
-    return 2;
+    std::fputs("usage: parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] "
+               "[--endpoints-out FILE]\n"
+               "       parloo-sim --help | --version\n",
+               to);
 }
 
 }  // namespace
@@ -37,6 +40,14 @@ int main(int argc, char **argv)
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         const QString next = i + 1 < args.size() ? args[i + 1] : QString();
+        if (a == u"--help") {
+            usage(stdout);
+            return 0;
+        }
+        if (a == u"--version") {
+            std::fputs("parloo-sim " PARLOO_VERSION "\n", stdout);
+            return 0;
+        }
         bool ok = true;
         if (a == u"--port") {
             port = quint16(next.toUInt(&ok));
@@ -59,8 +70,10 @@ int main(int argc, char **argv)
         } else {
             ok = false;
         }
-        if (!ok)
-            return usage();
+        if (!ok) {
+            usage(stderr);
+            return 2;
+        }
     }
 
     parloo::sim::Simulator sim(world);

@@ -1,5 +1,6 @@
 // parloo-cli: the chat client in a terminal, over the same core as the desktop client.
 //   parloo-cli [--config-dir DIR] [--data-dir DIR] [--json] --email ADDRESS
+//   parloo-cli --help | --version
 // The password comes from PARLOO_PASSWORD, else from a prompt without echo.
 #include "cli/CliFrontEnd.h"
 
@@ -22,11 +23,13 @@
 
 namespace {
 
-void usage()
+// To standard output when asked for with --help, else to standard error.
+void usage(FILE *to)
 {
     std::fputs("usage: parloo-cli [--config-dir DIR] [--data-dir DIR] [--json] --email ADDRESS\n"
+               "       parloo-cli --help | --version\n"
                "The password is read from PARLOO_PASSWORD, else asked for without echo.\n",
-               stderr);
+               to);
 }
 
 QString promptPassword()
@@ -77,6 +80,14 @@ int main(int argc, char **argv)
             target = args.at(++i);
             return !target.isEmpty();
         };
+        if (a == QLatin1String("--help")) {
+            usage(stdout);
+            return parloo::kExitOk;
+        }
+        if (a == QLatin1String("--version")) {
+            std::fputs("parloo-cli " PARLOO_VERSION "\n", stdout);
+            return parloo::kExitOk;
+        }
         bool ok = true;
         if (a == QLatin1String("--json"))
             json = true;
@@ -89,12 +100,12 @@ int main(int argc, char **argv)
         else
             ok = false;
         if (!ok) {
-            usage();
+            usage(stderr);
             return parloo::kExitBadArguments;
         }
     }
     if (email.isEmpty()) {
-        usage();
+        usage(stderr);
         return parloo::kExitBadArguments;
     }
     if (configDir.isEmpty())

@@ -276,10 +276,9 @@ QString FetchPage(const QString &url)
 {
     HttpClient client(pageConfig());
     ApplyProxy(client);
-    // A failed fetch's Location (a captive portal, a "file:" address) is not the page.
-    if (client.get(url))
-        return client.pageText();
-    return QString();
+    // A failed answer gives nothing: its Location (a captive portal's address, a file:// one)
+    // is no page.
+    return client.get(url) ? client.pageText() : QString();
 }
 
 QByteArray FetchImage(const QString &url, const QString &referer)

@@ -22,6 +22,12 @@ void QtSessionEvents::shutdown()
     m_state->cv.notify_all();
 }
 
+int QtSessionEvents::waitingWorkers() const
+{
+    std::lock_guard lock(m_state->mutex);
+    return m_state->waiting;
+}
+
 void QtSessionEvents::post(int group, int event)
 {
     if (m_state->closed || !m_context)
@@ -85,7 +91,9 @@ void QtSessionEvents::MessageArrived(std::unique_ptr<TMSg> msg)
     if (!queued)
         return;
     std::unique_lock lock(m_state->mutex);
+    ++m_state->waiting;
     m_state->cv.wait(lock, [&] { return call->done || m_state->closed; });
+    --m_state->waiting;
 }
 
 bool QtSessionEvents::callOnUi(const std::function<void()> &f)
@@ -113,7 +121,9 @@ bool QtSessionEvents::callOnUi(const std::function<void()> &f)
     if (!queued)
         return false;
     std::unique_lock lock(m_state->mutex);
+    ++m_state->waiting;
     m_state->cv.wait(lock, [&] { return *done || m_state->closed; });
+    --m_state->waiting;
     return *done;
 }
 

@@ -46,6 +46,11 @@ public:
     // its record is disposed of. Called before the workers are joined at application end.
     void shutdown();
 
+    // How many workers wait right now for a call to run on the interface thread. Counted under
+    // the lock they wait on, so a worker counted here is inside its wait: the call's end or
+    // shutdown() wakes it.
+    int waitingWorkers() const;
+
 private:
     // Runs f on the interface thread and waits for it (directly when already there); false
     // when it could not run because the application is ending.
@@ -56,6 +61,7 @@ private:
         std::mutex mutex;
         std::condition_variable cv;
         std::atomic<bool> closed{false};
+        int waiting = 0;  // guarded by mutex
     };
     QPointer<QObject> m_context;
     SessionEventSink *m_sink;

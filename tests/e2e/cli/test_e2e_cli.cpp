@@ -1,4 +1,5 @@
-// parloo-cli driven through its standard input against the simulator, with --json events.
+// parloo-cli driven through its standard input against the simulator, with --json events;
+// the command-line conventions of parloo-cli and parloo-sim.
 #include "Simulator.h"
 
 #include <QDir>
@@ -7,6 +8,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,13 +17,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QString cliPath()
+// A program built beside this test program.
+QString programPath(const QString &name)
 {
     return QFileInfo(QStringLiteral("/proc/self/exe"))
                .symLinkTarget()
                .section(QLatin1Char('/'), 0, -2) +
-           QStringLiteral("/parloo-cli");
+           QLatin1Char('/') + name;
 }
+
+QString cliPath() { return programPath(QStringLiteral("parloo-cli")); }
 
 class Cli {
 public:
@@ -158,5 +163,42 @@ TEST_F(CliTest, ExitCodes)
         EXPECT_EQ(p.exitCode(), r.code) << r.args.join(' ').toStdString();
         const QByteArray out = p.readAllStandardOutput() + p.readAllStandardError();
         EXPECT_FALSE(out.contains(r.password.toUtf8())) << out.constData();
+    }
+}
+
+TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
+{
+    using ::testing::IsEmpty;
+    using ::testing::StartsWith;
+    const auto cliUsage = StartsWith("usage: parloo-cli ");
+    const auto simUsage = StartsWith("usage: parloo-sim ");
+    struct Row {
+        const char *program;
+        const char *args;  // separated by blanks
+        int code;
+        ::testing::Matcher<std::string> out, err;
+    };
+    const Row rows[] = {
+        {"parloo-cli", "--help", 0, cliUsage, IsEmpty()},
+        {"parloo-cli", "--json --help", 0, cliUsage, IsEmpty()},
+        {"parloo-cli", "--version", 0, "parloo-cli " PARLOO_VERSION "\n", IsEmpty()},
+        {"parloo-cli", "--bogus", 2, IsEmpty(), cliUsage},
+        {"parloo-cli", "--email", 2, IsEmpty(), cliUsage},
+        {"parloo-sim", "--help", 0, simUsage, IsEmpty()},
+        {"parloo-sim", "--version", 0, "parloo-sim " PARLOO_VERSION "\n", IsEmpty()},
+        {"parloo-sim", "--bogus", 2, IsEmpty(), simUsage},
+        {"parloo-sim", "--hold soon", 2, IsEmpty(), simUsage},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(std::string(r.program) + ' ' + r.args);
+        QProcess p;
+        p.start(programPath(QLatin1String(r.program)),
+                QString::fromLatin1(r.args).split(QLatin1Char(' ')));
+        p.closeWriteChannel();
+        ASSERT_TRUE(p.waitForFinished(15000));  // one still running is killed as p goes
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), r.code);
+        EXPECT_THAT(p.readAllStandardOutput().toStdString(), r.out);
+        EXPECT_THAT(p.readAllStandardError().toStdString(), r.err);
     }
 }

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QTreeWidget>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 using namespace parloo;
@@ -37,6 +38,16 @@ bool ProcessUntil(const std::function<bool()> &pred, int ms = 5000)
     return pred();
 }
 
+// Waits until pred holds or the deadline passes, leaving this thread's events unprocessed.
+bool WaitWithoutEvents(const std::function<bool()> &pred, int ms = 5000)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred() && t.elapsed() < ms)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return pred();
+}
+
 }  // namespace
 
 TEST_F(MainWindowFixture, SameTextTwiceIsShownOnce)
@@ -59,35 +70,33 @@ TEST_F(MainWindowFixture, SameTextTwiceIsShownOnce)
 
 TEST_F(MainWindowFixture, MessageDuringReplayDoesNotMoveItsSender)
 {
+    Options.ShowLastMsg = true;
     {
         std::lock_guard l(Session.DataLock);
         Session.HomePage = QStringLiteral("<home>");
     }
-    session.replay = [this](const QString &) {
-        // The replay runs on a worker: deliver through the front-end as the core does.
-        QtSessionEvents events(w.get(), nullptr);
-        (void)events;
+    // The replay runs on a worker and delivers through the front-end as the core does.
+    MainWindowSink sink(w.get(), {});
+    QtSessionEvents events(w.get(), &sink);
+    QString replayedHome;
+    session.replay = [&](const QString &home) {
+        replayedHome = home;
+        events.MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("old")));
     };
-    signIn();
-    {
-        std::lock_guard l(Session.DataLock);
-        Session.BuddyList = {QStringLiteral("X1:Ann")};
-    }
-    w->WMSessionEvent(1, 1);
-    // While the home page is still set (replay in progress) an offline sender stays offline.
-    {
-        std::lock_guard l(Session.DataLock);
-        Session.HomePage = QStringLiteral("<home>");
-    }
-    w->buddyTree()->BuildBuddyTree({QStringLiteral("X1:Ann")});
-    w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("old")));
+    signInWithBuddies({QStringLiteral("X1:Ann")});
+    ASSERT_EQ(session.count(QStringLiteral("history")), 1);
+    EXPECT_EQ(replayedHome, QStringLiteral("<home>"));
+    // The replayed message is shown, and its offline sender stays offline.
+    const auto &page = conversations.pages[QStringLiteral("1")];
+    EXPECT_EQ(page.messages, QStringList{QStringLiteral("old")});
     EXPECT_EQ(w->buddyTree()->offlineGroup()->childCount(), 1);
-    EXPECT_EQ(conversations.pages[QStringLiteral("1")].icon, 2);
-    EXPECT_TRUE(conversations.pages[QStringLiteral("1")].formattingDisabled);
-    EXPECT_EQ(conversations.pages[QStringLiteral("1")].status, QStringLiteral("Ann  is offline."));
+    EXPECT_EQ(page.icon, 2);
+    EXPECT_TRUE(page.formattingDisabled);
+    EXPECT_EQ(page.status, QStringLiteral("Ann  is offline."));
+    // After the replay the home page is gone, and a live message brings its sender online.
     {
         std::lock_guard l(Session.DataLock);
-        Session.HomePage.clear();
+        EXPECT_TRUE(Session.HomePage.isEmpty());
     }
     w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("new")));
     EXPECT_EQ(w->buddyTree()->offlineGroup()->childCount(), 0);
@@ -180,12 +189,18 @@ TEST(QtSessionEventsTest, ShutdownReleasesABlockedWorker)
         events.MessageArrived(std::make_unique<TMSg>());
         returned = true;
     });
-    // The interface never processes the call: shutting down must still let the worker go.
+    // The interface never processes the call: once the worker waits inside it, shutting down
+    // must still let it go.
+    const bool blocked = WaitWithoutEvents([&] { return events.waitingWorkers() == 1; });
     events.shutdown();
-    worker.join();
-    EXPECT_TRUE(returned);
+    const bool released = WaitWithoutEvents([&] { return returned.load(); });
+    // A worker still waiting is let go by running its call, so the thread can be joined.
     QCoreApplication::processEvents();
-    EXPECT_EQ(sink.messages, 0);
+    worker.join();
+    EXPECT_TRUE(blocked);
+    EXPECT_TRUE(released);
+    EXPECT_EQ(events.waitingWorkers(), 0);
+    EXPECT_EQ(sink.messages, 0);  // the call run after shutdown delivers nothing
 }
 
 namespace {

@@ -11,6 +11,12 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 using namespace parloo;
 
 namespace {
@@ -50,6 +56,34 @@ protected:
     QTemporaryDir m_dir;
     StringTable m_table;
     LanguageDocument m_doc;
+};
+
+// Sets environment variables (an empty value removes one) and puts the old values back.
+class EnvironmentScope {
+public:
+    EnvironmentScope(std::initializer_list<std::pair<const char *, const char *>> vars)
+    {
+        for (const auto &[name, value] : vars) {
+            const char *old = std::getenv(name);
+            m_old.emplace_back(name, old ? std::optional<std::string>(old) : std::nullopt);
+            set(name, value);
+        }
+    }
+    ~EnvironmentScope()
+    {
+        for (const auto &[name, old] : m_old)
+            set(name.c_str(), old ? old->c_str() : "");
+    }
+
+private:
+    static void set(const char *name, const char *value)
+    {
+        if (*value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    std::vector<std::pair<std::string, std::optional<std::string>>> m_old;
 };
 
 class FakeWindow : public CaptionTarget {
@@ -310,13 +344,33 @@ TEST(LanguageDetectionTest, CountryIds)
     EXPECT_EQ(CountryNames().last(), QStringLiteral("6F60E7|Timor-Leste"));
 }
 
+// The user's locale comes from the environment the program starts with (Qt reads it once), so
+// each case runs in a fresh copy of this test program started under that environment.
 TEST(LanguageDetectionTest, TheUsersLocaleIsRead)
 {
-    // The test environment's locale, whatever it is, gives a name from the table.
-    const QString name = DetectLanguageName();
-    EXPECT_FALSE(name.isEmpty());
-    bool found = false;
-    for (const QString &entry : LanguageNames())
-        found = found || entry.mid(2) == name;
-    EXPECT_TRUE(found) << name.toStdString();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Row {
+        const char *lcAll;
+        const char *language;  // LANGUAGE: the interface languages in order of preference
+        const char *expected;  // "language name/country name"
+    };
+    const Row rows[] = {
+        {"pt_BR.UTF-8", "", "Portuguese/Brazil"},
+        {"de_AT.UTF-8", "", "German/Austria"},
+        {"hr_HR.UTF-8", "", "Croatian/Croatia"},
+        {"en_CA.UTF-8", "fr_CA:en", "French/Canada"},
+        {"C", "", "English/"},  // no language of its own: the fallback, and no country
+    };
+    for (const Row &r : rows) {
+        const EnvironmentScope env{
+            {"LC_ALL", r.lcAll}, {"LANGUAGE", r.language}, {"LC_MESSAGES", ""}, {"LANG", ""}};
+        EXPECT_EXIT(
+            {
+                std::fprintf(stderr, "detected <%s/%s>\n", qPrintable(DetectLanguageName()),
+                             qPrintable(DetectCountryName()));
+                std::exit(0);
+            },
+            ::testing::ExitedWithCode(0), std::string("detected <") + r.expected + ">")
+            << r.lcAll << " LANGUAGE=" << r.language;
+    }
 }

@@ -113,9 +113,14 @@ TEST(SignOnStamps, StampAndCompare)
         EXPECT_EQ(SignOnStamp(QLatin1String(r.name)), r.stamp) << r.name;
     EXPECT_EQ(CompareSignOn(QStringLiteral("Ann"), QStringLiteral("Bo")), 39);
     EXPECT_EQ(CompareSignOn(QStringLiteral("Bo"), QStringLiteral("Ann")), -39);
-    MarkSignOn(QStringLiteral("Bob"));
-    EXPECT_GE(SignOnStamp(QStringLiteral("Bob")), 0);
+    // Marking rewrites the named line alone with the seconds since the friends were fetched
+    // (never in this program, so 0); "Bo" must not touch "Bob", an unknown name adds nothing.
+    MarkSignOn(QStringLiteral("Bo"));
+    MarkSignOn(QStringLiteral("Nobody"));
     std::lock_guard lock(Session.DataLock);
+    EXPECT_EQ(Session.SignOnTimes, (QStringList{QStringLiteral("Friends:-1"),
+                                                QStringLiteral("Ann:1"), QStringLiteral("Bob:0"),
+                                                QStringLiteral("Bo:0"), QStringLiteral("Cy:x")}));
     Session.SignOnTimes.clear();
 }
 

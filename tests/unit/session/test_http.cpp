@@ -256,12 +256,8 @@ TEST_F(HttpLayer, RedirectChainsAreCappedAtFive)
         EXPECT_EQ(k.get(url("/r0")), QStringLiteral("end\r\n")) << k.kind;
         EXPECT_EQ(server->requests().size(), 6u) << k.kind;
         chain(1000);
-        const QString endless = k.get(url("/r0"));
+        EXPECT_EQ(k.get(url("/r0")), QString()) << k.kind;
         EXPECT_EQ(server->requests().size(), 6u) << k.kind;
-        if (std::string(k.kind) == "FetchPage")
-            EXPECT_EQ(endless, url("/r6")) << "the unfollowed Location is the result";
-        else
-            EXPECT_EQ(endless, QString()) << k.kind;
     }
 }
 
@@ -270,20 +266,26 @@ TEST_F(HttpLayer, FailuresGiveEmptyText)
     TestHttpResponse error = TestHttpResponse::text("<html>error page</html>");
     error.status = 500;
     error.reason = "Internal Server Error";
+    TestHttpResponse portal = TestHttpResponse::text("<html>sign in to the network</html>");
+    portal.status = 511;
+    portal.reason = "Network Authentication Required";
+    portal.with("Location", "http://portal.example/login");
     routes({{"/error", error},
+            {"/portal", portal},
             {"/ftp", TestHttpResponse::redirect("ftp://127.0.0.1/file")},
             {"/file", TestHttpResponse::redirect("file:///etc/passwd")}});
     EXPECT_EQ(SessionGet(url("/error")), QString());
     EXPECT_EQ(SessionPost(url("/error"), QString(), {}), QString());
     EXPECT_EQ(ChannelGet(url("/error"), QString()), QString());
     EXPECT_EQ(FetchPage(url("/error")), QString());
+    EXPECT_EQ(FetchPage(url("/portal")), QString());  // its Location is no page either
     EXPECT_EQ(FetchImage(url("/error")), QByteArray());
     EXPECT_EQ(NewAjaxClient(false)->post(url("/error")), QString());
     // Redirects go to http and https only.
     EXPECT_EQ(SessionGet(url("/ftp")), QString());
     EXPECT_EQ(SessionGet(url("/file")), QString());
-    EXPECT_EQ(FetchPage(url("/file")), QStringLiteral("file:///etc/passwd"));
-    EXPECT_EQ(server->requests().size(), 9u) << "no request left the http scheme";
+    EXPECT_EQ(FetchPage(url("/file")), QString());
+    EXPECT_EQ(server->requests().size(), 10u) << "no request left the http scheme";
     // Nothing listens on a port just freed.
     const int dead = parloo::test::FreeLoopbackPort();
     EXPECT_EQ(SessionGet(QStringLiteral("http://127.0.0.1:%1/").arg(dead)), QString());
