@@ -244,10 +244,11 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         text.replace(QStringLiteral("\\n"), QStringLiteral("\n\r"));
         text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
         text = UnescapeUnicode(DropEscapes(text));
-        if (conv->DisplayBody(msg->FromId).isEmpty() || text != LastShownText) {
+        // A text repeated by the same sender is shown once; another sender's may match it.
+        if (conv->DisplayBody(msg->FromId).isEmpty() || text != LastShownText.value(msg->FromId)) {
             conv->AppendMessage(msg->FromId, msg->FromName, text, msg->Time, msg->IsLive,
                                 msg->IsHistory);
-            LastShownText = text;
+            LastShownText.insert(msg->FromId, text);
         }
         conv->ShowWindow(false);
         int icon;

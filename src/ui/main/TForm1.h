@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QFrame>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -156,7 +157,7 @@ public:
     int32_t ExpiredCount = 0;
     bool AnnounceAskedNow = false;
     bool AnnouncedEarlierToday = false;
-    QString LastShownText;
+    QHash<QString, QString> LastShownText;  // by sender id: the last text shown from them
     int Tag = 0;  // 1 banner worker started, 10 the application is ending
     uint16_t HotkeyOpenMain = 0, HotkeyOpenChat = 0;
 
