@@ -16,6 +16,7 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QKeyEvent>
@@ -513,11 +514,22 @@ void TChatDlg::CancelBtnClick(TConversationPage *page)
 
     QString markup = HtmlToMarkup(RichTextToHtml(*input->document()));
     const QString time = QString::number(QDateTime::currentMSecsSinceEpoch());
-    // A log that cannot be written ends the send here: nothing is sent, the text stays.
-    if (m_renderer->AppendMessage(*page->WebBrowser1, page->Hint(), UserNameNow(),
-                                  RichTextToHtml(*input->document()), time, true,
-                                  false) != MessageRenderer::Outcome::Shown)
+    // A message that is not shown is not sent either, and its text stays in the input. One
+    // that is shown goes out even when its log line could not be written: the user is told.
+    const MessageRenderer::Outcome shown =
+        m_renderer->AppendMessage(*page->WebBrowser1, page->Hint(), UserNameNow(),
+                                  RichTextToHtml(*input->document()), time, true, false);
+    if (shown == MessageRenderer::Outcome::Aborted)
         return;
+    if (shown == MessageRenderer::Outcome::LogFailed) {
+        const QString notice =
+            QStringLiteral(
+                "The chat log could not be written, so this message is missing from it:\n%1")
+                .arg(QDir::toNativeSeparators(ChatLogPathOf(page->Hint())));
+        // Shown once the send is under way, not inside the key press that asked for it.
+        QMetaObject::invokeMethod(
+            this, [this, notice] { m_prompts->Inform(this, notice); }, Qt::QueuedConnection);
+    }
     input->clear();
 
     if (PageCount() == 4 && Options.PostUsageStatus && !m_chattingStatusPosted) {

@@ -17,6 +17,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
@@ -151,6 +152,7 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     TreeView1->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(TreeView1, &QWidget::customContextMenuRequested, this, &TForm1::treeContextMenu);
     TreeView1->installEventFilter(this);
+    TreeView1->viewport()->installEventFilter(this);
 
     connect(btnSignin, &QPushButton::clicked, this, &TForm1::btnSigninClick);
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
@@ -305,12 +307,14 @@ void TForm1::buildBuddyPage()
     TreeView1->setHeaderHidden(true);
     TreeView1->setColumnCount(1);
     TreeView1->setIndentation(16);
-    TreeView1->setRootIsDecorated(false);
+    TreeView1->setRootIsDecorated(true);
     TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     TreeView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     TreeView1->setUniformRowHeights(true);
     TreeView1->setIconSize(QSize(12, 12));
-    TreeView1->setExpandsOnDoubleClick(false);
+    // A double click opens or closes a group; a buddy has no children and opens its
+    // conversation instead (itemDoubleClicked).
+    TreeView1->setExpandsOnDoubleClick(true);
     QFont tf(QStringLiteral("DejaVu Sans"));
     tf.setPixelSize(12);
     TreeView1->setFont(tf);
@@ -526,6 +530,17 @@ bool TForm1::eventFilter(QObject *watched, QEvent *e)
 {
     if (watched == TabSheet1 && e->type() == QEvent::Resize)
         layoutOverlay();
+    // m_tree is set once the tree exists; events reach the filter before that.
+    if (e->type() == QEvent::MouseButtonPress && m_tree && watched == TreeView1->viewport()) {
+        // A press on no node selects nothing, and the links follow as for any click.
+        const QPoint at = static_cast<QMouseEvent *>(e)->position().toPoint();
+        if (!TreeView1->itemAt(at)) {
+            TreeView1->clearSelection();
+            const bool on = m_tree->LinksEnabledFor(nullptr);
+            lbSendMail->setEnabled(on);
+            lbSendWall->setEnabled(on);
+        }
+    }
     if (watched == TreeView1 && e->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

@@ -6,7 +6,9 @@
 #include "ui/conversation/ChatWindowMessages.h"
 #include "ui/conversation/EmoticonPicker.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
 #include <QStatusBar>
@@ -204,6 +206,32 @@ TEST_F(ChatWindowTest, BuddyNoLongerOnlineShowsTheNoticeAndMovesHimOffline)
     EXPECT_TRUE(
         page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("is no longer online")));
     EXPECT_TRUE(page->RichEdit1->toPlainText().isEmpty());
+}
+
+TEST_F(ChatWindowTest, AnUnwritableLogStillSendsTheMessageAndSaysSo)
+{
+    TConversationPage *page = OpenOnline("200", "Bob");
+    // A folder where the log file belongs: every write to the log fails.
+    const QString log = window->ChatLogPathOf("200");
+    ASSERT_TRUE(QDir().mkpath(log));
+    Send(page, QStringLiteral("not lost"));
+    ASSERT_EQ(service.SentMessages().size(), 1u) << "the shown message is also sent";
+    EXPECT_EQ(service.SentMessages()[0].text, QStringLiteral("not lost"));
+    EXPECT_TRUE(page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("not lost")));
+    EXPECT_TRUE(page->RichEdit1->toPlainText().isEmpty());
+    EXPECT_EQ(window->StatusText(), QStringLiteral("Message sent."));
+    ASSERT_TRUE(WaitFor([&] { return !prompts.notices.isEmpty(); }));
+    ASSERT_EQ(prompts.notices.size(), 1);
+    EXPECT_TRUE(prompts.notices[0].contains(QDir::toNativeSeparators(log)))
+        << prompts.notices[0].toStdString();
+
+    // With the log writable again a send says nothing more.
+    ASSERT_TRUE(QDir(log).removeRecursively());
+    Send(page, QStringLiteral("logged again"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(service.SentMessages().size(), 2u);
+    EXPECT_TRUE(QFileInfo(log).isFile());
+    EXPECT_EQ(prompts.notices.size(), 1);
 }
 
 TEST_F(ChatWindowTest, TheFourthPagePostsTheChattingStatusOncePerSession)

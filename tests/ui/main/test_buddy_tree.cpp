@@ -1,8 +1,10 @@
-// The buddy tree built and updated from BuddyList lines.
+// The buddy tree built and updated from BuddyList lines, and the main window's tree under the
+// mouse.
 #include "Fakes.h"
 
 #include "ui/main/BuddyTree.h"
 
+#include <QTest>
 #include <QTreeWidget>
 
 using namespace parloo;
@@ -247,4 +249,134 @@ TEST_F(TreeFixture, ManyFriendsUpdateInPlace)
     tree->UpdateBuddyTree(update);
     EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (2000)"));
     EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (3000)"));
+}
+
+// --- the main window's tree under the mouse -------------------------------------------------
+
+namespace {
+
+// The main window on its buddy page, shown so that the tree has its geometry.
+struct TreeMouse : MainWindowFixture {
+    QTreeWidget *view() const { return w->TreeView1; }
+    QWidget *viewport() const { return w->TreeView1->viewport(); }
+    void showBuddies(const QStringList &lines)
+    {
+        signInWithBuddies(lines);
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    }
+    QTreeWidgetItem *node(const char *caption) const
+    {
+        BuddyTree *t = w->buddyTree();
+        const QString c = QString::fromUtf8(caption);
+        if (QTreeWidgetItem *top = t->FindTopGroup(c))
+            return top;
+        if (QTreeWidgetItem *n = t->FindNodeByCaption(t->onlineGroup(), c))
+            return n;
+        return t->FindNodeByCaption(t->offlineGroup(), c);
+    }
+    QPoint centreOf(QTreeWidgetItem *item) const { return view()->visualItemRect(item).center(); }
+    // A double click as the system delivers it: press, release, press, double click, release.
+    void doubleClick(QPoint at) const
+    {
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at);
+        QTest::mousePress(viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at);
+    }
+    // The expand mark left of the caption.
+    QPoint markOf(QTreeWidgetItem *item) const
+    {
+        const QRect r = view()->visualItemRect(item);
+        return {r.left() - view()->indentation() / 2, r.center().y()};
+    }
+};
+
+enum class Gesture { DoubleClick, MarkClick };
+
+struct ToggleRow {
+    const char *name;
+    const char *group;
+    Gesture gesture;
+    bool hideOffline;
+    bool opens;  // whether the gesture can open the group at all
+};
+
+void PrintTo(const ToggleRow &row, std::ostream *os) { *os << row.name; }
+
+class GroupToggles : public TreeMouse, public ::testing::WithParamInterface<ToggleRow> {};
+
+}  // namespace
+
+TEST_P(GroupToggles, CloseAndOpenByMouse)
+{
+    const ToggleRow row = GetParam();
+    Options.GroupsShown = true;
+    Options.HideOffline = row.hideOffline;
+    showBuddies({QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob"),
+                 QStringLiteral("X3:Cy")});
+    QTreeWidgetItem *group = node(row.group);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->isExpanded(), row.opens) << "as built";
+    auto gesture = [&] {
+        if (row.gesture == Gesture::DoubleClick)
+            doubleClick(centreOf(group));
+        else
+            QTest::mouseClick(viewport(), Qt::LeftButton, {}, markOf(group));
+    };
+    if (row.opens) {
+        gesture();
+        EXPECT_FALSE(group->isExpanded()) << "closed";
+        EXPECT_EQ(BuddyTree::NodeImage(group), 2);
+    }
+    gesture();
+    EXPECT_EQ(group->isExpanded(), row.opens) << "opened";
+    EXPECT_EQ(BuddyTree::NodeImage(group), row.opens ? 3 : 4);
+    EXPECT_TRUE(conversations.pages.isEmpty()) << "a group opens no conversation";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, GroupToggles,
+    ::testing::Values(
+        ToggleRow{"online_double_click", "Online", Gesture::DoubleClick, false, true},
+        ToggleRow{"online_mark", "Online", Gesture::MarkClick, false, true},
+        ToggleRow{"offline_double_click", "Offline", Gesture::DoubleClick, false, true},
+        ToggleRow{"offline_mark", "Offline", Gesture::MarkClick, false, true},
+        ToggleRow{"friend_list_double_click", "Work", Gesture::DoubleClick, false, true},
+        ToggleRow{"friend_list_mark", "Work", Gesture::MarkClick, false, true},
+        ToggleRow{"hidden_offline_double_click", "Offline", Gesture::DoubleClick, true, false},
+        ToggleRow{"hidden_offline_mark", "Offline", Gesture::MarkClick, true, false}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST_F(TreeMouse, DoubleClickOnABuddyOpensTheConversation)
+{
+    showBuddies({QStringLiteral("O1:Ann"), QStringLiteral("X3:Cy")});
+    doubleClick(centreOf(node("Cy")));
+    EXPECT_TRUE(conversations.pages.isEmpty()) << "not with an offline buddy";
+    doubleClick(centreOf(node("Ann")));
+    ASSERT_TRUE(conversations.pages.contains(QStringLiteral("1")));
+    EXPECT_EQ(conversations.active, QStringLiteral("1"));
+    EXPECT_TRUE(node("Online")->isExpanded());
+}
+
+TEST_F(TreeMouse, ClickOnEmptySpaceSelectsNothingAndDisablesTheLinks)
+{
+    showBuddies({QStringLiteral("O1:Ann"), QStringLiteral("O2:Bob"), QStringLiteral("X3:Cy")});
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, centreOf(node("Ann")));
+    QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(node("Bob")));
+    ASSERT_EQ(view()->selectedItems().size(), 2);
+    ASSERT_TRUE(w->lbSendMail->isEnabled());
+    ASSERT_TRUE(w->lbSendWall->isEnabled());
+
+    const QPoint empty(viewport()->width() / 2, viewport()->height() - 3);
+    ASSERT_EQ(view()->itemAt(empty), nullptr);
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, empty);
+    EXPECT_TRUE(view()->selectedItems().isEmpty());
+    EXPECT_FALSE(w->lbSendMail->isEnabled());
+    EXPECT_FALSE(w->lbSendWall->isEnabled());
+
+    // A buddy clicked afterwards enables them again.
+    QTest::mouseClick(viewport(), Qt::LeftButton, {}, centreOf(node("Cy")));
+    EXPECT_TRUE(w->lbSendMail->isEnabled());
 }

@@ -68,6 +68,28 @@ TEST_F(MainWindowFixture, SameTextTwiceIsShownOnce)
     EXPECT_EQ(conversations.windowCaption, QStringLiteral("Parloo for Facebook - Ann"));
 }
 
+TEST_F(MainWindowFixture, RepeatedTextIsDroppedPerSender)
+{
+    signInWithBuddies({QStringLiteral("O1:Ann"), QStringLiteral("O2:Bob")});
+    const QString ann = QStringLiteral("1"), bob = QStringLiteral("2");
+    const QString bobName = QStringLiteral("Bob");
+    w->MessageArrived(Msg(ann, QStringLiteral("hi")));
+    w->MessageArrived(Msg(bob, QStringLiteral("hello"), bobName));
+    w->MessageArrived(Msg(ann, QStringLiteral("same")));
+    w->MessageArrived(Msg(bob, QStringLiteral("same"), bobName));  // Bob's first "same"
+    w->MessageArrived(Msg(ann, QStringLiteral("same")));  // Ann's repeat, Bob in between
+    w->MessageArrived(Msg(bob, QStringLiteral("same"), bobName));
+    EXPECT_EQ(conversations.pages[ann].messages,
+              (QStringList{QStringLiteral("hi"), QStringLiteral("same")}));
+    EXPECT_EQ(conversations.pages[bob].messages,
+              (QStringList{QStringLiteral("hello"), QStringLiteral("same")}));
+
+    // A new sign-in forgets the last texts.
+    signIn();
+    w->MessageArrived(Msg(ann, QStringLiteral("same")));
+    EXPECT_EQ(conversations.pages[ann].messages.size(), 3);
+}
+
 TEST_F(MainWindowFixture, MessageDuringReplayDoesNotMoveItsSender)
 {
     Options.ShowLastMsg = true;
