@@ -45,6 +45,36 @@ struct CountingAlerts : Alerts {
     void ResetPopupStack() override {}
 };
 
+// No conversation is open while the tree is built and updated.
+struct NoConversations : ConversationView {
+    bool OpenConversationPage(const QString &, const QString &) override { return false; }
+    void SetPagePresence(const QString &, bool) override {}
+    void SetPageCaption(const QString &, const QString &) override {}
+    void EnableSaveConversation(const QString &) override {}
+    bool HasDisplay(const QString &) override { return false; }
+    QString DisplayBody(const QString &) override { return {}; }
+    void AppendMessage(const QString &, const QString &, const QString &, const QString &, bool,
+                       bool) override
+    {}
+    bool IsActivePage(const QString &) override { return false; }
+    void ActivatePage(const QString &) override {}
+    void SetPageIcon(const QString &, int) override {}
+    void SetFormattingEnabled(bool, const QString &) override {}
+    QString ActivePageCaption() override { return {}; }
+    void SetWindowCaption(const QString &) override {}
+    void ShowWindow(bool) override {}
+    bool IsShowingNotMinimized() override { return false; }
+    bool HasFocus() override { return false; }
+    QWidget *window() override { return nullptr; }
+    void ClearStatusText() override {}
+    void ClearChattingStatusPosted() override {}
+    void CloseAllPages() override {}
+    void TypingNotice(uint32_t, uint32_t) override {}
+    void FocusInput() override {}
+    void ShowChatHistory(const QString &, const QString &) override {}
+    void Minimize() override {}
+};
+
 // The protocol's own helpers, as the program wires them.
 struct ProtocolLookup : BuddyLookup {
     QString BuddyNameFromInfo(const QString &id, const QString &info) override
@@ -98,6 +128,7 @@ struct TreeRig {
     QTreeWidget widget;
     CountingAlerts alerts;
     ProtocolLookup lookup;
+    NoConversations conversations;
     std::unique_ptr<BuddyTree> tree;
 
     explicit TreeRig(bool groups)
@@ -109,7 +140,7 @@ struct TreeRig {
         Options.IsSoundSignin = false;
         widget.resize(260, 700);
         widget.show();
-        tree = std::make_unique<BuddyTree>(&widget, nullptr, &alerts, &lookup);
+        tree = std::make_unique<BuddyTree>(&widget, conversations, alerts, lookup);
         QStringList lines, stamps;
         FullPoll(lines, stamps);
         std::lock_guard lock(Session.DataLock);

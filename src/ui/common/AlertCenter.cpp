@@ -142,8 +142,10 @@ void AlertCenter::PlaySoundFile(const QString &path)
 
 void AlertCenter::FlashConversation(QWidget *window)
 {
-    if (window)
-        QApplication::alert(window, 0);
+    if (!window)
+        return;
+    m_lastFlashed = window;
+    QApplication::alert(window, 0);
 }
 
 void AlertCenter::SetTrayIcon(int image)

@@ -70,6 +70,7 @@ public:
 
     PopupStack &stack() { return m_stack; }
     QString lastSound() const { return m_lastSound; }
+    QWidget *lastFlashed() const { return m_lastFlashed; }
 
 private:
     TrayIcon *m_tray;
@@ -79,6 +80,7 @@ private:
     QAudioOutput *m_output = nullptr;
     QSoundEffect *m_effect = nullptr;
     QString m_lastSound;
+    QPointer<QWidget> m_lastFlashed;
 };
 
 }  // namespace parloo

@@ -73,7 +73,13 @@ struct FakeSettings : MainSettings {
     int w = 0, h = 0;
     void SaveOptions() override { ++saves; }
     int accountViews = 0;
-    void LoadAccountView() override { ++accountViews; }
+    std::function<void()> onLoadAccountView;
+    void LoadAccountView() override
+    {
+        ++accountViews;
+        if (onLoadAccountView)
+            onLoadAccountView();
+    }
     bool NeedsPromotionQuestion(const QString &e) override { return !promotion.contains(e); }
     void StorePromotionAnswer(const QString &e, bool a) override { promotion[e] = a; }
     bool WasAnnouncedToday(const QString &) override { return announcedToday; }

@@ -24,7 +24,7 @@ struct TreeFixture : ::testing::Test {
     {
         ResetGlobals();
         widget.setSelectionMode(QAbstractItemView::ExtendedSelection);
-        tree = std::make_unique<BuddyTree>(&widget, &conversations, &alerts, &lookup);
+        tree = std::make_unique<BuddyTree>(&widget, conversations, alerts, lookup);
         soundFile = QStringLiteral(PARLOO_SOURCE_DIR) + QStringLiteral("/CMakeLists.txt");
         Options.IsSoundSignin = true;
         Options.SoundSignin = soundFile;  // any existing file
@@ -312,7 +312,7 @@ class GroupToggles : public TreeMouse, public ::testing::WithParamInterface<Togg
 TEST_P(GroupToggles, CloseAndOpenByMouse)
 {
     const ToggleRow row = GetParam();
-    Options.GroupsShown = true;
+    Options.ShowGroup = true;  // friend lists shown for the session
     Options.HideOffline = row.hideOffline;
     showBuddies({QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob"),
                  QStringLiteral("X3:Cy")});

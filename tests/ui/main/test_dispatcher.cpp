@@ -98,7 +98,7 @@ TEST_F(MainWindowFixture, MessageDuringReplayDoesNotMoveItsSender)
         Session.HomePage = QStringLiteral("<home>");
     }
     // The replay runs on a worker and delivers through the front-end as the core does.
-    MainWindowSink sink(w.get(), {});
+    MainWindowSink sink(*w, conversations, session);
     QtSessionEvents events(w.get(), &sink);
     QString replayedHome;
     session.replay = [&](const QString &home) {
@@ -141,7 +141,7 @@ TEST_F(MainWindowFixture, PopupClickAfterTheBuddyLeftDoesNothing)
 
 TEST_F(MainWindowFixture, FriendListWithoutMembersEmptiesIntoCatchAll)
 {
-    Options.GroupsShown = true;
+    Options.ShowGroup = true;  // friend lists shown for the session
     signInWithBuddies({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"),
                        QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob:7"),
                        QStringLiteral("O3:Cy")});
@@ -167,7 +167,7 @@ struct RecordingSink : SessionEventSink {
     std::vector<std::pair<int, int>> events;
     int messages = 0;
     bool throwing = false;
-    void onSessionEvent(int g, int e) override { events.emplace_back(g, e); }
+    void onSessionEvent(int g, int e, uint64_t) override { events.emplace_back(g, e); }
     void onMessageArrived(std::unique_ptr<TMSg>) override
     {
         ++messages;
@@ -175,6 +175,9 @@ struct RecordingSink : SessionEventSink {
             throw std::runtime_error("x");
     }
     void onTyping(uint32_t, uint32_t) override {}
+    void onOwnPicture(const QImage &) override {}
+    void onBannerWorkerDue() override {}
+    bool onOwnHistoryMessage(std::unique_ptr<TMSg>) override { return true; }
 };
 }  // namespace
 
@@ -233,7 +236,7 @@ class MessagePaths : public MainWindowFixture, public ::testing::WithParamInterf
 TEST_P(MessagePaths, WorkerReturnsOnEveryPath)
 {
     signInWithBuddies({QStringLiteral("O1:Ann")});
-    MainWindowSink sink(w.get(), {});
+    MainWindowSink sink(*w, conversations, session);
     QtSessionEvents events(w.get(), &sink);
     switch (GetParam()) {
     case Path::StopRequested:

@@ -144,11 +144,13 @@ TEST_F(MainWindowFixture, StateTableThroughASession)
     EXPECT_TRUE(alerts.traySignOut);
     EXPECT_EQ(alerts.tray, 1);
     EXPECT_EQ(session.count(QStringLiteral("channel")), 1);
-    // Signing out -> signed out
+    // Signing out -> signed out, through the core's own sign-out from the interface
     w->Signout1Click();
     EXPECT_TRUE(Session.StopRequested);
-    EXPECT_EQ(session.count(QStringLiteral("close")), 1);
+    EXPECT_FALSE(w->btnSignin->isEnabled());  // until the session is gone
+    settle();
     EXPECT_EQ(session.count(QStringLiteral("signout")), 1);
+    EXPECT_TRUE(w->btnSignin->isEnabled());
     EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
     EXPECT_TRUE(w->Panel1->isHidden());
     EXPECT_FALSE(w->Signout1->isEnabled());
@@ -186,6 +188,7 @@ TEST_P(SignInFailures, LeaveTheSignInPageWithTheirText)
     signIn();
     w->lblLoginError->setText(QStringLiteral("earlier"));
     w->WMSessionEvent(1, row.event);
+    settle();
     EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
     // An automatic retry is signing in again: the preferences stay closed meanwhile.
     EXPECT_EQ(w->Option1->isEnabled(), !row.retries);
@@ -217,11 +220,13 @@ TEST_F(MainWindowFixture, FourthExpiryAsksBeforeTheAutomaticRetry)
     signIn();
     for (int i = 1; i <= 3; ++i) {
         w->WMSessionEvent(1, 3);
+        settle();
         EXPECT_TRUE(boxes.shown.empty()) << i;
     }
     EXPECT_EQ(session.count(QStringLiteral("signin")), 4);
     boxes.answers.push_back(false);
     w->WMSessionEvent(1, 3);
+    settle();
     EXPECT_EQ(w->ExpiredCount, 4);
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_EQ(boxes.shown[0].text, DisplayLines(Str("msgConflic")));
@@ -237,17 +242,92 @@ TEST_F(MainWindowFixture, AnnouncesOncePerDayAndSignsOutWithTheLine)
               1);
     EXPECT_EQ(settings.marks, 1);
     w->Signout1Click();
+    settle();
     EXPECT_EQ(session.count(
                   FormatText(Str("msgLogoutStatus"), QStringLiteral("Pat Doe")).prepend("wall:")),
               1);
     // A second sign-in the same day posts neither line.
     signInWithBuddies({QStringLiteral("O1:Ann")});
     w->Signout1Click();
+    settle();
     EXPECT_EQ(settings.marks, 1);
     int walls = 0;
     for (const QString &c : session.calls)
         walls += c.startsWith(QStringLiteral("wall:"));
     EXPECT_EQ(walls, 2);
+}
+
+// A session that ends after the buddy list was shown leaves no way to sign out of it again:
+// the menu's and the tray's "Sign out" go off with it.
+class SessionEndsWhileSignedIn : public MainWindowFixture,
+                                 public ::testing::WithParamInterface<Notification> {};
+
+TEST_P(SessionEndsWhileSignedIn, SignOutGoesOff)
+{
+    signInWithBuddies({QStringLiteral("O1:Ann")});
+    ASSERT_TRUE(w->Signout1->isEnabled());
+    ASSERT_TRUE(alerts.traySignOut);
+    w->WMSessionEvent(GetParam().group, GetParam().event);
+    EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
+    EXPECT_FALSE(w->Signout1->isEnabled());
+    EXPECT_FALSE(alerts.traySignOut);
+    EXPECT_TRUE(w->btnSignin->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Events, SessionEndsWhileSignedIn,
+                         ::testing::Values(Notify::SessionLost, Notify::SessionExpired,
+                                           Notify::NoContacts));
+
+TEST_F(MainWindowFixture, ACancelNoticeOfAnEarlierAttemptIsIgnored)
+{
+    signIn();
+    const uint64_t first = Session.SignInAttempt;
+    w->btnCancelClick();
+    signIn();  // at once, before the first worker's notice has arrived
+    ASSERT_EQ(session.count(QStringLiteral("signin")), 2);
+    ASSERT_FALSE(w->Panel1->isHidden());
+    w->WMSessionEvent(Notify::SignInCancelled.group, Notify::SignInCancelled.event, first);
+    EXPECT_FALSE(w->Panel1->isHidden());  // the new attempt's overlay stays
+    EXPECT_FALSE(w->btnSignin->isEnabled());
+    // The current attempt's own notice is handled.
+    w->WMSessionEvent(Notify::SignInCancelled.group, Notify::SignInCancelled.event,
+                      Session.SignInAttempt);
+    EXPECT_TRUE(w->Panel1->isHidden());
+}
+
+TEST_F(MainWindowFixture, SignedInReadsTheAccountsViewBeforeTheBuddyListStarts)
+{
+    settings.onLoadAccountView = [] { Options.ShowGroup = true; };
+    signIn();
+    Session.GroupsShown = false;
+    w->WMSessionEvent(Notify::SignedIn.group, Notify::SignedIn.event);
+    EXPECT_EQ(settings.accountViews, 1);
+    EXPECT_TRUE(Session.GroupsShown);  // what the buddy-list worker starts with
+    EXPECT_EQ(session.count(QStringLiteral("buddies")), 1);
+}
+
+TEST_F(MainWindowFixture, MenuCommandsReachTheirWindows)
+{
+    const std::pair<QAction *, const char *> rows[] = {
+        {w->Option1, "preferences"},  {w->Help2, "help"},
+        {w->Checkforupdate1, "update"}, {w->Homepage1, "home"},
+        {w->About1, "about"},         {w->RecommendParlooForFaceBook1, "recommend"},
+        {w->Writetouserswall1, "wall"}, {w->Sendmail1, "mail"},
+        {w->EditGroup1, "group"},
+    };
+    for (const auto &[action, call] : rows) {
+        commands.calls.clear();
+        action->setEnabled(true);
+        action->trigger();
+        EXPECT_EQ(commands.calls, QStringList{QString::fromLatin1(call)}) << call;
+    }
+    commands.calls.clear();
+    Q_EMIT w->lbSendMail->clicked();
+    Q_EMIT w->lbSendWall->clicked();
+    w->lbForgotPasswordClick();
+    EXPECT_EQ(commands.calls, (QStringList{QStringLiteral("multimail"),
+                                           QStringLiteral("multiwall"),
+                                           QStringLiteral("open:/reset.php")}));
 }
 
 TEST_F(MainWindowFixture, RecommendationPanelFolds)

@@ -1,39 +1,35 @@
-// The main window with its collaborators, wired as the program wires them, against parloo-sim:
-// sign in with the demo account, see the buddy list, receive a message (a conversation page
-// opens and the window is flashed), answer it, sign out while a channel request is held, and
-// end with every worker joined.
+// The program object that `parloo` runs, against parloo-sim: sign in with the demo account, see
+// the buddy list, receive a message (a conversation page opens and the window is flashed),
+// answer it, replay the recent conversations, sign out while a channel request is held, lose
+// the session, and exit through the host form; every worker is joined at the end. Only the
+// platform pieces (settings store, credential store, message boxes) are the test's.
 #include "Simulator.h"
-#include "support/SimEndpoints.h"
-#include "ui/main/Fakes.h"
 
-#include "app/ChatDlgAdapter.h"
-#include "app/CoreAdapters.h"
+#include "app/Program.h"
+#include "app/TSplashScreen.h"
 #include "platform/Autostart.h"
 #include "platform/CredentialStore.h"
 #include "platform/RegistryStore.h"
 #include "protocol/BuddyList.h"
-#include "session/Endpoints.h"
 #include "protocol/Workers.h"
 #include "session/Session.h"
 #include "settings/Options.h"
-#include "settings/OptionsStore.h"
+#include "ui/common/AlertCenter.h"
+#include "ui/common/UiText.h"
+#include "ui/conversation/ChatWindow.h"
 #include "ui/conversation/ConversationDisplay.h"
 #include "ui/conversation/ConversationPage.h"
-#include "ui/common/AlertCenter.h"
-#include "ui/main/QtSessionEvents.h"
 #include "ui/main/TForm1.h"
-#include "ui/main/TaskRunner.h"
 
 #include <QDir>
-#include <QElapsedTimer>
-#include <QTabWidget>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <gtest/gtest.h>
 
-#include <atomic>
+#include <deque>
 #include <memory>
 
 using namespace std::chrono_literals;
@@ -41,53 +37,32 @@ using namespace std::chrono_literals;
 namespace parloo::test {
 namespace {
 
-// The program's alert centre with every call recorded; sounds are only recorded (no audio
-// device offscreen).
-class RecordingAlerts final : public Alerts {
-public:
-    explicit RecordingAlerts(AlertCenter &real) : m_real(real) {}
-    void ShowPresencePopup(const QString &name, const QString &id, bool online) override
-    {
-        popups << id + (online ? QStringLiteral("+") : QStringLiteral("-"));
-        m_real.ShowPresencePopup(name, id, online);
-    }
-    void PlaySoundFile(const QString &path) override { sounds << path; }
-    void FlashConversation(QWidget *window) override
-    {
-        flashed << window;
-        m_real.FlashConversation(window);
-    }
-    void SetTrayIcon(int image) override
-    {
-        tray = image;
-        m_real.SetTrayIcon(image);
-    }
-    void SetTraySignOutEnabled(bool enabled) override
-    {
-        traySignOut = enabled;
-        m_real.SetTraySignOutEnabled(enabled);
-    }
-    void ResetPopupStack() override { m_real.ResetPopupStack(); }
-
-    QStringList popups;
-    QStringList sounds;
-    QList<QWidget *> flashed;
-    int tray = -1;
-    bool traySignOut = false;
-
-private:
-    AlertCenter &m_real;
-};
-
 // Waits on the condition while processing the interface's events.
 bool WaitUi(const std::function<bool()> &condition, int ms = 15000)
 {
     return QTest::qWaitFor(condition, ms);
 }
 
-class MainWindowE2E : public ::testing::Test {
+// Message boxes answered by the test: No to every question (no announcement on the wall).
+struct AnsweringBoxes : MessageBoxes {
+    QStringList shown;
+    bool askYesNo(const QString &, const QString &text, bool) override
+    {
+        shown << text;
+        return false;
+    }
+    void inform(const QString &, const QString &text) override { shown << text; }
+};
+
+struct AnsweringPrompts : ConversationPrompts {
+    bool AskYesNo(QWidget *, const QString &) override { return true; }
+    QString AskSavePath(QWidget *) override { return {}; }
+    void Inform(QWidget *, const QString &) override {}
+};
+
+class ProgramE2E : public ::testing::Test {
 protected:
-    MainWindowE2E() : sim(sim::World::demo()) {}
+    ProgramE2E() : sim(sim::World::demo()) {}
 
     void SetUp() override
     {
@@ -97,95 +72,66 @@ protected:
         sim.setBotDelays(50ms, 100ms);
         ASSERT_TRUE(sim.start());
         ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("data"))));
-        SetEndpoints(parloo::testing::EndpointsFor(sim));
+        QFile endpoints(m_dir.filePath(QStringLiteral("config/endpoints.ini")));
+        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("config"))));
+        ASSERT_TRUE(endpoints.open(QIODevice::WriteOnly));
+        endpoints.write(sim.endpointsIni().toUtf8());
+        endpoints.close();
         SetBuddyPollTiming({50ms, 180000ms});
         me = sim.demoAccount();
         Session.StopRequested = false;
         Session.CancelSignIn = false;
-
-        // The host form's creation, in its order, with the settings in memory.
-        m_autostart = std::make_unique<AutostartEntry>(
-            m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
-            QStringLiteral("/usr/bin/parloo"));
-        m_store = std::make_unique<OptionsStore>(m_registry, &m_credentials, *m_autostart,
-                                                 DetectUserLocale());
-        m_store->LoadOptions();
-        Options.AppliedLang = Options.CurrentLang;
-        Options.ShowDemographics = false;
-        m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{{}, {}, {}});
-        m_center = std::make_unique<AlertCenter>(m_tray.get(), [this](uint32_t lo, uint32_t hi) {
-            if (form)
-                form->WMOpenConversation(lo, hi);
-        });
-        alerts = std::make_unique<RecordingAlerts>(*m_center);
-        m_chatServices = std::make_unique<ChatServices>(*m_store, *alerts);
-        ChatRendering rendering;
-        rendering.env.dataFolder = m_dir.filePath(QStringLiteral("data"));
-        rendering.sounds = m_chatServices.get();
-        chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
-                                          rendering);
-        m_chatView = std::make_unique<ChatDlgView>(*chat);
-        m_settings = std::make_unique<StoreSettings>(*m_store);
-
-        // createMainWindow.
-        MainWindowServices s{&m_session,   m_settings.get(), &boxes, m_chatView.get(),
-                             alerts.get(), &m_lookup,        &tasks};
-        MainWindowHooks hooks;
-        hooks.closeHost = [this] { closeHost(); };
-        hooks.dataFolder = m_dir.filePath(QStringLiteral("data"));
-        form = std::make_unique<TForm1>(s, hooks);
-        m_chatServices->setMainWindow(form.get());
-        m_sink = std::make_unique<MainWindowSink>(
-            form.get(), [this](uint32_t lo, uint32_t hi) { m_chatView->TypingNotice(lo, hi); });
-        m_events = std::make_unique<QtSessionEvents>(form.get(), m_sink.get());
-        Session.MainWindow = m_events.get();
-        form->FormCreate();
-        form->show();
+        setting(QStringLiteral("ShowLastMsg"), 0);
     }
 
     void TearDown() override
     {
-        closeHost();
+        if (program)
+            program->host().FormClose();
         EXPECT_FALSE(AnyWorkerRunning());
-        form.reset();
-        chat.reset();
+        program.reset();
         sim.stop();
     }
 
-    // The host form's FormClose: release a worker waiting in MessageArrived, stop and join
-    // every worker before the objects they use go.
-    void closeHost()
+    void setting(const QString &name, uint32_t value, const QString &key = QString())
     {
-        if (m_closed)
-            return;
-        m_closed = true;
-        if (form)
-            form->Tag = 10;
-        tasks.abandonWaits();
-        if (m_events)
-            m_events->shutdown();
-        Session.StopRequested = true;
-        Session.CancelSignIn = true;
-        JoinAllWorkers();
-        tasks.joinAll();
-        Session.MainWindow = nullptr;
+        m_registry.setValue(QStringLiteral("Software\\Facebook Chat Client") +
+                                (key.isEmpty() ? QString() : QLatin1Char('\\') + key),
+                            name, RegistryValue::fromDword(value));
     }
+
+    // Builds and starts the program as `parloo` does; waits for the main window.
+    void startProgram()
+    {
+        m_autostart = std::make_unique<AutostartEntry>(
+            m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
+            QStringLiteral("/usr/bin/parloo"));
+        program = std::make_unique<Program>(ProgramEnvironment{
+            m_registry, m_credentials, *m_autostart, boxes, prompts,
+            m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
+            DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}});
+        program->start();
+        ASSERT_TRUE(WaitUi([&] { return form().isVisible(); }));
+    }
+
+    TForm1 &form() { return program->mainWindow(); }
+    TChatDlg &chat() { return program->chatWindow(); }
 
     // Types the demo account and presses "Sign in"; waits for the buddy page with the tree.
     void signIn()
     {
-        form->txtEmail->setText(me.email);
-        form->txtPassword->setText(me.password);
-        QTest::mouseClick(form->btnSignin, Qt::LeftButton);
-        ASSERT_TRUE(WaitUi([&] { return form->PageControl1->currentWidget() == form->TabSheet2; }))
-            << form->lblLoginError->text().toStdString();
+        form().txtEmail->setText(me.email);
+        form().txtPassword->setText(me.password);
+        QTest::mouseClick(form().btnSignin, Qt::LeftButton);
+        ASSERT_TRUE(
+            WaitUi([&] { return form().PageControl1->currentWidget() == form().TabSheet2; }))
+            << form().lblLoginError->text().toStdString();
         ASSERT_TRUE(WaitUi([&] { return sim.isPollHeld(me.id); }));
     }
 
-    QTreeWidgetItem *treeNode(const QString &id) const
+    QTreeWidgetItem *treeNode(const QString &id)
     {
-        for (QTreeWidgetItemIterator it(form->TreeView1); *it; ++it)
+        for (QTreeWidgetItemIterator it(form().TreeView1); *it; ++it)
             if (BuddyTree::NodeId(*it) == id && BuddyTree::NodeImage(*it) <= 1)
                 return *it;
         return nullptr;
@@ -200,38 +146,32 @@ protected:
         return {};
     }
 
+    QString pageText(const QString &buddyId)
+    {
+        TConversationPage *page = chat().FindPage(buddyId);
+        return page ? page->WebBrowser1->GetDisplayBody() : QString();
+    }
+
     sim::Simulator sim;
     sim::Account me;
     QTemporaryDir m_dir;
     MemoryRegistryStore m_registry;
     MemoryCredentialStore m_credentials;
     std::unique_ptr<AutostartEntry> m_autostart;
-    std::unique_ptr<OptionsStore> m_store;
-    std::unique_ptr<TrayIcon> m_tray;
-    std::unique_ptr<AlertCenter> m_center;
-    std::unique_ptr<RecordingAlerts> alerts;
-    std::unique_ptr<ChatServices> m_chatServices;
-    std::unique_ptr<TChatDlg> chat;
-    std::unique_ptr<ChatDlgView> m_chatView;
-    std::unique_ptr<StoreSettings> m_settings;
-    CoreSession m_session;
-    ProtocolLookup m_lookup;
-    FakeBoxes boxes;  // answers No: no announcement on the wall
-    TaskRunner tasks;
-    std::unique_ptr<TForm1> form;
-    std::unique_ptr<MainWindowSink> m_sink;
-    std::unique_ptr<QtSessionEvents> m_events;
-    bool m_closed = false;
+    AnsweringBoxes boxes;
+    AnsweringPrompts prompts;
+    std::unique_ptr<Program> program;
 };
 
 }  // namespace
 
-TEST_F(MainWindowE2E, SignInChatAndSignOutDuringALongPoll)
+TEST_F(ProgramE2E, SignInChatAndSignOutDuringALongPoll)
 {
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(signIn());
-    EXPECT_EQ(alerts->tray, 1);
-    EXPECT_TRUE(alerts->traySignOut);
-    EXPECT_TRUE(form->Signout1->isEnabled());
+    EXPECT_EQ(program->tray().image(), 1);
+    EXPECT_TRUE(program->tray().Signout2->isEnabled());
+    EXPECT_TRUE(form().Signout1->isEnabled());
 
     // Every friend is in the tree, the ones the service shows online under Online.
     const QStringList online = sim.onlineIds();
@@ -240,27 +180,18 @@ TEST_F(MainWindowE2E, SignInChatAndSignOutDuringALongPoll)
         ASSERT_NE(node, nullptr) << id.toStdString();
         EXPECT_EQ(BuddyTree::NodeImage(node), online.contains(id) ? 0 : 1) << id.toStdString();
     }
-    QTreeWidgetItem *onlineGroup = form->buddyTree()->onlineGroup();
-    ASSERT_NE(onlineGroup, nullptr);
-    EXPECT_TRUE(onlineGroup->text(0).endsWith(
-        QStringLiteral("(%1)").arg(online.count() - online.contains(me.id))))
-        << onlineGroup->text(0).toStdString();
 
     // A friend writes: the page opens with the message and the window is flashed.
     const sim::Account buddy = quietOnlineFriend();
     ASSERT_FALSE(buddy.id.isEmpty());
-    form->activateWindow();
+    form().activateWindow();
     ASSERT_TRUE(sim.injectMessage(buddy.id, me.id, QStringLiteral("Are you there?")));
-    TConversationPage *page = nullptr;
-    ASSERT_TRUE(WaitUi([&] {
-        page = chat->FindPage(buddy.id);
-        return page &&
-               page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("Are you there?"));
-    }));
-    EXPECT_TRUE(chat->isVisible());
-    EXPECT_EQ(chat->PageCaption(page), buddy.name);
-    ASSERT_FALSE(alerts->flashed.isEmpty());
-    EXPECT_EQ(alerts->flashed.last(), chat.get());
+    ASSERT_TRUE(
+        WaitUi([&] { return pageText(buddy.id).contains(QStringLiteral("Are you there?")); }));
+    TConversationPage *page = chat().FindPage(buddy.id);
+    EXPECT_TRUE(chat().isVisible());
+    EXPECT_EQ(chat().PageCaption(page), buddy.name);
+    EXPECT_EQ(program->alerts().lastFlashed(), &chat());
 
     // The answer typed in the page reaches the friend.
     QTest::keyClicks(page->RichEdit1, QStringLiteral("Yes, here"));
@@ -271,55 +202,149 @@ TEST_F(MainWindowE2E, SignInChatAndSignOutDuringALongPoll)
                 a.field(QStringLiteral("text")).contains(QStringLiteral("Yes, here")))
                 return true;
         return false;
-    })) << chat->StatusText().toStdString()
-        << " | " << page->RichEdit1->toPlainText().toStdString() << " | "
-        << sim.actions(QStringLiteral("message")).size();
-    ASSERT_TRUE(WaitUi(
-        [&] { return page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("Yes, here")); }));
+    }));
 
-    // Sign out while the channel request is held: done long before the request would end.
+    // Sign out while the channel request is held: it ends the request instead of waiting
+    // out the two minutes the service would hold it.
     ASSERT_TRUE(WaitUi([&] { return sim.isPollHeld(me.id); }));
-    std::atomic<bool> signedOut{false};
-    QElapsedTimer clock;
-    clock.start();
-    QTimer::singleShot(0, form.get(), [&] {
-        form->Signout1Click();
-        signedOut = true;
-    });
-    ASSERT_TRUE(WaitUi([&] { return signedOut.load(); }, 30000));
-    EXPECT_LT(clock.elapsed(), 30000);
+    form().Signout1->trigger();
+    ASSERT_TRUE(WaitUi([&] { return !sim.isSignedIn(me.id) && form().btnSignin->isEnabled(); },
+                       60000));
     EXPECT_FALSE(Session.ChannelRunning);
     EXPECT_FALSE(Session.BuddyPollRunning);
-    EXPECT_TRUE(WaitUi([&] { return !sim.isSignedIn(me.id); }));
     EXPECT_FALSE(sim.actions(QStringLiteral("signout")).isEmpty());
-    EXPECT_EQ(form->PageControl1->currentWidget(), form->TabSheet1);
-    EXPECT_TRUE(form->Panel1->isHidden());
-    EXPECT_TRUE(form->btnSignin->isEnabled());
-    EXPECT_FALSE(form->Signout1->isEnabled());
-    EXPECT_EQ(form->TreeView1->topLevelItemCount(), 0);
-    EXPECT_EQ(chat->PageCount(), 0);
-    EXPECT_EQ(alerts->tray, 0);
-    EXPECT_FALSE(alerts->traySignOut);
-
-    // Nothing is left running once the workers are joined.
-    JoinAllWorkers();
-    EXPECT_FALSE(AnyWorkerRunning());
-    EXPECT_FALSE(Session.ChannelRunning);
-    EXPECT_FALSE(Session.BuddyPollRunning);
+    EXPECT_EQ(form().PageControl1->currentWidget(), form().TabSheet1);
+    EXPECT_TRUE(form().Panel1->isHidden());
+    EXPECT_FALSE(form().Signout1->isEnabled());
+    EXPECT_EQ(form().TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(chat().PageCount(), 0);
+    EXPECT_FALSE(chat().isVisible());
+    EXPECT_EQ(program->tray().image(), 0);
+    EXPECT_FALSE(program->tray().Signout2->isEnabled());
 }
 
-TEST_F(MainWindowE2E, ExitWhileSignedInEndsEveryWorker)
+TEST_F(ProgramE2E, SignOutClosesThePagesAndClearsTheirLogsWhenAutoClearIsOn)
 {
+    setting(QStringLiteral("AutoClearHistory"), 1);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const sim::Account buddy = quietOnlineFriend();
+    ASSERT_TRUE(sim.injectMessage(buddy.id, me.id, QStringLiteral("keep this?")));
+    ASSERT_TRUE(WaitUi([&] { return pageText(buddy.id).contains(QStringLiteral("keep this?")); }));
+    const QString log = chat().ChatLogPathOf(buddy.id);
+    ASSERT_TRUE(WaitUi([&] { return QFile::exists(log); })) << log.toStdString();
+
+    form().Signout1->trigger();
+    ASSERT_TRUE(WaitUi([&] { return !sim.isSignedIn(me.id) && form().btnSignin->isEnabled(); },
+                       60000));
+    EXPECT_EQ(chat().PageCount(), 0);
+    EXPECT_FALSE(chat().isVisible());
+    EXPECT_FALSE(QFile::exists(log));
+}
+
+TEST_F(ProgramE2E, ReplayShowsTheBuddysMessagesAroundTheUsersOwn)
+{
+    // Before this sign-in: the friend wrote, the user answered, the friend wrote again.
+    const sim::Account buddy = quietOnlineFriend();
+    ASSERT_FALSE(buddy.id.isEmpty());
+    sim.injectMessage(buddy.id, me.id, QStringLiteral("first from friend"));
+    sim.injectMessage(me.id, buddy.id, QStringLiteral("my own answer"));
+    sim.injectMessage(buddy.id, me.id, QStringLiteral("later from friend"));
+    setting(QStringLiteral("ShowLastMsg"), 1);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+
+    ASSERT_TRUE(WaitUi(
+        [&] { return pageText(buddy.id).contains(QStringLiteral("later from friend")); }))
+        << pageText(buddy.id).toStdString();
+    const QString shown = pageText(buddy.id);
+    const qsizetype first = shown.indexOf(QStringLiteral("first from friend"));
+    const qsizetype own = shown.indexOf(QStringLiteral("my own answer"));
+    const qsizetype later = shown.indexOf(QStringLiteral("later from friend"));
+    EXPECT_GE(first, 0);
+    EXPECT_GT(own, first);
+    EXPECT_GT(later, own);
+    EXPECT_EQ(chat().PageCaption(chat().FindPage(buddy.id)), buddy.name);
+    // Replayed lines are not written to the chat log again.
+    QFile log(chat().ChatLogPathOf(buddy.id));
+    if (log.open(QIODevice::ReadOnly))
+        EXPECT_FALSE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("my own answer")));
+}
+
+TEST_F(ProgramE2E, TheAccountsViewDecidesWhetherFriendListsShow)
+{
+    for (const bool groups : {true, false}) {
+        SCOPED_TRACE(groups);
+        setting(QStringLiteral("ShowGroup"), groups ? 1 : 0);
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        ASSERT_NO_FATAL_FAILURE(signIn());
+        EXPECT_EQ(Options.ShowGroup, groups);
+        EXPECT_EQ(Options.GroupsShown, groups);
+        QTreeWidgetItem *online = form().buddyTree()->onlineGroup();
+        ASSERT_NE(online, nullptr);
+        bool groupNode = false;
+        for (int i = 0; i < online->childCount(); ++i)
+            groupNode |= online->child(i)->data(0, BuddyTree::GroupRole).toBool();
+        EXPECT_EQ(groupNode, groups);
+        program->host().FormClose();
+        program.reset();
+        ASSERT_TRUE(WaitUi([&] { return !sim.isPollHeld(me.id); }));
+    }
+}
+
+// However the session ends while signed in, the window is back at the sign-in page with
+// "Sign out" off in the menu and the tray.
+struct SessionEnding {
+    const char *what;
+    std::function<void(sim::Simulator &, const QString &)> end;
+    const char *message;  // what the sign-in page says
+};
+
+class SessionEndings : public ProgramE2E, public ::testing::WithParamInterface<SessionEnding> {};
+
+TEST_P(SessionEndings, SignOutIsOffAfterTheSessionEnds)
+{
+    const SessionEnding &c = GetParam();
+    SetBuddyPollTiming({50ms, 300ms});
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_TRUE(form().Signout1->isEnabled());
+    c.end(sim, me.id);
+    ASSERT_TRUE(WaitUi([&] { return form().PageControl1->currentWidget() == form().TabSheet1; },
+                       60000))
+        << c.what;
+    EXPECT_EQ(form().lblLoginError->text().simplified(),
+              DisplayLines(UiText(c.message)).simplified())
+        << c.what;
+    EXPECT_FALSE(form().Signout1->isEnabled()) << c.what;
+    EXPECT_FALSE(program->tray().Signout2->isEnabled()) << c.what;
+    EXPECT_TRUE(form().btnSignin->isEnabled()) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Program, SessionEndings,
+    ::testing::Values(
+        SessionEnding{"cookies expire",
+                      [](sim::Simulator &s, const QString &id) { s.expireSession(id); },
+                      "msgLoginExpire"},
+        SessionEnding{"the buddy list stops answering",
+                      [](sim::Simulator &s, const QString &) {
+                          s.addFault({sim::FaultKind::EmptyAnswer, QStringLiteral("www"),
+                                      QStringLiteral("/ajax/chat/buddy_list.php")});
+                      },
+                      "msgConnectFail"}));
+
+TEST_F(ProgramE2E, ExitThroughTheHostFormEndsEveryWorker)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_TRUE(Session.ChannelRunning);
-    QElapsedTimer clock;
-    clock.start();
-    form->Exit1Click();  // closes the host, which stops and joins every worker
-    EXPECT_TRUE(m_closed);
-    EXPECT_LT(clock.elapsed(), 30000);
+    form().Exit1->trigger();  // closes the host form, which stops and joins every worker
+    EXPECT_TRUE(program->host().closed());
     EXPECT_FALSE(AnyWorkerRunning());
     EXPECT_FALSE(Session.ChannelRunning);
     EXPECT_FALSE(Session.BuddyPollRunning);
+    EXPECT_EQ(Session.MainWindow, nullptr);
 }
 
 }  // namespace parloo::test

@@ -3,6 +3,7 @@
 #include "session/Http.h"
 #include "session/HttpClient.h"
 #include "session/Session.h"
+#include "protocol/SettingsBinding.h"
 #include "settings/Options.h"
 #include "support/TestHttpServer.h"
 
@@ -540,7 +541,7 @@ TEST_F(HttpLayer, FetchImageGivesTheBytes)
     EXPECT_EQ(FetchImage(url("/moved.png")), QByteArray(png.data(), qsizetype(png.size())));
 }
 
-TEST(ApplyProxy, ReadsTheProxyInForce)
+TEST(ProxyFromOptions, TheInForceProxyReachesEveryNewClient)
 {
     const struct {
         const char *what;
@@ -569,6 +570,7 @@ TEST(ApplyProxy, ReadsTheProxyInForce)
         Options.ProxyType = r.type;
         Options.ProxyUserName = QStringLiteral("u");
         Options.ProxyPassword = QStringLiteral("pw");
+        ApplyProxyOptions();
         HttpClient client{HttpClientConfig{}};
         client.setProxy(ProxySettings{ProxyKind::Http, QStringLiteral("stale"), 1, {}, {}});
         ApplyProxy(client);
@@ -582,6 +584,7 @@ TEST(ApplyProxy, ReadsTheProxyInForce)
         }
     }
     Options = TOption{};
+    SetProxySettings({});
 }
 
 TEST_F(HttpLayer, ProxyOnlyWhereTheClientTableSaysSo)
@@ -590,6 +593,7 @@ TEST_F(HttpLayer, ProxyOnlyWhereTheClientTableSaysSo)
     Options.UseProxy = true;
     Options.ProxyHost = QStringLiteral("127.0.0.1");
     Options.ProxyPort = QString::number(parloo::test::FreeLoopbackPort());
+    ApplyProxyOptions();
     CreateSessionHttp();
     CreateChannelHttp();
     server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("direct"); });
@@ -602,5 +606,8 @@ TEST_F(HttpLayer, ProxyOnlyWhereTheClientTableSaysSo)
     EXPECT_EQ(NewAjaxClient(false)->post(url("/")), QStringLiteral("direct"));
 
     Options.ProxyPort.clear();
+    ApplyProxyOptions();
     EXPECT_EQ(FetchPage(url("/")), QStringLiteral("direct\r\n"));
+    Options = TOption{};
+    SetProxySettings({});
 }
