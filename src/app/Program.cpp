@@ -100,7 +100,7 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     Session.MainWindow = m_events.get();
 
     m_host = std::make_unique<TSplashScreen>(
-        TSplashScreen::Parts{*m_store, *m_tray, *m_main, *m_events, *m_tasks});
+        TSplashScreen::Parts{*m_store, m_env.credentials, *m_tray, *m_main, *m_events, *m_tasks});
 }
 
 Program::~Program()
