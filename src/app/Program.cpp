@@ -78,7 +78,7 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     m_alerts = std::make_unique<AlertCenter>(
         m_tray.get(), [this](uint32_t lo, uint32_t hi) { m_main->WMOpenConversation(lo, hi); });
 
-    m_chatServices = std::make_unique<ChatServices>(*m_store, *m_alerts, *this);
+    m_chatServices = std::make_unique<ChatServices>(*m_store, *m_alerts, *this, *m_tasks);
     ChatRendering rendering;
     rendering.env.dataFolder = m_env.dataFolder;
     rendering.env.emoticonFolderUrl = EmoticonFolderUrl(ProgramFolder());

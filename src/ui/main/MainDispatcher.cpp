@@ -232,6 +232,7 @@ void TForm1::buddyPageReady(uint64_t serial, const QString &channel)
 
 void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
 {
+    PARLOO_ASSERT_UI_THREAD();
     // The record is released when this returns, on every path (msg owns it).
     std::lock_guard lock(ConversationLock);
     if (!msg || Session.StopRequested)
@@ -322,6 +323,7 @@ bool TForm1::ShowOwnHistoryMessage(std::unique_ptr<TMSg> msg)
 
 void TForm1::WMOpenConversation(uint32_t low, uint32_t high)
 {
+    PARLOO_ASSERT_UI_THREAD();
     const qint64 id = static_cast<qint64>((static_cast<quint64>(high) << 32) | low);
     const QString text = QString::number(id);
     if (text == QLatin1String("-1"))
