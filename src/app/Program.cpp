@@ -56,24 +56,23 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     loadLanguage();
 
     m_tasks = std::make_unique<TaskRunner>();
-    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{
-        [this] {
-            TForm1 &w = *m_main;
-            if (!w.isVisible())
-                w.show();
-            if (w.isMinimized())
-                w.showNormal();
-            w.raise();
-            w.activateWindow();
-        },
-        [this] {
-            TForm1 &w = *m_main;
-            if (!w.isVisible())
-                w.show();
-            w.raise();
-            w.Signout1Click();
-        },
-        [this] { m_host->Exit2Click(); }});
+    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{[this] {
+                                                               TForm1 &w = *m_main;
+                                                               if (!w.isVisible())
+                                                                   w.show();
+                                                               if (w.isMinimized())
+                                                                   w.showNormal();
+                                                               w.raise();
+                                                               w.activateWindow();
+                                                           },
+                                                           [this] {
+                                                               TForm1 &w = *m_main;
+                                                               if (!w.isVisible())
+                                                                   w.show();
+                                                               w.raise();
+                                                               w.Signout1Click();
+                                                           },
+                                                           [this] { m_host->Exit2Click(); }});
     // Message 4 from a pop-up goes to the main window.
     m_alerts = std::make_unique<AlertCenter>(
         m_tray.get(), [this](uint32_t lo, uint32_t hi) { m_main->WMOpenConversation(lo, hi); });

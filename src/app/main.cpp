@@ -31,9 +31,8 @@ int handleArguments(const QStringList &arguments)
     const QString usage =
         parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("parloo"));
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
-        const QString error = parser.errorText().isEmpty()
-                                  ? QStringLiteral("unexpected argument")
-                                  : parser.errorText();
+        const QString error = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument")
+                                                           : parser.errorText();
         std::fprintf(stderr, "parloo: %s\n%s", qPrintable(error), qPrintable(usage));
         return 2;
     }
@@ -72,9 +71,15 @@ int main(int argc, char **argv)
     parloo::AutostartEntry autostart;
     parloo::QtMessageBoxes boxes;
     parloo::StandardPrompts prompts;
-    parloo::Program program(parloo::ProgramEnvironment{
-        registry, credentials, autostart, boxes, prompts, parloo::ConfigFolder(),
-        parloo::DataFolder(), {parloo::DetectLanguageName(), parloo::DetectCountryName()}});
+    parloo::Program program(
+        parloo::ProgramEnvironment{registry,
+                                   credentials,
+                                   autostart,
+                                   boxes,
+                                   prompts,
+                                   parloo::ConfigFolder(),
+                                   parloo::DataFolder(),
+                                   {parloo::DetectLanguageName(), parloo::DetectCountryName()}});
     program.start();
     return app.exec();
 }

@@ -66,8 +66,7 @@ struct KeychainCredentialStore::Worker {
     QString lastError;
 
     // Runs the job on the keychain thread; `done` gets the finished job there.
-    static void submit(const std::shared_ptr<Worker> &self,
-                       std::function<QKeychain::Job *()> make,
+    static void submit(const std::shared_ptr<Worker> &self, std::function<QKeychain::Job *()> make,
                        std::function<void(QKeychain::Job &)> done)
     {
         KeychainThread *thread = KeychainThread::instance();
@@ -80,18 +79,17 @@ struct KeychainCredentialStore::Worker {
             // Never let QtKeychain fall back to a plain-text file when no service is there.
             job->setInsecureFallback(false);
             job->setAutoDelete(true);
-            QObject::connect(job, &QKeychain::Job::finished, thread->context(),
-                             [self, done, job] {
-                                 done(*job);
-                                 {
-                                     std::lock_guard lock(self->mutex);
-                                     if (job->error() != QKeychain::NoError &&
-                                         job->error() != QKeychain::EntryNotFound)
-                                         self->lastError = job->errorString();
-                                     --self->pending;
-                                 }
-                                 self->idle.notify_all();
-                             });
+            QObject::connect(job, &QKeychain::Job::finished, thread->context(), [self, done, job] {
+                done(*job);
+                {
+                    std::lock_guard lock(self->mutex);
+                    if (job->error() != QKeychain::NoError &&
+                        job->error() != QKeychain::EntryNotFound)
+                        self->lastError = job->errorString();
+                    --self->pending;
+                }
+                self->idle.notify_all();
+            });
             job->start();
         });
     }
@@ -104,10 +102,7 @@ KeychainCredentialStore::KeychainCredentialStore(QString service, int timeoutMs)
         m_worker = std::make_shared<Worker>();
 }
 
-KeychainCredentialStore::~KeychainCredentialStore()
-{
-    flush();
-}
+KeychainCredentialStore::~KeychainCredentialStore() { flush(); }
 
 QString KeychainCredentialStore::lastError() const
 {
@@ -129,7 +124,8 @@ std::optional<QString> KeychainCredentialStore::read(const QString &key)
     };
     auto answer = std::make_shared<Answer>();
     const QString service = m_service;
-    Worker::submit(m_worker,
+    Worker::submit(
+        m_worker,
         [service, key] {
             auto *job = new QKeychain::ReadPasswordJob(service);
             job->setKey(key);
@@ -158,7 +154,8 @@ bool KeychainCredentialStore::write(const QString &key, const QString &secret)
     if (!m_worker)
         return false;
     const QString service = m_service;
-    Worker::submit(m_worker,
+    Worker::submit(
+        m_worker,
         [service, key, secret] {
             auto *job = new QKeychain::WritePasswordJob(service);
             job->setKey(key);
@@ -174,7 +171,8 @@ bool KeychainCredentialStore::remove(const QString &key)
     if (!m_worker)
         return false;
     const QString service = m_service;
-    Worker::submit(m_worker,
+    Worker::submit(
+        m_worker,
         [service, key] {
             auto *job = new QKeychain::DeletePasswordJob(service);
             job->setKey(key);

@@ -261,8 +261,7 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         text.replace(QStringLiteral("\\n"), QStringLiteral("\n\r"));
         text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
         text = UnescapeUnicode(DropEscapes(text));
-        if (conv->DisplayBody(msg->FromId).isEmpty() ||
-            text != LastShownText.value(msg->FromId)) {
+        if (conv->DisplayBody(msg->FromId).isEmpty() || text != LastShownText.value(msg->FromId)) {
             conv->AppendMessage(msg->FromId, msg->FromName, text, msg->Time, msg->IsLive,
                                 msg->IsHistory);
             LastShownText.insert(msg->FromId, text);
@@ -339,7 +338,7 @@ void TForm1::WMOpenConversation(uint32_t low, uint32_t high)
     m_s.conversations.SetPageCaption(text, node->text(0));
     m_s.conversations.ActivatePage(text);
     m_s.conversations.SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
-                                        m_s.conversations.ActivePageCaption());
+                                       m_s.conversations.ActivePageCaption());
     m_s.conversations.ShowWindow(true);
 }
 
