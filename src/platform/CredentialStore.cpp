@@ -149,37 +149,31 @@ std::optional<QString> KeychainCredentialStore::read(const QString &key)
     return answer->value;
 }
 
-bool KeychainCredentialStore::write(const QString &key, const QString &secret)
+bool KeychainCredentialStore::handOver(std::function<QKeychain::Job *()> make)
 {
     if (!m_worker)
         return false;
-    const QString service = m_service;
-    Worker::submit(
-        m_worker,
-        [service, key, secret] {
-            auto *job = new QKeychain::WritePasswordJob(service);
-            job->setKey(key);
-            job->setTextData(secret);
-            return job;
-        },
-        [](QKeychain::Job &) {});
+    Worker::submit(m_worker, std::move(make), [](QKeychain::Job &) {});
     return true;
+}
+
+bool KeychainCredentialStore::write(const QString &key, const QString &secret)
+{
+    return handOver([service = m_service, key, secret] {
+        auto *job = new QKeychain::WritePasswordJob(service);
+        job->setKey(key);
+        job->setTextData(secret);
+        return job;
+    });
 }
 
 bool KeychainCredentialStore::remove(const QString &key)
 {
-    if (!m_worker)
-        return false;
-    const QString service = m_service;
-    Worker::submit(
-        m_worker,
-        [service, key] {
-            auto *job = new QKeychain::DeletePasswordJob(service);
-            job->setKey(key);
-            return job;
-        },
-        [](QKeychain::Job &) {});
-    return true;
+    return handOver([service = m_service, key] {
+        auto *job = new QKeychain::DeletePasswordJob(service);
+        job->setKey(key);
+        return job;
+    });
 }
 
 bool KeychainCredentialStore::flush()

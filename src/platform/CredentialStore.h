@@ -2,9 +2,14 @@
 // Secrets (the account password, the proxy password) kept outside the settings file.
 #include <QHash>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+
+namespace QKeychain {
+class Job;
+}
 
 namespace parloo {
 
@@ -43,6 +48,9 @@ public:
 
 private:
     struct Worker;
+    // Queues a change on the store's thread; false without one.
+    bool handOver(std::function<QKeychain::Job *()> make);
+
     QString m_service;
     int m_timeoutMs;
     std::shared_ptr<Worker> m_worker;
