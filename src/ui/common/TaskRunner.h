@@ -24,7 +24,8 @@ public:
     ~TaskRunner() { joinAll(); }
 
     // Runs work on a thread; then done(result) on the context's thread, unless the context is
-    // gone or the runner was stopped meanwhile.
+    // gone or the runner was stopped meanwhile. The runner may outlive the context: the work
+    // must name only what outlives the runner (services), never the window itself.
     template <class R>
     void run(QObject *context, std::function<R()> work, std::function<void(R)> done)
     {

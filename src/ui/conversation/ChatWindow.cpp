@@ -338,7 +338,7 @@ TConversationPage *TChatDlg::BuildPage(const QString &buddyId, const QString &st
 
     QPointer<TConversationPage> target(page);
     m_runner.run<QImage>(
-        this, [this, buddyId] { return m_service.BuddyPicture(buddyId); },
+        this, [&service = m_service, buddyId] { return service.BuddyPicture(buddyId); },
         [target](QImage picture) {
             if (target && !picture.isNull())
                 target->Image1->setPixmap(QPixmap::fromImage(picture));
@@ -549,9 +549,9 @@ void TChatDlg::CancelBtnClick(TConversationPage *page)
     QPointer<TConversationPage> target(page);
     m_runner.run<int>(
         this,
-        [this, to, markup] {
-            const int result = m_service.SendChatMessage(to, markup);
-            return result == 0 ? m_service.SendChatMessage(to, markup) : result;
+        [&service = m_service, to, markup] {
+            const int result = service.SendChatMessage(to, markup);
+            return result == 0 ? service.SendChatMessage(to, markup) : result;
         },
         [this, target, markup](int result) { SendFinished(target, markup, result); });
 }
@@ -575,7 +575,7 @@ void TChatDlg::SendFinished(QPointer<TConversationPage> page, const QString &mar
             // Third send in a row that failed twice: the session is given up. The page keeps
             // its sending look until it is closed.
             m_failedSends = 0;
-            m_runner.run([this] { m_service.EndSessionAfterFailedSends(); });
+            m_runner.run([&service = m_service] { service.EndSessionAfterFailedSends(); });
             return;
         }
         ++m_failedSends;
@@ -684,7 +684,7 @@ void TChatDlg::TntLabel1Click(TConversationPage *page)
     const QString id = link->property("hint").toString();
     QPointer<TConversationPage> target(page);
     m_runner.run<bool>(
-        this, [this, id] { return m_service.ClearHistory(id); },
+        this, [&service = m_service, id] { return service.ClearHistory(id); },
         [this, target, id](bool) {
             {
                 std::lock_guard<std::recursive_mutex> lock(ChatLogLock);
@@ -720,7 +720,7 @@ void TChatDlg::ClearPageHistory(TConversationPage *page, std::function<void()> t
     pnClearHistory->show();
     const QString id = page->Hint();
     m_runner.run<bool>(
-        this, [this, id] { return m_service.ClearHistory(id); },
+        this, [&service = m_service, id] { return service.ClearHistory(id); },
         [this, then](bool) {
             ClearRequestDone();
             if (then)
