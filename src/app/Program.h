@@ -60,6 +60,7 @@ public:
     TChatDlg &chatWindow() { return *m_chat; }
     TrayIcon &tray() { return *m_tray; }
     TmsgDlg &composer() { return *m_composer; }
+    TaskRunner &tasks() { return *m_tasks; }
     TGroupEditDlg &groupEditor() { return *m_groupEdit; }
     AlertCenter &alerts() { return *m_alerts; }
     OptionsStore &store() { return *m_store; }
