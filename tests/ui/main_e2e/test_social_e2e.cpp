@@ -301,3 +301,70 @@ TEST_F(SocialE2E, EditingAFriendListMovesItsMembersInTheTree)
 }
 
 }  // namespace parloo::test
+
+namespace parloo::test {
+
+TEST_F(SocialE2E, FailedRequestsAreReported)
+{
+    setting(QStringLiteral("ShowGroup"), RegistryValue::fromDword(1));
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    struct Row {
+        const char *name;
+        sim::FaultKind kind;
+        const char *path;
+    };
+    for (const Row &r : {Row{"error answer", sim::FaultKind::AjaxError, "/ajax/updatestatus.php"},
+                         Row{"no composer id", sim::FaultKind::NoComposerId, "/home.php"}}) {
+        boxes.shown.clear();
+        sim.addFault({r.kind, QStringLiteral("www"), QString::fromLatin1(r.path), 1});
+        form().txtStatus->setText(QStringLiteral("Not sent"));
+        QTest::mouseClick(form().btnSetStatus, Qt::LeftButton);
+        ASSERT_TRUE(WaitUi([&] { return !boxes.shown.isEmpty(); })) << r.name;
+        EXPECT_EQ(boxes.shown, QStringList{UiText("msgSetStatusFail")}) << r.name;
+        EXPECT_TRUE(form().btnSetStatus->isEnabled()) << r.name;
+        EXPECT_EQ(form().txtStatus->text(), QStringLiteral("Not sent")) << r.name;
+    }
+    EXPECT_TRUE(sim.actions(QStringLiteral("status")).isEmpty());
+
+    // One failing recipient of three: the run goes on and ends with "Done".
+    sim.addFault({sim::FaultKind::AjaxError, QStringLiteral("www"),
+                  QStringLiteral("/ajax/gigaboxx/endpoint/MessageComposerEndpoint.php"), 1});
+    ASSERT_NO_FATAL_FAILURE(select({QStringLiteral("1000321"), QStringLiteral("573920001"),
+                                    QStringLiteral("100000222222222")}));
+    program->SendMail();
+    TmsgDlg &c = program->composer();
+    c.RichEdit1->setPlainText(QStringLiteral("Three tries"));
+    QTest::mouseClick(c.msgDlgSend, Qt::LeftButton);
+    ASSERT_TRUE(WaitUi([&] { return c.msgDlgCloseBtn->isVisible(); }));
+    EXPECT_EQ(c.lbStatus->text(), UiText("msgDone"));
+    EXPECT_EQ(actionField(QStringLiteral("private_message"), QStringLiteral("to")),
+              (QStringList{QStringLiteral("573920001"), QStringLiteral("100000222222222")}));
+    QTest::mouseClick(c.msgDlgCloseBtn, Qt::LeftButton);
+
+    // The friend list: its fetch fails, then its save.
+    form().TreeView1->expandAll();
+    QTreeWidgetItem *work = group(QStringLiteral("1003"));
+    ASSERT_NE(work, nullptr);
+    form().PopupPosition = form().TreeView1->visualItemRect(work).center();
+    boxes.shown.clear();
+    sim.addFault({sim::FaultKind::AjaxError, QStringLiteral("www"),
+                  QStringLiteral("/friends/ajax/edit_list.php"), 1});
+    program->EditGroup();
+    ASSERT_TRUE(WaitUi([&] { return !boxes.shown.isEmpty(); }));
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Failed to retreive group information!")});
+    TGroupEditDlg &e = program->groupEditor();
+    EXPECT_FALSE(e.isVisible());
+    program->EditGroup();
+    ASSERT_TRUE(WaitUi([&] { return e.isVisible(); }));
+    sim.addFault({sim::FaultKind::AjaxError, QStringLiteral("www"),
+                  QStringLiteral("/friends/ajax/superfriends_add.php"), 1});
+    e.txtGroupName->setText(QStringLiteral("Not saved"));
+    QTest::mouseClick(e.OKBtn, Qt::LeftButton);
+    ASSERT_TRUE(WaitUi([&] { return boxes.shown.size() == 2; }));
+    EXPECT_EQ(boxes.shown.last(), QStringLiteral("Fail to edit group"));
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_TRUE(sim.actions(QStringLiteral("list_edit")).isEmpty());
+    EXPECT_FALSE(work->text(0).startsWith(QStringLiteral("Not saved")));
+}
+
+}  // namespace parloo::test
