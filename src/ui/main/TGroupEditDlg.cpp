@@ -80,8 +80,9 @@ void TGroupEditDlg::fillFriends()
     clbBuddyList->clear();
     FriendIds.clear();
     for (int i = 0; i < names.size() && i < ids.size(); ++i) {
+        // The directory keeps the names as sent: entities and \u escapes both decoded here.
         // A QListWidgetItem shows its text as plain text.
-        auto *item = new QListWidgetItem(DecodeEntities(names[i]), clbBuddyList);
+        auto *item = new QListWidgetItem(UnescapeUnicode(DecodeEntities(names[i])), clbBuddyList);
         item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable | Qt::ItemIsSelectable);
         item->setCheckState(Qt::Unchecked);
         FriendIds << ids[i];

@@ -404,7 +404,7 @@ struct EditorFixture : SocialFixture {
         Options.ShowGroup = true;
         Options.GroupsShown = true;
         social.friendNames = {QStringLiteral("Ann &amp; Co"), QStringLiteral("Short"),
-                              QStringLiteral("Long"), QStringLiteral("Dee")};
+                              QStringLiteral("Long"), QStringLiteral("D\\u00e9e")};
         social.friendIds = {QStringLiteral("1"), QStringLiteral("123"), QStringLiteral("1234"),
                             QStringLiteral("4")};
         signInWithBuddies({QStringLiteral("G7:Work"), QStringLiteral("G-1:Other friends"),
@@ -431,6 +431,7 @@ TEST_F(EditorFixture, EditGroupChecksTheMembersAndSavesTheList)
     EXPECT_EQ(editor->txtGroupName->maxLength(), 50);
     ASSERT_EQ(editor->clbBuddyList->count(), 4);
     EXPECT_EQ(editor->clbBuddyList->item(0)->text(), QStringLiteral("Ann & Co"));
+    EXPECT_EQ(editor->clbBuddyList->item(3)->text(), QStringLiteral("Dée"));
     QList<bool> checked;
     for (int i = 0; i < 4; ++i)
         checked << (editor->clbBuddyList->item(i)->checkState() == Qt::Checked);
