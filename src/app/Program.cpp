@@ -172,7 +172,12 @@ void Program::OpenServicePage(const QString &path) { OpenOutsideUrl(ServiceUrl(p
 
 bool Program::ComposerAllowsSignOut() { return m_composer->AllowsSignOut(); }
 
-void Program::ApplyLanguage() { loadLanguage(); }
+void Program::ApplyLanguage()
+{
+    loadLanguage();
+    m_composer->ApplyLanguage(Options.CurrentLang);
+    m_groupEdit->ApplyLanguage(Options.CurrentLang);
+}
 
 // No banner rotator yet: the strip keeps its caption.
 bool Program::TakeBanner(QImage &, QString &) { return false; }

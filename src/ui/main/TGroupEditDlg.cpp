@@ -8,6 +8,7 @@
 #include "ui/common/UiText.h"
 #include "ui/main/BuddyTree.h"
 #include "ui/main/TForm1.h"
+#include "ui/main/WindowCaptions.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -67,6 +68,15 @@ TGroupEditDlg::TGroupEditDlg(TForm1 &main, SocialRequests &social, MessageBoxes 
     connect(OKBtn, &QPushButton::clicked, this, &TGroupEditDlg::OKBtnClick);
     connect(CancelBtn, &QPushButton::clicked, this, &TGroupEditDlg::CancelBtnClick);
     connect(this, &QDialog::rejected, this, &QWidget::hide);
+    ApplyLanguage(Options.CurrentLang);
+}
+
+void TGroupEditDlg::ApplyLanguage(const QString &language)
+{
+    WindowCaptions captions;
+    captions.add(OKBtn);
+    captions.add(CancelBtn);
+    ApplyWindowLanguage(language, captions);
 }
 
 // The friends directory is fetched again at every sign-in: the items follow it, so another

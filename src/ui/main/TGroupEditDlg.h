@@ -35,6 +35,7 @@ public:
     void EditGroup1Click();
     void OKBtnClick();
     void CancelBtnClick();
+    void ApplyLanguage(const QString &language);
     // Checks the items of the members text ("[1,2,3]").
     void ApplyMembers(const QString &members);
 

@@ -9,6 +9,8 @@
 #include "ui/common/UiText.h"
 #include "ui/main/BuddyTree.h"
 #include "ui/main/TForm1.h"
+#include "ui/main/WindowCaptions.h"
+#include "settings/Options.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -158,9 +160,20 @@ TmsgDlg::TmsgDlg(TForm1 &main, SocialRequests &social, MessageBoxes &boxes, Task
     connect(msgDlgCloseBtn, &QPushButton::clicked, this, &TmsgDlg::msgDlgCloseBtnClick);
     connect(RichEdit1, &QTextEdit::textChanged, this, &TmsgDlg::limitLength);
     setProperty("tag", 0);
+    ApplyLanguage(Options.CurrentLang);
 }
 
 TmsgDlg::~TmsgDlg() = default;
+
+void TmsgDlg::ApplyLanguage(const QString &language)
+{
+    WindowCaptions captions;
+    for (QLabel *l : {lbSendto, lbSubject, lbStatus})
+        captions.add(l);
+    for (QPushButton *b : {msgDlgSend, CancelBtn, msgDlgCloseBtn})
+        captions.add(b);
+    ApplyWindowLanguage(language, captions);
+}
 
 void TmsgDlg::setMode(int mode)
 {

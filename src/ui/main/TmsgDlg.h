@@ -67,6 +67,8 @@ public:
     // The message text as the user typed it.
     QString messageText() const;
     void setMode(int mode);
+    // The captions of the controls from the language file (FormCreate, and a language change).
+    void ApplyLanguage(const QString &language);
 
 protected:
     void closeEvent(QCloseEvent *e) override;  // FormCloseQuery and FormClose

@@ -395,6 +395,18 @@ TEST_F(ComposerFixture, RecommendationByChatResults)
     EXPECT_TRUE(social.recorded().isEmpty());
 }
 
+TEST_F(SocialFixture, ComposerAndEditorTakeTheirCaptionsFromTheLanguageFile)
+{
+    composer->ApplyLanguage(QStringLiteral("French.lang"));
+    editor->ApplyLanguage(QStringLiteral("French.lang"));
+    EXPECT_EQ(composer->lbSendto->text(), QStringLiteral("Destinataires :"));
+    EXPECT_EQ(composer->msgDlgSend->text(), QStringLiteral("Envoyer"));
+    EXPECT_EQ(composer->CancelBtn->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(editor->CancelBtn->text(), QStringLiteral("Annuler"));
+    composer->ApplyLanguage(QStringLiteral("English.lang"));
+    EXPECT_EQ(composer->lbSendto->text(), QStringLiteral("Send to:"));
+}
+
 // ---- Friend-list editor ---------------------------------------------------------------------
 
 struct EditorFixture : SocialFixture {
