@@ -422,7 +422,7 @@ void TmsgDlg::RecommendParlooForFaceBook1Click()
     const QString text = FormatText(UiText("msgRecommend"), caption);
     SocialRequests *social = &m_social;
     m_tasks.run<int>(
-        &m_main, [social, id, text] { return social->SendChatMessage(id, text); },
+        this, [social, id, text] { return social->SendChatMessage(id, text); },
         [this, caption, id, text](int r) { recommendResult(r, caption, false, id, text); });
 }
 
@@ -436,7 +436,7 @@ void TmsgDlg::recommendResult(int result, const QString &caption, bool retried,
     } else if (!retried) {
         SocialRequests *social = &m_social;
         m_tasks.run<int>(
-            &m_main, [social, buddyId, text] { return social->SendChatMessage(buddyId, text); },
+            this, [social, buddyId, text] { return social->SendChatMessage(buddyId, text); },
             [this, caption, buddyId, text](int r) {
                 recommendResult(r, caption, true, buddyId, text);
             });

@@ -368,3 +368,29 @@ TEST_F(SocialE2E, FailedRequestsAreReported)
 }
 
 }  // namespace parloo::test
+
+namespace parloo::test {
+
+TEST_F(SocialE2E, ConfirmedSignOutStopsTheRunThenSignsOut)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    ASSERT_NO_FATAL_FAILURE(select({QStringLiteral("1000321"), QStringLiteral("573920001"),
+                                    QStringLiteral("100000222222222")}));
+    program->WriteToWall();
+    TmsgDlg &c = program->composer();
+    c.RichEdit1->setPlainText(QStringLiteral("Stopped early"));
+    QTest::mouseClick(c.msgDlgSend, Qt::LeftButton);
+    // The first recipient's request is under way: the sign-out asks, and Yes stops the run.
+    boxes.yes = true;
+    form().Signout1->trigger();
+    EXPECT_EQ(boxes.shown.last(), UiText("msgEndTask"));
+    EXPECT_EQ(form().PageControl1->currentWidget(), form().TabSheet2) << "not yet";
+    ASSERT_TRUE(
+        WaitUi([&] { return !sim.isSignedIn(me.id) && form().btnSignin->isEnabled(); }, 60000));
+    EXPECT_FALSE(c.isVisible());
+    EXPECT_EQ(c.ComposerMode, TmsgDlg::Idle);
+    EXPECT_EQ(actionField(QStringLiteral("wall"), QStringLiteral("target")),
+              QStringList{QStringLiteral("1000321")});
+}
+
+}  // namespace parloo::test
