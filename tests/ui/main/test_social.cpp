@@ -363,6 +363,31 @@ TEST_F(ComposerFixture, SignOutQuestionTable)
     EXPECT_TRUE(composer->AllowsSignOut()) << "a hidden composer asks nothing";
 }
 
+TEST_F(ComposerFixture, YesWhileNothingIsSendingClosesTheComposerAndSignsOut)
+{
+    select({QStringLiteral("Ann")});
+    composer->Sendmail1Click();
+    composer->Edit1->setText(QStringLiteral("subject only"));
+    boxes.answers = {true};
+    EXPECT_FALSE(composer->AllowsSignOut()) << "the composer's close signs out";
+    EXPECT_FALSE(composer->isVisible());
+    ASSERT_TRUE(WaitUi([&] { return session.count(QStringLiteral("signout")) == 1; }));
+    EXPECT_TRUE(social.recorded().isEmpty());
+}
+
+TEST_F(ComposerFixture, YesAfterAFinishedRunClosesTheComposerAndGoesOn)
+{
+    select({QStringLiteral("Ann")});
+    composer->Writetouserswall1Click();
+    composer->RichEdit1->setPlainText(QStringLiteral("Hi"));
+    composer->msgDlgSendClick();
+    settle();
+    ASSERT_FALSE(composer->TaskOpen);
+    boxes.answers = {true};
+    EXPECT_TRUE(composer->AllowsSignOut());
+    EXPECT_FALSE(composer->isVisible());
+}
+
 TEST_F(ComposerFixture, RecommendationByChatResults)
 {
     struct Row {

@@ -394,3 +394,23 @@ TEST_F(SocialE2E, ConfirmedSignOutStopsTheRunThenSignsOut)
 }
 
 }  // namespace parloo::test
+
+namespace parloo::test {
+
+TEST_F(SocialE2E, RecommendationLinkWithSendMailDisabledWaitsForTheNextSendMail)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndSignIn());
+    ASSERT_NO_FATAL_FAILURE(select({QStringLiteral("1000321")}));
+    form().Sendmail1->setEnabled(false);  // as the last buddy menu shown left it
+    form().lbSendMail->setEnabled(true);
+    Q_EMIT form().lbSendMail->clicked();
+    TmsgDlg &c = program->composer();
+    EXPECT_FALSE(c.isVisible());
+    form().Sendmail1->setEnabled(true);
+    form().Sendmail1->trigger();
+    ASSERT_TRUE(c.isVisible());
+    EXPECT_EQ(c.Edit1->text(), FormatText(UiText("msgDefaultSubject"), me.name));
+    EXPECT_EQ(c.windowTitle(), UiText("msgDlgCaption"));
+}
+
+}  // namespace parloo::test
