@@ -563,7 +563,7 @@ public:
         p.postFormId = s.postFormId;
         p.fbDtsg = s.fbDtsg;
         p.logoutHash = s.logoutHash;
-        p.composerId = s.composerId;
+        p.composerId = takeFault(FaultKind::NoComposerId, ctx) ? QString() : s.composerId;
         p.logoutForm = takeFault(FaultKind::LogoutForm, ctx) != nullptr;
         if (channels.contains(s.userId))
             p.channel = channels[s.userId].name;
@@ -586,7 +586,8 @@ public:
         if (photos && takeFault(FaultKind::PhotosScriptRedirect, ctx))
             return HttpResponse::text(pages::photosRedirect(web(), id));
         return HttpResponse::text(
-            pages::profile(web(), a->name, pictureUrl(a->picture), s.composerId));
+            pages::profile(web(), a->name, pictureUrl(a->picture),
+                           takeFault(FaultKind::NoComposerId, ctx) ? QString() : s.composerId));
     }
 
     HttpResponse reconnect(const Ctx &ctx)
@@ -835,10 +836,20 @@ public:
 
     std::optional<HttpResponse> composerCheck(const Ctx &ctx)
     {
+        if (auto error = errorFault(ctx))
+            return error;
         if (fieldOf(ctx.form, QStringLiteral("composer_id")) != ctx.session->composerId)
             return js(
                 ajaxError(1346001, QStringLiteral("Composer Error"),
                           QStringLiteral("There was a problem posting this. Please try again.")));
+        return std::nullopt;
+    }
+
+    std::optional<HttpResponse> errorFault(const Ctx &ctx)
+    {
+        if (takeFault(FaultKind::AjaxError, ctx))
+            return js(ajaxError(1357001, QStringLiteral("Error"),
+                                QStringLiteral("Something went wrong. We're working on it.")));
         return std::nullopt;
     }
 
@@ -924,6 +935,8 @@ public:
     {
         if (auto error = ajaxAuth(ctx))
             return *error;
+        if (auto error = errorFault(ctx))
+            return *error;
         const QString listId = fieldOf(ctx.form, QStringLiteral("list_id"));
         for (const FriendList &l : world.lists) {
             if (l.ownerId != ctx.session->userId || l.id != listId)
@@ -941,6 +954,8 @@ public:
     HttpResponse saveList(const Ctx &ctx)
     {
         if (auto error = ajaxAuth(ctx))
+            return *error;
+        if (auto error = errorFault(ctx))
             return *error;
         const QString listId = fieldOf(ctx.form, QStringLiteral("list_id"));
         QStringList members;
@@ -1112,6 +1127,8 @@ const QHash<QString, FaultKind> &faultNames()
         {QStringLiteral("EmptyBuddyList"), FaultKind::EmptyBuddyList},
         {QStringLiteral("DirectoryEmpty"), FaultKind::DirectoryEmpty},
         {QStringLiteral("NotOnline"), FaultKind::NotOnline},
+        {QStringLiteral("NoComposerId"), FaultKind::NoComposerId},
+        {QStringLiteral("AjaxError"), FaultKind::AjaxError},
         {QStringLiteral("LoggedOut"), FaultKind::LoggedOut},
         {QStringLiteral("ReconnectErrorPage"), FaultKind::ReconnectErrorPage},
         {QStringLiteral("ReconnectHomeRedirect"), FaultKind::ReconnectHomeRedirect},

@@ -67,6 +67,8 @@ enum class FaultKind {
     EmptyBuddyList,  // buddy_list.php answers an empty body
     DirectoryEmpty,  // social_graph/fetch.php answers no friends
     NotOnline,  // send.php answers "not online"
+    NoComposerId,  // "/home.php" and "/profile.php" pages carry no composer id
+    AjaxError,  // status, wall, private-message, share and friend-list posts answer an error
     LoggedOut,  // ajax and reconnect answers say "You must be logged in"
     ReconnectErrorPage,  // reconnect answers the service's error page
     ReconnectHomeRedirect,  // reconnect answers a script redirect to /home

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/CoreAdapters.h"
+#include "app/SocialAdapters.h"
 #include "app/TSplashScreen.h"
 #include "conversation/Emoticons.h"
 #include "i18n/LanguageFile.h"
@@ -19,6 +20,8 @@
 #include "ui/conversation/ChatWindow.h"
 #include "ui/main/QtSessionEvents.h"
 #include "ui/main/TForm1.h"
+#include "ui/main/TGroupEditDlg.h"
+#include "ui/main/TmsgDlg.h"
 
 #include <QDir>
 #include <QMessageBox>
@@ -91,9 +94,13 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     m_session = std::make_unique<CoreSession>();
     m_settings = std::make_unique<StoreSettings>(*m_store);
     m_lookup = std::make_unique<ProtocolLookup>();
-    m_main = std::make_unique<TForm1>(MainWindowServices{*m_session, *m_settings, m_env.boxes,
-                                                         *m_chatView, *m_alerts, *m_lookup,
-                                                         *m_tasks, *this, m_env.dataFolder});
+    m_social = std::make_unique<CoreSocial>();
+    m_music = std::make_unique<DesktopMusic>(*m_store);
+    m_main = std::make_unique<TForm1>(
+        MainWindowServices{*m_session, *m_settings, m_env.boxes, *m_chatView, *m_alerts, *m_lookup,
+                           *m_tasks, *this, *m_social, *m_music, m_env.dataFolder});
+    m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
+    m_groupEdit = std::make_unique<TGroupEditDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
     m_sink = std::make_unique<MainWindowSink>(*m_main, *m_chatView, *m_session);
     m_events = std::make_unique<QtSessionEvents>(m_main.get(), m_sink.get());
     Session.MainWindow = m_events.get();
@@ -109,6 +116,8 @@ Program::~Program()
     m_host.reset();
     m_events.reset();
     m_sink.reset();
+    m_groupEdit.reset();
+    m_composer.reset();
     m_main.reset();
     m_chatView.reset();
     m_chat.reset();
@@ -137,19 +146,37 @@ void Program::ShowHelp() { notAvailable(); }
 void Program::CheckForUpdate() { notAvailable(); }
 void Program::OpenHomePage() { OpenOutsideUrl(WebSiteUrl(QStringLiteral("/"))); }
 void Program::ShowAbout() { notAvailable(); }
-void Program::Recommend() { notAvailable(); }
-void Program::WriteToWall() { notAvailable(); }
-void Program::SendMail() { notAvailable(); }
-void Program::EditGroup() { notAvailable(); }
-void Program::MultiMail() { notAvailable(); }
-void Program::MultiWall() { notAvailable(); }
+void Program::Recommend() { m_composer->RecommendParlooForFaceBook1Click(); }
+void Program::WriteToWall() { m_composer->Writetouserswall1Click(); }
+void Program::SendMail() { m_composer->Sendmail1Click(); }
+void Program::EditGroup() { m_groupEdit->EditGroup1Click(); }
+
+// The recommendation links open the composer with the recommendation texts: the menu item's
+// tag asks for them. A disabled item does nothing and keeps its tag for its next use.
+void Program::MultiMail()
+{
+    m_main->Sendmail1->setProperty("tag", 1);
+    if (m_main->Sendmail1->isEnabled())
+        m_main->Sendmail1->trigger();
+}
+
+void Program::MultiWall()
+{
+    m_main->Writetouserswall1->setProperty("tag", 1);
+    if (m_main->Writetouserswall1->isEnabled())
+        m_main->Writetouserswall1->trigger();
+}
 
 void Program::OpenServicePage(const QString &path) { OpenOutsideUrl(ServiceUrl(path)); }
 
-// No composer yet: nothing can be at work.
-bool Program::ComposerAllowsSignOut() { return true; }
+bool Program::ComposerAllowsSignOut() { return m_composer->AllowsSignOut(); }
 
-void Program::ApplyLanguage() { loadLanguage(); }
+void Program::ApplyLanguage()
+{
+    loadLanguage();
+    m_composer->ApplyLanguage(Options.CurrentLang);
+    m_groupEdit->ApplyLanguage(Options.CurrentLang);
+}
 
 // No banner rotator yet: the strip keeps its caption.
 bool Program::TakeBanner(QImage &, QString &) { return false; }

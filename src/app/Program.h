@@ -24,6 +24,10 @@ class QtSessionEvents;
 class RegistryStore;
 class StoreSettings;
 class TChatDlg;
+class CoreSocial;
+class DesktopMusic;
+class TGroupEditDlg;
+class TmsgDlg;
 class TForm1;
 class TSplashScreen;
 class TaskRunner;
@@ -55,6 +59,9 @@ public:
     TForm1 &mainWindow() override { return *m_main; }
     TChatDlg &chatWindow() { return *m_chat; }
     TrayIcon &tray() { return *m_tray; }
+    TmsgDlg &composer() { return *m_composer; }
+    TaskRunner &tasks() { return *m_tasks; }
+    TGroupEditDlg &groupEditor() { return *m_groupEdit; }
     AlertCenter &alerts() { return *m_alerts; }
     OptionsStore &store() { return *m_store; }
 
@@ -91,7 +98,11 @@ private:
     std::unique_ptr<CoreSession> m_session;
     std::unique_ptr<StoreSettings> m_settings;
     std::unique_ptr<ProtocolLookup> m_lookup;
+    std::unique_ptr<CoreSocial> m_social;
+    std::unique_ptr<DesktopMusic> m_music;
     std::unique_ptr<TForm1> m_main;
+    std::unique_ptr<TmsgDlg> m_composer;
+    std::unique_ptr<TGroupEditDlg> m_groupEdit;
     std::unique_ptr<MainWindowSink> m_sink;
     std::unique_ptr<QtSessionEvents> m_events;
     std::unique_ptr<TSplashScreen> m_host;

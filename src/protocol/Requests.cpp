@@ -38,11 +38,11 @@ QString safeToken(const QString &id)
     return id;
 }
 
-// The composer pages are fetched on the session's client (same cookies as the one-shot
-// client would carry); the post then goes out on its own client.
-QString composerIdOf(const QString &path)
+// The composer page is fetched on the request's own one-shot client (its proxy and the
+// session's cookies), as is the post that follows.
+QString composerIdOf(AjaxClient &c, const QString &path)
 {
-    return safeToken(ExtractComposerId(SessionGet(ServiceUrl(path))));
+    return safeToken(ExtractComposerId(c.get(ServiceUrl(path))));
 }
 
 void addTail(AjaxClient &c, const TTokens &t, bool logDisplayContext,
@@ -121,7 +121,7 @@ bool SetStatus(const QString &text, const QString &privacy)
     std::unique_ptr<AjaxClient> c = NewAjaxClient(true, kFormUtf8);
     if (!c)
         return false;
-    const QString composer = composerIdOf(QStringLiteral("/home.php"));
+    const QString composer = composerIdOf(*c, QStringLiteral("/home.php"));
     c->addField(QStringLiteral("action"), QStringLiteral("HOME_UPDATE"));
     c->addField(QStringLiteral("home_tab_id"), QStringLiteral("1"));
     c->addField(QStringLiteral("profile_id"), t.UserId);
@@ -145,10 +145,10 @@ bool PostToWall(const QString &profileId, const QString &text)
     const TTokens t = CurrentTokens();
     if (!IsDecimalId(profileId) || !IsDecimalId(t.UserId))
         return false;
-    std::unique_ptr<AjaxClient> c = NewAjaxClient(true, kFormUtf8);
+    std::unique_ptr<AjaxClient> c = NewAjaxClient(true, kFormUtf8, false);
     if (!c)
         return false;
-    const QString composer = composerIdOf(QStringLiteral("/profile.php?id=") + profileId);
+    const QString composer = composerIdOf(*c, QStringLiteral("/profile.php?id=") + profileId);
     c->addField(QStringLiteral("action"), QStringLiteral("PROFILE_UPDATE"));
     c->addField(QStringLiteral("profile_id"), t.UserId);
     c->addField(QStringLiteral("status"), text);
@@ -169,7 +169,7 @@ bool SendPrivateMessage(const QString &userId, const QString &text, const QStrin
     std::unique_ptr<AjaxClient> c = NewAjaxClient(true, kFormUtf8);
     if (!c)
         return false;
-    const QString composer = composerIdOf(QStringLiteral("/profile.php?id=") + userId);
+    const QString composer = composerIdOf(*c, QStringLiteral("/profile.php?id=") + userId);
     c->addField(QStringLiteral("status"), text);
     c->addField(QStringLiteral("subject"), subject);
     c->addField(QStringLiteral("ids_") + composer + QStringLiteral("[0]"), userId);
@@ -197,13 +197,14 @@ bool ShareLink(const QString &address)
     const TTokens t = CurrentTokens();
     if (!IsDecimalId(t.UserId))
         return false;
-    const QString composer = safeToken(ExtractLinkComposerId(
-        SessionGet(ServiceUrl(QStringLiteral("/home.php?filter=app_2309869772")))));
     TSharePreview preview;
+    QString composer;
     {
         std::unique_ptr<AjaxClient> c = NewAjaxClient(true);
         if (!c)
             return false;
+        composer = safeToken(ExtractLinkComposerId(
+            c->get(ServiceUrl(QStringLiteral("/home.php?filter=app_2309869772")))));
         c->addField(QStringLiteral("data[url]"), address);
         c->addField(QStringLiteral("app_id"), QStringLiteral("2309869772"));
         c->addField(QStringLiteral("stream_id"), t.UserId);

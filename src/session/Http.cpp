@@ -48,10 +48,15 @@ HttpClientConfig channelConfig()
     return c;
 }
 
-HttpClientConfig ajaxConfig(const QString &contentType)
+HttpClientConfig ajaxConfig(const QString &contentType, bool acceptHeaders)
 {
     HttpClientConfig c = channelConfig();
     c.contentType = contentType.toLatin1();
+    if (!acceptHeaders) {
+        c.accept.clear();
+        c.acceptCharset.clear();
+        c.acceptLanguage.clear();
+    }
     return c;
 }
 
@@ -154,8 +159,8 @@ QString channelGet(const QString &url, const QString &referer, int follows)
 
 class OneShotAjaxClient final : public AjaxClient {
 public:
-    OneShotAjaxClient(bool applyProxy, const QString &contentType)
-        : m_client(ajaxConfig(contentType))
+    OneShotAjaxClient(bool applyProxy, const QString &contentType, bool acceptHeaders)
+        : m_client(ajaxConfig(contentType, acceptHeaders))
     {
         if (applyProxy)
             ApplyProxy(m_client);
@@ -184,6 +189,12 @@ public:
         const bool ok = m_client.post(url);
         m_client.clearFormFields();
         return ok ? m_client.rawText() : QString();
+    }
+
+    QString get(const QString &url) override
+    {
+        m_client.setReferer(QString());
+        return m_client.get(url) ? m_client.rawText() : QString();
     }
 
     HttpClient &client() { return m_client; }
@@ -267,9 +278,10 @@ QString ChannelGet(const QString &url, const QString &referer)
     return channelGet(url, referer, 0);
 }
 
-std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType)
+std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType,
+                                          bool acceptHeaders)
 {
-    return std::make_unique<OneShotAjaxClient>(applyProxy, contentType);
+    return std::make_unique<OneShotAjaxClient>(applyProxy, contentType, acceptHeaders);
 }
 
 QString FetchPage(const QString &url)

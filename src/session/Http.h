@@ -37,8 +37,12 @@ public:
     virtual void addField(const QString &name, const QString &value) = 0;
     // Raw text of the answer (empty on failure).
     virtual QString post(const QString &url, const QString &referer = QString()) = 0;
+    // A page fetched on the same client (its proxy and cookies); empty on failure.
+    virtual QString get(const QString &url) = 0;
 };
-std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType = QString());
+// acceptHeaders false: the client sends no Accept, Accept-Charset or Accept-Language header.
+std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType = QString(),
+                                          bool acceptHeaders = true);
 
 // A page of the product's web site or an IP-echo service (own client, proxy applied,
 // automatic redirects). Empty on failure.

@@ -253,6 +253,8 @@ bool HttpClient::performOnce(const QByteArray &target, bool isPost, const QByteA
     QList<QByteArray> headers;
     if (!m_accept.isEmpty())
         headers << "Accept: " + m_accept;
+    else
+        headers << QByteArray("Accept:");  // libcurl's own "Accept: */*" left out as well
     if (!m_config.acceptLanguage.isEmpty())
         headers << "Accept-Language: " + m_config.acceptLanguage;
     if (!m_config.acceptCharset.isEmpty())

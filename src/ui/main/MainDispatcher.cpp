@@ -221,11 +221,7 @@ void TForm1::buddyPageReady(uint64_t serial, const QString &channel)
     Panel1->hide();
     Signout1->setEnabled(true);
     PageControl1->setCurrentWidget(TabSheet2);
-    btnMusicStatus->setProperty("tag", Options.IsSoundStatus ? 1 : 0);
-    if (Options.IsSoundStatus)
-        tmSoundStatus->start();
-    else
-        tmSoundStatus->stop();
+    ShowMusicStatus(Options.IsSoundStatus);
     if (!channel.isEmpty())
         m_s.session.StartChannelWorker();
 }

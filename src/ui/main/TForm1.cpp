@@ -136,6 +136,7 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     setCentralWidget(central);
 
     tmSoundStatus = named(new QTimer(this), "tmSoundStatus");
+    connect(tmSoundStatus, &QTimer::timeout, this, &TForm1::tmSoundStatusTimer);
     buildMenus();
     buildCommands();
 
@@ -293,10 +294,11 @@ void TForm1::buildBuddyPage()
     btnSetStatus->setFlat(true);
     btnSetStatus->setToolTip(QStringLiteral("Set status on your wall"));
     sr->addWidget(btnSetStatus);
-    btnMusicStatus = named(new QPushButton(QStringLiteral("\u266B"), GroupBox1), "btnMusicStatus");
+    btnMusicStatus = named(new QPushButton(GroupBox1), "btnMusicStatus");
     btnMusicStatus->setFlat(true);
     btnMusicStatus->setToolTip(QStringLiteral("Set current song on your wall"));
     sr->addWidget(btnMusicStatus);
+    buildStatusRow();
     hv->addWidget(GroupBox1);
     v->addWidget(Panel3);
 
@@ -541,6 +543,9 @@ bool TForm1::eventFilter(QObject *watched, QEvent *e)
             lbSendWall->setEnabled(on);
         }
     }
+    if ((watched == btnSetStatus || watched == btnMusicStatus) &&
+        (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove))
+        refreshStatusHints();
     if (watched == TreeView1 && e->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -783,6 +788,7 @@ void TForm1::treeContextMenu(const QPoint &pos)
         TreeView1->setCurrentItem(node);
         node->setSelected(true);
     }
+    PopupPosition = pos;
     const BuddyMenuState s = m_tree->MenuStateFor(node);
     Sendmessage1->setEnabled(s.sendMessage);
     RecommendParlooForFaceBook1->setEnabled(s.recommend);

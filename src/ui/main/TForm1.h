@@ -3,6 +3,7 @@
 // cancel, sign-out and exit commands, and the dispatcher of the workers' notifications.
 #include "ui/main/BuddyTree.h"
 #include "ui/main/MainServices.h"
+#include "ui/main/SocialServices.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -62,6 +63,8 @@ struct MainWindowServices {
     BuddyLookup &lookup;
     TaskRunner &tasks;
     MainCommands &commands;
+    SocialRequests &social;
+    MusicSources &music;
     // The folder "Parloo For FaceBook" of the application's data (banner.bmp).
     QString dataFolder;
 };
@@ -173,6 +176,18 @@ public:
     // The profile picture decoded by the sign-in worker.
     void SetProfilePicture(const QImage &picture);
 
+    // The status row.
+    void btnSetStatusClick();
+    void btnMusicStatusClick();
+    void tmSoundStatusTimer();
+    void StatusDone(bool success);
+    // Tag, glyph and timer of the music button from IsSoundStatus.
+    void ShowMusicStatus(bool on);
+    // The two clef pictures of btnMusicStatus: 0 grey (off), 1 orange (on), 29 x 25.
+    QPixmap ImgSoundStatus[2];
+    // The song last published, kept for the whole run.
+    QString LastSong;
+
 protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
@@ -194,6 +209,9 @@ private:
     void signInWithAddress(const QString &address, const QString &email, const QString &password);
     void signOutDone();
     void treeContextMenu(const QPoint &pos);
+    void buildStatusRow();
+    void startSetStatus(const QString &text);
+    void refreshStatusHints();
     bool sessionStillCurrent(uint64_t serial) const;
 
     MainWindowServices m_s;
@@ -203,6 +221,10 @@ private:
     uint64_t m_serial = 0;  // counts sign-ins and session ends; a stale continuation stops
     uint64_t m_signInAttempt = 0;  // the sign-in attempt this window started last
     bool m_signingOut = false;
+
+public:
+    // Where the buddy menu was last asked for (viewport coordinates); Edit Group reads it.
+    QPoint PopupPosition;
 };
 
 }  // namespace parloo

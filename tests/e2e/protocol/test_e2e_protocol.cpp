@@ -411,6 +411,30 @@ TEST_F(SessionFixture, StatusWallPrivateMessageAndFriendListRequests)
               (QStringList{"action", "profile_id", "status", "target_id", "app_id", "composer_id",
                            "display_context", "mentions_suggest", "post_form_id", "fb_dtsg",
                            "_log_display_context", "ajax_log", "post_form_id_source", "__a"}));
+    // The status post carries the Accept headers, the wall post none of them.
+    auto headerNames = [](const sim::RecordedRequest &r) {
+        QStringList names;
+        for (const auto &h : r.headers)
+            names << QString::fromLatin1(h.first).toLower();
+        return names;
+    };
+    for (const char *accept : {"accept", "accept-charset", "accept-language"}) {
+        EXPECT_TRUE(headerNames(updates[0]).contains(QLatin1String(accept))) << accept;
+        EXPECT_FALSE(headerNames(updates[1]).contains(QLatin1String(accept))) << accept;
+    }
+    // Each composer page comes on its request's own one-shot client (its "Keep-Alive: 300"),
+    // not on the session's client ("Keep-Alive: 115").
+    QStringList composerPages;
+    for (const sim::RecordedRequest &r : sim.requests()) {
+        if (r.method != "GET" || (r.path != u"/home.php" && r.path != u"/profile.php") ||
+            r.query.contains(u"v=photos"))
+            continue;
+        for (const auto &h : r.headers)
+            if (h.first.toLower() == "keep-alive")
+                composerPages << r.path + QLatin1Char(' ') + QString::fromLatin1(h.second);
+    }
+    EXPECT_TRUE(composerPages.contains(QStringLiteral("/home.php 300")));
+    EXPECT_EQ(composerPages.count(QStringLiteral("/profile.php 300")), 2);
     const auto pm =
         requestsTo(QStringLiteral("/ajax/gigaboxx/endpoint/MessageComposerEndpoint.php"));
     ASSERT_EQ(pm.size(), 1);

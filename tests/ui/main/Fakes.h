@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMap>
+#include <QSet>
+#include <condition_variable>
 #include <QStringList>
 #include <deque>
 #include <gtest/gtest.h>
@@ -233,6 +235,109 @@ struct FakeCommands : MainCommands {
     void CloseHost() override { calls << QStringLiteral("close"); }
 };
 
+// The service's requests, answered from the worker threads. With `gated`, each request waits
+// until the test lets one through (release), so the test sees the states in between.
+struct FakeSocial : SocialRequests {
+    std::mutex m;
+    std::condition_variable cv;
+    bool gated = false;
+    int permits = 0;
+    QStringList calls;  // "status|text|privacy", "wall|id|text", "mail|id|subject|text", ...
+    QSet<QString> failingIds;
+    bool statusResult = true;
+    std::deque<int> chatResults;
+    QString members = QStringLiteral("[1]");
+    bool saveResult = true;
+    QStringList friendNames, friendIds;
+    int givenUp = 0;
+
+    void release(int n = 1)
+    {
+        std::lock_guard l(m);
+        permits += n;
+        cv.notify_all();
+    }
+    void record(const QString &call)
+    {
+        std::unique_lock l(m);
+        if (gated) {
+            cv.wait(l, [&] { return permits > 0; });
+            --permits;
+        }
+        calls << call;
+    }
+    QStringList recorded()
+    {
+        std::lock_guard l(m);
+        return calls;
+    }
+    bool SetStatus(const QString &text, const QString &privacy) override
+    {
+        record(QStringLiteral("status|") + text + QLatin1Char('|') + privacy);
+        std::lock_guard l(m);
+        return statusResult;
+    }
+    bool PostToWall(const QString &id, const QString &text) override
+    {
+        record(QStringLiteral("wall|") + id + QLatin1Char('|') + text);
+        std::lock_guard l(m);
+        return !failingIds.contains(id);
+    }
+    bool SendPrivateMessage(const QString &id, const QString &text, const QString &subject) override
+    {
+        record(QStringLiteral("mail|") + id + QLatin1Char('|') + subject + QLatin1Char('|') + text);
+        std::lock_guard l(m);
+        return !failingIds.contains(id);
+    }
+    int SendChatMessage(const QString &id, const QString &text) override
+    {
+        record(QStringLiteral("chat|") + id + QLatin1Char('|') + text);
+        std::lock_guard l(m);
+        if (chatResults.empty())
+            return 1;
+        const int r = chatResults.front();
+        chatResults.pop_front();
+        return r;
+    }
+    QString FetchFriendList(const QString &id) override
+    {
+        record(QStringLiteral("fetch|") + id);
+        std::lock_guard l(m);
+        return members;
+    }
+    bool SaveFriendList(const QString &id, const QString &name, const QStringList &ids) override
+    {
+        record(QStringLiteral("save|") + id + QLatin1Char('|') + name + QLatin1Char('|') +
+               ids.join(QLatin1Char(',')));
+        std::lock_guard l(m);
+        return saveResult;
+    }
+    QStringList FriendNames() override { return friendNames; }
+    QStringList FriendIds() override { return friendIds; }
+    void GiveUpSession() override
+    {
+        std::lock_guard l(m);
+        ++givenUp;
+    }
+};
+
+struct FakeMusic : MusicSources {
+    std::mutex m;
+    TSongSources songs;
+    int reads = 0;
+    void set(const QString &winamp, const QString &player, const QString &mpris = QString())
+    {
+        std::lock_guard l(m);
+        songs = {winamp, player, mpris};
+    }
+    TSongSources ReadSongs(const QString &) override
+    {
+        std::lock_guard l(m);
+        ++reads;
+        return songs;
+    }
+};
+
 struct FakeLookup : BuddyLookup {
     QMap<QString, QString> names;
     QStringList marked;
@@ -273,14 +378,17 @@ struct MainWindowFixture : ::testing::Test {
     FakeAlerts alerts;
     FakeLookup lookup;
     FakeCommands commands;
+    FakeSocial social;
+    FakeMusic music;
     TaskRunner tasks;
     std::unique_ptr<TForm1> w;
 
     void SetUp() override
     {
         ResetGlobals();
-        w = std::make_unique<TForm1>(MainWindowServices{
-            session, settings, boxes, conversations, alerts, lookup, tasks, commands, QString()});
+        w = std::make_unique<TForm1>(MainWindowServices{session, settings, boxes, conversations,
+                                                        alerts, lookup, tasks, commands, social,
+                                                        music, QString()});
         w->FormCreate();
     }
     void TearDown() override
