@@ -124,6 +124,9 @@ protected:
     }
     static void TearDownTestSuite()
     {
+        // The credential store's thread goes with the application object, before its bus:
+        // a GLib connection whose session bus closes ends its process.
+        delete QCoreApplication::instance();
         delete s_service;
         s_service = nullptr;
     }
