@@ -67,7 +67,8 @@ int main(int argc, char **argv)
     parloo::StandardPrompts prompts;
     parloo::Program program(parloo::ProgramEnvironment{
         registry, credentials, autostart, boxes, prompts, parloo::ConfigFolder(),
-        parloo::DataFolder(), {parloo::DetectLanguageName(), parloo::DetectCountryName()}});
+        parloo::DataFolder(), {parloo::DetectLanguageName(), parloo::DetectCountryName()},
+        QCoreApplication::applicationDirPath() + QStringLiteral("/parloo-updater")});
     program.start();
     return app.exec();
 }
