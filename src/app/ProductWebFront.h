@@ -1,5 +1,5 @@
 #pragma once
-// The product web services as the windows see them (Parts 6.1 and 6.2): the start-up check's
+// The product web services as the windows see them: the start-up check's
 // two steps and the answer to its result, the menu's update check, the about box, help and
 // home page, the updater stand-in, and the banner rotator.
 #include "app/ProductWindows.h"
@@ -26,7 +26,7 @@ public:
         QString updaterPath;
         // The detected user-interface language name ("English"), for the help page.
         QString languageName;
-        // Reads a banner picture (Part 2.5 LoadBannerPicture); true only when this call made one.
+        // Reads a banner picture (LoadBannerPicture); true only when this call made one.
         std::function<bool(const QString &address, QImage &picture)> loadBannerPicture;
     };
     explicit ProductWebFront(Parts parts);
@@ -88,7 +88,8 @@ private:
     std::mutex m_profileLock;
 };
 
-// The running version (Part 6.1 CurrentVersion).
+// The running version (CurrentVersion): "1.42" until a language file is loaded, then the
+// installed version.
 QString CurrentVersion();
 
 }  // namespace parloo

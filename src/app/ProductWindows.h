@@ -1,5 +1,5 @@
 #pragma once
-// The windows of the update check and the announcement (Part 6.1): the required and the
+// The windows of the update check and the announcement: the required and the
 // optional update prompts, the what-is-new page, the announcement window and the about box.
 // They are shown without nested event loops: a prompt reports its answer through a callback.
 #include "i18n/LanguageFile.h"
@@ -15,11 +15,11 @@ namespace parloo {
 
 class TConversationDisplay;
 
-// Loads an HTML page into a browser control (Part 4.3 LoadDisplayFromText). Links open in the
+// Loads an HTML page into a browser control. Links open in the
 // user's browser only when they are http or https; pictures are never fetched.
 void LoadDisplayFromText(TConversationDisplay &browser, const QString &html);
 
-// Sets the captions of a window's controls from the language file (Part 5.4).
+// Sets the captions of a window's controls from the language file.
 void ApplyWindowCaptions(QWidget &window, const QString &languageFile);
 
 // "What is New?": the page, "Update Now" (accepts) and "Close" (rejects).

@@ -75,7 +75,7 @@ void TSplashScreen::FormCreate()
 {
     if (!Options.AutoUpdate)
         lbstatus->clear();
-    // The start-up worker (Part 6.1): public address, client id, the update check, then the
+    // The start-up worker: public address, client id, the update check, then the
     // announcement; the splash says which of them is under way. With AutoUpdate off it says
     // nothing.
     m_p.product.StartStartupCheck(

@@ -76,7 +76,7 @@ struct StartupServices {
     std::atomic<int> &announcementTag;
 };
 
-// The body of the start-up worker (Part 6.1 StartupCheck): public address, client id, the
+// The body of the start-up worker (StartupCheck): public address, client id, the
 // update check, otherwise the announcement. Touches no window and no shared value.
 StartupOutcome StartupCheck(const StartupInputs &in, const StartupServices &services);
 
