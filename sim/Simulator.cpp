@@ -1007,17 +1007,27 @@ Outcome Simulator::Impl::product(const Ctx &ctx)
                                     "</SHOWANNOUNCEMENT>\r\n";
         QByteArray body;
         switch (updateKind) {
-        case UpdateAnswerKind::Normal: body = version + require + announce; break;
-        case UpdateAnswerKind::Garbage: body = "\x7f\x01 ERROR: bucket garbage {}[]<<>>\r\n"; break;
-        case UpdateAnswerKind::NoVersion: body = require + announce; break;
-        case UpdateAnswerKind::NoRequire: body = version + announce; break;
-        case UpdateAnswerKind::NoAnnouncement: body = version + require; break;
+        case UpdateAnswerKind::Normal:
+            body = version + require + announce;
+            break;
+        case UpdateAnswerKind::Garbage:
+            body = "\x7f\x01 ERROR: bucket garbage {}[]<<>>\r\n";
+            break;
+        case UpdateAnswerKind::NoVersion:
+            body = require + announce;
+            break;
+        case UpdateAnswerKind::NoRequire:
+            body = version + announce;
+            break;
+        case UpdateAnswerKind::NoAnnouncement:
+            body = version + require;
+            break;
         }
         if (updateKind == UpdateAnswerKind::Garbage)
             return {HttpResponse::text(body, "text/plain")};
-        return {HttpResponse::text(
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<UPDATE>\r\n" + body + "</UPDATE>\r\n",
-            "text/xml")};
+        return {HttpResponse::text("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<UPDATE>\r\n" +
+                                       body + "</UPDATE>\r\n",
+                                   "text/xml")};
     }
     const QByteArray site = "http://" + withPort(QStringLiteral("www.product.localhost")).toUtf8();
     if (ctx.role == u"announce") {
@@ -1058,21 +1068,22 @@ Outcome Simulator::Impl::product(const Ctx &ctx)
         for (const Banner &b : banners) {
             ++n;
             const QByteArray tag = "BANNER" + QByteArray::number(n);
-            const QByteArray image = b.image.contains(u"://") ? htmlEscape(b.image)
-                                                              : site + "/banner/" + htmlEscape(b.image);
+            const QByteArray image = b.image.contains(u"://")
+                                         ? htmlEscape(b.image)
+                                         : site + "/banner/" + htmlEscape(b.image);
             const QByteArray link = b.link.isEmpty()
                                         ? site + "/index.php?lang=en&amp;b=" + htmlEscape(b.rank)
                                         : htmlEscape(b.link);
-            const QByteArray tooltip = htmlEscape(
-                b.tooltip.isEmpty() ? QStringLiteral("Banner ") + b.rank : b.tooltip);
+            const QByteArray tooltip =
+                htmlEscape(b.tooltip.isEmpty() ? QStringLiteral("Banner ") + b.rank : b.tooltip);
             // Targeting texts go out as written, so that "&lt;18" stays an escape.
             xml += "<" + tag + "><IMAGE>" + image + "</IMAGE><LINKTO>" + link +
                    "</LINKTO><DURATION>" + htmlEscape(b.duration) + "</DURATION><TOOLTIP>" +
                    tooltip + "</TOOLTIP><RANK>" + htmlEscape(b.rank) + "</RANK><COUNTRY>" +
                    b.country.toUtf8() + "</COUNTRY><LANGUAGE>" + b.language.toUtf8() +
-                   "</LANGUAGE><GENDER>" + b.gender.toUtf8() + "</GENDER><AGE>" +
-                   b.age.toUtf8() + "</AGE><EDUCATION>" + b.education.toUtf8() +
-                   "</EDUCATION><INCOME>" + b.income.toUtf8() + "</INCOME></" + tag + ">\r\n";
+                   "</LANGUAGE><GENDER>" + b.gender.toUtf8() + "</GENDER><AGE>" + b.age.toUtf8() +
+                   "</AGE><EDUCATION>" + b.education.toUtf8() + "</EDUCATION><INCOME>" +
+                   b.income.toUtf8() + "</INCOME></" + tag + ">\r\n";
         }
         xml += "</BANNERS>\r\n";
         return {HttpResponse::text(xml, "text/xml")};

@@ -12,7 +12,8 @@ class OptionsStore;
 class CoreSession final : public SessionControl {
 public:
     // `startBanner` starts the banner rotator (at most once a run; it keeps count itself).
-    explicit CoreSession(std::function<void()> startBanner) : m_startBanner(std::move(startBanner)) {}
+    explicit CoreSession(std::function<void()> startBanner) : m_startBanner(std::move(startBanner))
+    {}
     void StartSignInWorker() override;
     void StartBuddyListWorker() override;
     void StartChannelWorker() override;

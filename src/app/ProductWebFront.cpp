@@ -144,24 +144,23 @@ void ProductWebFront::askOptional(bool atStartup, std::function<void()> proceed,
                                   std::function<void()> endApplication)
 {
     ApplyWindowCaptions(*m_optional, Options.CurrentLang);
-    m_optional->ask(
-        Str("msgNewVersionNotRequire"), UpdateState.WhatsNewPage,
-        [this, atStartup, proceed, endApplication](bool accepted) {
-            if (!accepted) {
-                Options.RemindOptionUpdate = !m_optional->chkRemindUpdate->isChecked();
-                if (proceed)
-                    proceed();
-                return;
-            }
-            if (!atStartup) {
-                RunUpdater();
-                return;
-            }
-            if (RunUpdater())
-                endApplication();
-            else
-                proceed();
-        });
+    m_optional->ask(Str("msgNewVersionNotRequire"), UpdateState.WhatsNewPage,
+                    [this, atStartup, proceed, endApplication](bool accepted) {
+                        if (!accepted) {
+                            Options.RemindOptionUpdate = !m_optional->chkRemindUpdate->isChecked();
+                            if (proceed)
+                                proceed();
+                            return;
+                        }
+                        if (!atStartup) {
+                            RunUpdater();
+                            return;
+                        }
+                        if (RunUpdater())
+                            endApplication();
+                        else
+                            proceed();
+                    });
 }
 
 bool ProductWebFront::ShowAnnouncement(std::function<void()> closed)

@@ -91,11 +91,11 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
                                         m_env.prompts, *m_tasks, *m_chatServices, rendering);
     m_chatView = std::make_unique<ChatDlgView>(*m_chat);
 
-    m_product = std::make_unique<ProductWebFront>(ProductWebFront::Parts{
-        m_env.boxes, *m_tasks, m_env.updaterPath, m_env.locale.languageName,
-        [](const QString &address, QImage &picture) {
-            return LoadBannerPicture(address, picture);
-        }});
+    m_product = std::make_unique<ProductWebFront>(
+        ProductWebFront::Parts{m_env.boxes, *m_tasks, m_env.updaterPath, m_env.locale.languageName,
+                               [](const QString &address, QImage &picture) {
+                                   return LoadBannerPicture(address, picture);
+                               }});
     m_session = std::make_unique<CoreSession>([this] { m_product->StartBannerWorker(); });
     m_settings = std::make_unique<StoreSettings>(*m_store);
     m_lookup = std::make_unique<ProtocolLookup>();

@@ -156,7 +156,10 @@ QStringList LoadBannerList(const PageFetcher &fetch, const QString &url,
 }
 
 void SetBannerMinute(std::chrono::milliseconds minute) { g_bannerMinuteMs = minute.count(); }
-std::chrono::milliseconds BannerMinute() { return std::chrono::milliseconds(g_bannerMinuteMs.load()); }
+std::chrono::milliseconds BannerMinute()
+{
+    return std::chrono::milliseconds(g_bannerMinuteMs.load());
+}
 
 BannerRotator::BannerRotator(Parts parts) : m_parts(std::move(parts)) {}
 
@@ -190,8 +193,8 @@ void BannerRotator::stop()
 bool BannerRotator::wait(std::chrono::milliseconds duration)
 {
     const auto deadline = std::chrono::steady_clock::now() + duration;
-    const auto step = std::clamp(duration, std::chrono::milliseconds(1),
-                                 std::chrono::milliseconds(500));
+    const auto step =
+        std::clamp(duration, std::chrono::milliseconds(1), std::chrono::milliseconds(500));
     WaitUntil([&] { return m_stop.load() || std::chrono::steady_clock::now() >= deadline; }, {},
               step);
     return !m_stop;

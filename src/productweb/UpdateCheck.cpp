@@ -24,7 +24,10 @@ bool takeElement(const QString &text, const QString &name, qsizetype &from, QStr
     return true;
 }
 
-bool isTrue(const QString &text) { return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0; }
+bool isTrue(const QString &text)
+{
+    return text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+}
 
 }  // namespace
 

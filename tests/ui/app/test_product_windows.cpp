@@ -42,8 +42,8 @@ protected:
         UpdateState.WhatsNewPage = QStringLiteral("<h2>New in version 9</h2>");
         Options.CurrentLang = QStringLiteral("NoSuchLanguage.lang");
         front = std::make_unique<ProductWebFront>(ProductWebFront::Parts{
-            boxes, tasks, dir.filePath(QStringLiteral("parloo-updater")),
-            QStringLiteral("English"), [](const QString &, QImage &) { return false; }});
+            boxes, tasks, dir.filePath(QStringLiteral("parloo-updater")), QStringLiteral("English"),
+            [](const QString &, QImage &) { return false; }});
     }
     void TearDown() override
     {
@@ -85,7 +85,8 @@ TEST_F(ProductWindows, PromptAnswersByItsRadioButtons)
              p.rdNo->setChecked(true);
              p.btnWhatNew->click();
              EXPECT_TRUE(whatsNew.isVisible());
-             EXPECT_TRUE(whatsNew.WebBrowser1->GetDisplayBody().contains(QStringLiteral("version 9")));
+             EXPECT_TRUE(
+                 whatsNew.WebBrowser1->GetDisplayBody().contains(QStringLiteral("version 9")));
              whatsNew.btUpdateNow->click();
          },
          true},
@@ -191,7 +192,8 @@ TEST_F(ProductWindows, AboutBoxShowsTheRunningVersion)
 TEST_F(ProductWindows, AnnouncementWindowOpensOnlyWebLinksAndRemembersDontShowAgain)
 {
     EXPECT_FALSE(front->ShowAnnouncement([] {}));  // nothing fetched
-    UpdateState.AnnouncementPage = QStringLiteral("<p>Hello <a href=\"https://example.com/\">x</a></p>");
+    UpdateState.AnnouncementPage =
+        QStringLiteral("<p>Hello <a href=\"https://example.com/\">x</a></p>");
     int closed = 0;
     ASSERT_TRUE(front->ShowAnnouncement([&] { ++closed; }));
     TfrmAnnouce &window = front->announcement();

@@ -39,7 +39,6 @@ using namespace std::chrono_literals;
 
 namespace parloo::test {
 
-
 // Waits on the condition while processing the interface's events.
 inline bool WaitUi(const std::function<bool()> &condition, int ms = 15000)
 {
@@ -144,9 +143,9 @@ protected:
         form().txtEmail->setText(me.email);
         form().txtPassword->setText(me.password);
         QTest::mouseClick(form().btnSignin, Qt::LeftButton);
-        ASSERT_TRUE(
-            WaitUi([&] { return form().PageControl1->currentWidget() == form().TabSheet2; }))
-            << form().lblLoginError->text().toStdString();
+        ASSERT_TRUE(WaitUi([&] {
+            return form().PageControl1->currentWidget() == form().TabSheet2;
+        })) << form().lblLoginError->text().toStdString();
         ASSERT_TRUE(WaitUi([&] { return sim.isPollHeld(me.id); }));
     }
 

@@ -136,8 +136,8 @@ TEST_F(ProductE2E, AnnouncementComesBeforeTheMainWindow)
     EXPECT_FALSE(window.chkShowAnncounce->isChecked());
     bool announcePage = false;
     for (const sim::RecordedRequest &r : sim.requests())
-        announcePage |= r.hostRole == QStringLiteral("announce") &&
-                        r.path == QStringLiteral("/English.html");
+        announcePage |=
+            r.hostRole == QStringLiteral("announce") && r.path == QStringLiteral("/English.html");
     EXPECT_TRUE(announcePage);
 
     window.chkShowAnncounce->setChecked(true);
@@ -186,9 +186,8 @@ TEST_F(ProductE2E, AboutHelpAndHomePage)
 
     form().Help2->trigger();
     form().Homepage1->trigger();
-    EXPECT_EQ(urls.opened,
-              (QStringList{site() + QStringLiteral("/index.php?act=hlp&lang=English"),
-                           site() + QStringLiteral("/index.php?lang=en")}));
+    EXPECT_EQ(urls.opened, (QStringList{site() + QStringLiteral("/index.php?act=hlp&lang=English"),
+                                        site() + QStringLiteral("/index.php?lang=en")}));
 }
 
 TEST_F(ProductE2E, BannersRotateOpenTheirLinksAndTheLastOneShowsAtTheNextStart)
@@ -220,9 +219,9 @@ TEST_F(ProductE2E, BannersRotateOpenTheirLinksAndTheLastOneShowsAtTheNextStart)
             seen << tip;
         return seen.size() >= 3;
     })) << seen.join(QLatin1Char(',')).toStdString();
-    EXPECT_EQ(seen.mid(0, 3), (QStringList{QStringLiteral("First banner"),
-                                           QStringLiteral("Second banner"),
-                                           QStringLiteral("First banner")}));
+    EXPECT_EQ(seen.mid(0, 3),
+              (QStringList{QStringLiteral("First banner"), QStringLiteral("Second banner"),
+                           QStringLiteral("First banner")}));
     EXPECT_TRUE(picture->isVisible());
     EXPECT_FALSE(picture->pixmap().isNull());
     EXPECT_FALSE(form().Panel2->captionLabel()->isVisible());

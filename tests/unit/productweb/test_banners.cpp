@@ -121,15 +121,14 @@ TEST(BannerEntries, SortedAsTextWithoutDuplicates)
     for (const char *line : {"2|http://b|l|1|t", "10|http://z|l|1|t", "2|http://a|l|1|t",
                              "2|HTTP://A|l|1|t", "10|http://z|l|1|t"})
         AddBannerEntry(list, QString::fromUtf8(line));
-    EXPECT_EQ(list, (QStringList{QStringLiteral("10|http://z|l|1|t"),
-                                 QStringLiteral("2|http://a|l|1|t"),
-                                 QStringLiteral("2|http://b|l|1|t")}));
+    EXPECT_EQ(list,
+              (QStringList{QStringLiteral("10|http://z|l|1|t"), QStringLiteral("2|http://a|l|1|t"),
+                           QStringLiteral("2|http://b|l|1|t")}));
 }
 
 QString BannerXml(const QString &body)
 {
-    return QStringLiteral("<?xml version=\"1.0\"?><BANNERS>") + body +
-           QStringLiteral("</BANNERS>");
+    return QStringLiteral("<?xml version=\"1.0\"?><BANNERS>") + body + QStringLiteral("</BANNERS>");
 }
 
 QString Item(const char *rank, const char *image, const char *link, const char *gender = "all")
@@ -149,9 +148,9 @@ TEST(BannerList, MatchingSafeBannersInOrder)
                                   Item("3", "http://p/c.png", "http://l/3", "female") +
                                   Item("4", "file:///etc/passwd.png", "http://l/4") +
                                   Item("5", "http://p/e.png", "javascript:alert(1)"));
-    const QStringList list = LoadBannerList([&](const QString &) { return xml; },
-                                            QStringLiteral("http://x/banner/settings.xml"),
-                                            Profile());
+    const QStringList list =
+        LoadBannerList([&](const QString &) { return xml; },
+                       QStringLiteral("http://x/banner/settings.xml"), Profile());
     EXPECT_EQ(list, (QStringList{QStringLiteral("10|http://p/a.jpg|https://l/10|1m|Tip 10"),
                                  QStringLiteral("2|http://p/b.gif|http://l/2|1m|Tip 2")}));
 }
@@ -168,8 +167,8 @@ TEST(BannerList, BrokenOrEntityDeclaringListsGiveNothing)
             good + QStringLiteral("</BANNERS>"),
     };
     for (const QString &xml : rows)
-        EXPECT_TRUE(LoadBannerList([&](const QString &) { return xml; }, QString(), Profile())
-                        .isEmpty())
+        EXPECT_TRUE(
+            LoadBannerList([&](const QString &) { return xml; }, QString(), Profile()).isEmpty())
             << xml.toStdString();
 }
 
@@ -230,18 +229,16 @@ TEST_F(Rotator, ShowsEachPictureInTurnAndFetchesTheListAgain)
     rotator->stop();
     rotator.reset();
     std::lock_guard lock(mutex);
-    EXPECT_EQ(shown.mid(0, 4), (QStringList{QStringLiteral("A http://l/a"),
-                                            QStringLiteral("D http://l/d"),
-                                            QStringLiteral("A http://l/a"),
-                                            QStringLiteral("D http://l/d")}));
+    EXPECT_EQ(shown.mid(0, 4),
+              (QStringList{QStringLiteral("A http://l/a"), QStringLiteral("D http://l/d"),
+                           QStringLiteral("A http://l/a"), QStringLiteral("D http://l/d")}));
     EXPECT_GE(lists, 2);
 }
 
 TEST_F(Rotator, EndsWhenTheListIsEmptyAndStopsALongWaitAtOnce)
 {
-    BannerRotator empty(BannerRotator::Parts{[] { return QStringList(); },
-                                             [](const QString &, QImage &) { return false; },
-                                             [] {}});
+    BannerRotator empty(BannerRotator::Parts{
+        [] { return QStringList(); }, [](const QString &, QImage &) { return false; }, [] {}});
     empty.start();
     WaitUntil([] { return !AnyWorkerRunning(); });
     EXPECT_EQ(empty.shownCount(), 0);

@@ -22,28 +22,35 @@ struct ParseRow {
 };
 
 const ParseRow kParseRows[] = {
-    {"all three", "<VERSION> 1.50 </VERSION><UPDATEREQUIRE>true</UPDATEREQUIRE>"
-                  "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
+    {"all three",
+     "<VERSION> 1.50 </VERSION><UPDATEREQUIRE>true</UPDATEREQUIRE>"
+     "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
      false, false, " 1.50 ", true, true},
-    {"optional", "<?xml?><UPDATE><VERSION>1.50</VERSION><UPDATEREQUIRE>false</UPDATEREQUIRE>"
-                 "<SHOWANNOUNCEMENT>false</SHOWANNOUNCEMENT></UPDATE>",
+    {"optional",
+     "<?xml?><UPDATE><VERSION>1.50</VERSION><UPDATEREQUIRE>false</UPDATEREQUIRE>"
+     "<SHOWANNOUNCEMENT>false</SHOWANNOUNCEMENT></UPDATE>",
      true, true, "1.50", false, false},
-    {"capitals count as true", "<VERSION>2</VERSION><UPDATEREQUIRE>TRUE</UPDATEREQUIRE>"
-                               "<SHOWANNOUNCEMENT>True</SHOWANNOUNCEMENT>",
+    {"capitals count as true",
+     "<VERSION>2</VERSION><UPDATEREQUIRE>TRUE</UPDATEREQUIRE>"
+     "<SHOWANNOUNCEMENT>True</SHOWANNOUNCEMENT>",
      false, false, "2", true, true},
-    {"anything else is false", "<VERSION>2</VERSION><UPDATEREQUIRE>yes</UPDATEREQUIRE>"
-                               "<SHOWANNOUNCEMENT> true</SHOWANNOUNCEMENT>",
+    {"anything else is false",
+     "<VERSION>2</VERSION><UPDATEREQUIRE>yes</UPDATEREQUIRE>"
+     "<SHOWANNOUNCEMENT> true</SHOWANNOUNCEMENT>",
      true, true, "2", false, false},
-    {"missing VERSION stops the parse", "<UPDATEREQUIRE>true</UPDATEREQUIRE>"
-                                        "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
+    {"missing VERSION stops the parse",
+     "<UPDATEREQUIRE>true</UPDATEREQUIRE>"
+     "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
      false, false, "", false, false},
-    {"VERSION without end tag", "<VERSION>1.5<UPDATEREQUIRE>true</UPDATEREQUIRE>", false, true,
-     "", false, true},
-    {"missing UPDATEREQUIRE keeps its flag", "<VERSION>1.5</VERSION>"
-                                             "<SHOWANNOUNCEMENT>false</SHOWANNOUNCEMENT>",
+    {"VERSION without end tag", "<VERSION>1.5<UPDATEREQUIRE>true</UPDATEREQUIRE>", false, true, "",
+     false, true},
+    {"missing UPDATEREQUIRE keeps its flag",
+     "<VERSION>1.5</VERSION>"
+     "<SHOWANNOUNCEMENT>false</SHOWANNOUNCEMENT>",
      true, true, "1.5", true, false},
-    {"missing SHOWANNOUNCEMENT keeps its flag", "<VERSION>1.5</VERSION>"
-                                                "<UPDATEREQUIRE>true</UPDATEREQUIRE>",
+    {"missing SHOWANNOUNCEMENT keeps its flag",
+     "<VERSION>1.5</VERSION>"
+     "<UPDATEREQUIRE>true</UPDATEREQUIRE>",
      false, true, "1.5", true, true},
     {"elements out of order: searched after the previous one",
      "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT><VERSION>1.5</VERSION>"
@@ -178,28 +185,34 @@ struct StartupRow {
 TEST_F(ProductAddresses, StartupCheckBranches)
 {
     const StartupRow rows[] = {
-        {"newer optional", "<VERSION>1.50</VERSION><UPDATEREQUIRE>false</UPDATEREQUIRE>"
-                           "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
+        {"newer optional",
+         "<VERSION>1.50</VERSION><UPDATEREQUIRE>false</UPDATEREQUIRE>"
+         "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
          "1.42", true, "127.0.0.1", 1, 0, false},
-        {"newer required", "<VERSION>1.50</VERSION><UPDATEREQUIRE>true</UPDATEREQUIRE>"
-                           "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
+        {"newer required",
+         "<VERSION>1.50</VERSION><UPDATEREQUIRE>true</UPDATEREQUIRE>"
+         "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
          "1.42", true, "127.0.0.1", 1, 1, false},
-        {"older looking counts as newer", "<VERSION>1.0</VERSION><UPDATEREQUIRE>false"
-                                          "</UPDATEREQUIRE><SHOWANNOUNCEMENT>true"
-                                          "</SHOWANNOUNCEMENT>",
+        {"older looking counts as newer",
+         "<VERSION>1.0</VERSION><UPDATEREQUIRE>false"
+         "</UPDATEREQUIRE><SHOWANNOUNCEMENT>true"
+         "</SHOWANNOUNCEMENT>",
          "1.42", true, "127.0.0.1", 1, 0, false},
-        {"same version but blanks", "<VERSION> 1.42 </VERSION><UPDATEREQUIRE>true"
-                                    "</UPDATEREQUIRE><SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
+        {"same version but blanks",
+         "<VERSION> 1.42 </VERSION><UPDATEREQUIRE>true"
+         "</UPDATEREQUIRE><SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
          "1.42", true, "127.0.0.1", 0, 0, true},
         {"garbage", "garbage", "1.42", true, "127.0.0.1", 0, 0, false},
         {"no answer", nullptr, "1.42", true, "127.0.0.1", 0, 0, false},
         {"no public address skips the check", "<VERSION>1.50</VERSION>", "1.42", true, "", 0, 0,
          false},
-        {"auto update off", "<VERSION>1.50</VERSION><UPDATEREQUIRE>true</UPDATEREQUIRE>"
-                            "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
+        {"auto update off",
+         "<VERSION>1.50</VERSION><UPDATEREQUIRE>true</UPDATEREQUIRE>"
+         "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
          "1.42", false, "127.0.0.1", 0, 0, false},
-        {"no installed version", "<VERSION>1.42</VERSION><UPDATEREQUIRE>false</UPDATEREQUIRE>"
-                                 "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
+        {"no installed version",
+         "<VERSION>1.42</VERSION><UPDATEREQUIRE>false</UPDATEREQUIRE>"
+         "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
          "", true, "127.0.0.1", 1, 0, false},
     };
     for (const StartupRow &r : rows) {
@@ -213,10 +226,9 @@ TEST_F(ProductAddresses, StartupCheckBranches)
         in.currentVersion = QString::fromUtf8(r.currentVersion);
         in.currentLang = QStringLiteral("English.lang");
         in.autoUpdate = r.autoUpdate;
-        const StartupOutcome out =
-            StartupCheck(in, StartupServices{Pages(pages),
-                                             [&] { return QString::fromUtf8(r.publicIP); },
-                                             [] { return QStringLiteral("00112233AABB"); }, tag});
+        const StartupOutcome out = StartupCheck(
+            in, StartupServices{Pages(pages), [&] { return QString::fromUtf8(r.publicIP); },
+                                [] { return QStringLiteral("00112233AABB"); }, tag});
         EXPECT_EQ(out.wParam, r.wParam) << r.name;
         EXPECT_EQ(out.lParam, r.lParam) << r.name;
         EXPECT_EQ(out.clientId, QStringLiteral("00112233AABB")) << r.name;
@@ -238,9 +250,13 @@ TEST_F(ProductAddresses, StartupCheckKeepsWhatIsKnown)
     in.clientId = QStringLiteral("ABCDEF012345");
     in.latestVersion = QStringLiteral("1.42");  // checked already this run
     bool looked = false;
-    const StartupOutcome out = StartupCheck(
-        in, StartupServices{Pages({}, &asked), [&] { looked = true; return QString(); },
-                            [] { return QStringLiteral("X"); }, tag});
+    const StartupOutcome out =
+        StartupCheck(in, StartupServices{Pages({}, &asked),
+                                         [&] {
+                                             looked = true;
+                                             return QString();
+                                         },
+                                         [] { return QStringLiteral("X"); }, tag});
     EXPECT_FALSE(looked);
     EXPECT_TRUE(asked.isEmpty());
     EXPECT_EQ(out.publicIP, QStringLiteral("10.0.0.1"));
@@ -254,9 +270,8 @@ TEST_F(ProductAddresses, MenuCheckAlwaysFetches)
         {UpdateAnswerUrl(), QStringLiteral("<VERSION>1.60</VERSION><UPDATEREQUIRE>false"
                                            "</UPDATEREQUIRE>")},
         {WhatsNewFallbackUrl(), QStringLiteral("<p>New</p>")}};
-    const MenuCheckOutcome newer =
-        MenuUpdateCheck(Pages(pages), QStringLiteral("1.42"), QStringLiteral("Deutsch.lang"),
-                        true, true);
+    const MenuCheckOutcome newer = MenuUpdateCheck(Pages(pages), QStringLiteral("1.42"),
+                                                   QStringLiteral("Deutsch.lang"), true, true);
     EXPECT_TRUE(newer.newer);
     EXPECT_FALSE(newer.updateRequired);
     EXPECT_TRUE(newer.showAnnouncement);  // missing element: kept

@@ -576,15 +576,17 @@ TEST_F(SimTest, UpdateAnswerKindsAnnouncementsAndBannerLists)
     for (const char *page : {"/English.html", "/english.html", "/Deutsch.html",
                              "/download/english.html", "/download/deutsch.html"})
         EXPECT_EQ(c.get(sim.announceHost(), page).status, 200) << page;
-    EXPECT_TRUE(c.get(sim.announceHost(), "/Deutsch.html").text().contains(QStringLiteral("Willkommen")));
-    EXPECT_TRUE(c.get(sim.announceHost(), "/download/Deutsch.html").text().contains(
-        QStringLiteral("AccessDenied")));
+    EXPECT_TRUE(
+        c.get(sim.announceHost(), "/Deutsch.html").text().contains(QStringLiteral("Willkommen")));
+    EXPECT_TRUE(c.get(sim.announceHost(), "/download/Deutsch.html")
+                    .text()
+                    .contains(QStringLiteral("AccessDenied")));
     // Banner lists: every targeting field, pictures in three formats.
     const QString list = c.get(sim.webSite(), "/banner/settings.xml").text();
-    for (const char *part : {"<LANGUAGE>english,deutsch</LANGUAGE>", "<GENDER>female</GENDER>",
-                             "<AGE>&lt;18,18-24</AGE>", "<EDUCATION>high school",
-                             "<INCOME>under $25,000</INCOME>", "<COUNTRY>united states",
-                             "banner1.jpg", "banner2.gif", "banner3.png"})
+    for (const char *part :
+         {"<LANGUAGE>english,deutsch</LANGUAGE>", "<GENDER>female</GENDER>",
+          "<AGE>&lt;18,18-24</AGE>", "<EDUCATION>high school", "<INCOME>under $25,000</INCOME>",
+          "<COUNTRY>united states", "banner1.jpg", "banner2.gif", "banner3.png"})
         EXPECT_TRUE(list.contains(QString::fromUtf8(part))) << part;
     for (const char *file : {"/banner/banner1.jpg", "/banner/banner2.gif", "/banner/banner3.png"})
         EXPECT_FALSE(QImage::fromData(c.get(sim.webSite(), file).body).isNull()) << file;
@@ -594,20 +596,25 @@ TEST_F(SimTest, UpdateAnswerKindsAnnouncementsAndBannerLists)
     own.link = QStringLiteral("http://example.com/?a=1&b=2");
     sim.setBanners({own});
     const QString ownList = c.get(sim.webSite(), "/banner/settings.xml").text();
-    EXPECT_TRUE(ownList.contains(QStringLiteral("<LINKTO>http://example.com/?a=1&amp;b=2</LINKTO>")));
+    EXPECT_TRUE(
+        ownList.contains(QStringLiteral("<LINKTO>http://example.com/?a=1&amp;b=2</LINKTO>")));
     EXPECT_FALSE(ownList.contains(QStringLiteral("banner1.jpg")));
     // The same through the control routes.
     Client control(sim.port());
-    EXPECT_EQ(control.get(sim.webSite(), "/_sim/update?version=2.0&required=0&announce=1&kind=no-require")
-                  .text(),
-              QStringLiteral("OK\n"));
+    EXPECT_EQ(
+        control.get(sim.webSite(), "/_sim/update?version=2.0&required=0&announce=1&kind=no-require")
+            .text(),
+        QStringLiteral("OK\n"));
     const QString answer = c.get(sim.updateHost(), "/update.xml").text();
     EXPECT_TRUE(answer.contains(QStringLiteral("<VERSION>2.0</VERSION>")));
     EXPECT_FALSE(answer.contains(QStringLiteral("UPDATEREQUIRE")));
     EXPECT_EQ(control.get(sim.webSite(), "/_sim/banners?set=none").text(), QStringLiteral("OK\n"));
-    EXPECT_FALSE(c.get(sim.webSite(), "/banner/settings.xml").text().contains(QStringLiteral("IMAGE")));
+    EXPECT_FALSE(
+        c.get(sim.webSite(), "/banner/settings.xml").text().contains(QStringLiteral("IMAGE")));
     EXPECT_EQ(control.get(sim.webSite(), "/_sim/banners?set=demo").text(), QStringLiteral("OK\n"));
-    EXPECT_TRUE(c.get(sim.webSite(), "/banner/settings.xml").text().contains(QStringLiteral("banner1.jpg")));
+    EXPECT_TRUE(c.get(sim.webSite(), "/banner/settings.xml")
+                    .text()
+                    .contains(QStringLiteral("banner1.jpg")));
 }
 
 TEST_F(SimTest, ControlInterfaceDrivesTheSimulator)
