@@ -203,6 +203,7 @@ bool BannerRotator::wait(std::chrono::milliseconds duration)
 void BannerRotator::run()
 {
     while (!m_stop) {
+        const auto passStart = std::chrono::steady_clock::now();
         const QStringList entries = m_parts.loadList();
         if (entries.isEmpty() || m_stop)
             return;
@@ -226,14 +227,21 @@ void BannerRotator::run()
                 ++m_shown;
                 shownThisPass = true;
                 m_parts.notify();
-                if (!wait(BannerMinute() * BannerDurationMinutes(banner.Duration)))
+                if (!wait(BannerMinute() * std::max(0, BannerDurationMinutes(banner.Duration))))
                     return;
             } else if (++failures >= entries.size()) {
                 break;
             }
         }
-        // A pass without any picture pauses before the list is fetched again.
+        // A pass without any picture pauses before the list is fetched again; so does a pass of
+        // banners shown for no time at all ("0"), which would otherwise ask the web site for
+        // the list again and again without a break.
         if (!shownThisPass && !wait(std::chrono::seconds(1)))
+            return;
+        const auto shortest = BannerMinute() / 60;
+        const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(
+            std::chrono::steady_clock::now() - passStart);
+        if (shownThisPass && took < shortest && !wait(shortest - took))
             return;
     }
 }
