@@ -10,6 +10,8 @@
 #include "ui/conversation/ChatLogViewer.h"
 #include "ui/conversation/ConversationDisplay.h"
 #include "ui/conversation/ConversationPage.h"
+#include "ui/common/TaskRunner.h"
+#include "ui/common/ThreadCheck.h"
 #include "ui/main/TForm1.h"
 
 #include <QApplication>
@@ -20,9 +22,15 @@ namespace parloo {
 
 int ChatServices::SendChatMessage(const QString &to, const QString &text)
 {
+    PARLOO_ASSERT_NOT_UI_THREAD();
     return parloo::SendChatMessage(to, text);
 }
-bool ChatServices::ClearHistory(const QString &buddyId) { return parloo::ClearHistory(buddyId); }
+
+bool ChatServices::ClearHistory(const QString &buddyId)
+{
+    PARLOO_ASSERT_NOT_UI_THREAD();
+    return parloo::ClearHistory(buddyId);
+}
 
 void ChatServices::EndSessionAfterFailedSends()
 {
@@ -31,6 +39,7 @@ void ChatServices::EndSessionAfterFailedSends()
 
 QImage ChatServices::BuddyPicture(const QString &buddyId)
 {
+    PARLOO_ASSERT_NOT_UI_THREAD();
     const QString address = FriendPicture(buddyId);
     if (address.isEmpty())
         return QImage();
@@ -48,7 +57,12 @@ void ChatServices::MoveBuddyOffline(const QString &buddyId)
     m_main.mainWindow().buddyTree()->SetBuddyPresence(buddyId, false);
 }
 
-void ChatServices::PostStatus(const QString &text) { SetStatus(text, Options.StatusPrivacy); }
+void ChatServices::PostStatus(const QString &text)
+{
+    // A request: it goes out on a worker, the window carries on.
+    const QString privacy = Options.StatusPrivacy;
+    m_tasks.run([text, privacy] { SetStatus(text, privacy); });
+}
 
 void ChatServices::MinimizeMainWindow()
 {

@@ -13,6 +13,7 @@ namespace parloo {
 
 class OptionsStore;
 class TForm1;
+class TaskRunner;
 
 // The main window as the conversation window reaches it. The program creates the main window
 // after the conversation window, so this hands it out once both exist.
@@ -27,8 +28,8 @@ class ChatServices final : public ConversationService,
                            public ChatWindowSettings,
                            public SoundPlayer {
 public:
-    ChatServices(OptionsStore &store, Alerts &alerts, MainWindowAccess &main)
-        : m_store(store), m_alerts(alerts), m_main(main)
+    ChatServices(OptionsStore &store, Alerts &alerts, MainWindowAccess &main, TaskRunner &tasks)
+        : m_store(store), m_alerts(alerts), m_main(main), m_tasks(tasks)
     {}
 
     int SendChatMessage(const QString &to, const QString &text) override;
@@ -51,6 +52,7 @@ private:
     OptionsStore &m_store;
     Alerts &m_alerts;
     MainWindowAccess &m_main;
+    TaskRunner &m_tasks;
 };
 
 class ChatDlgView final : public ConversationView {

@@ -58,29 +58,28 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     loadLanguage();
 
     m_tasks = std::make_unique<TaskRunner>();
-    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{
-        [this] {
-            TForm1 &w = *m_main;
-            if (!w.isVisible())
-                w.show();
-            if (w.isMinimized())
-                w.showNormal();
-            w.raise();
-            w.activateWindow();
-        },
-        [this] {
-            TForm1 &w = *m_main;
-            if (!w.isVisible())
-                w.show();
-            w.raise();
-            w.Signout1Click();
-        },
-        [this] { m_host->Exit2Click(); }});
+    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{[this] {
+                                                               TForm1 &w = *m_main;
+                                                               if (!w.isVisible())
+                                                                   w.show();
+                                                               if (w.isMinimized())
+                                                                   w.showNormal();
+                                                               w.raise();
+                                                               w.activateWindow();
+                                                           },
+                                                           [this] {
+                                                               TForm1 &w = *m_main;
+                                                               if (!w.isVisible())
+                                                                   w.show();
+                                                               w.raise();
+                                                               w.Signout1Click();
+                                                           },
+                                                           [this] { m_host->Exit2Click(); }});
     // Message 4 from a pop-up goes to the main window.
     m_alerts = std::make_unique<AlertCenter>(
         m_tray.get(), [this](uint32_t lo, uint32_t hi) { m_main->WMOpenConversation(lo, hi); });
 
-    m_chatServices = std::make_unique<ChatServices>(*m_store, *m_alerts, *this);
+    m_chatServices = std::make_unique<ChatServices>(*m_store, *m_alerts, *this, *m_tasks);
     ChatRendering rendering;
     rendering.env.dataFolder = m_env.dataFolder;
     rendering.env.emoticonFolderUrl = EmoticonFolderUrl(ProgramFolder());
@@ -107,7 +106,8 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     Session.MainWindow = m_events.get();
 
     m_host = std::make_unique<TSplashScreen>(
-        TSplashScreen::Parts{*m_store, *m_tray, *m_main, *m_events, *m_tasks, *m_product});
+        TSplashScreen::Parts{*m_store, m_env.credentials, *m_tray, *m_main, *m_events, *m_tasks,
+                             *m_product});
 }
 
 Program::~Program()

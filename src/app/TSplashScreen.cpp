@@ -161,6 +161,7 @@ void TSplashScreen::FormClose()
     main.Tag = 10;
     main.hide();
     m_p.store.SaveOptions();
+    m_p.credentials.flush();  // the secrets saved at the end reach the keyring before exit
     m_p.tray.remove();
     // Every worker stops and is joined before the objects they use go away. A worker blocked
     // in MessageArrived is released first; no continuation of the windows runs any more.

@@ -7,6 +7,7 @@
 
 namespace parloo {
 
+class CredentialStore;
 class OptionsStore;
 class ProductWebFront;
 class QtSessionEvents;
@@ -20,6 +21,7 @@ public:
     // What the host form shows and ends; all of it outlives the form.
     struct Parts {
         OptionsStore &store;
+        CredentialStore &credentials;
         TrayIcon &tray;
         TForm1 &main;
         QtSessionEvents &events;

@@ -27,15 +27,17 @@ int handleArguments(const QStringList &arguments)
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
+    // No application object yet: the usage names the program itself.
+    const QString usage =
+        parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("parloo"));
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
-        const QString error = parser.errorText().isEmpty()
-                                  ? QStringLiteral("unexpected argument")
-                                  : parser.errorText();
-        std::fprintf(stderr, "parloo: %s\n%s", qPrintable(error), qPrintable(parser.helpText()));
+        const QString error = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument")
+                                                           : parser.errorText();
+        std::fprintf(stderr, "parloo: %s\n%s", qPrintable(error), qPrintable(usage));
         return 2;
     }
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText()), stdout);
+        std::fputs(qPrintable(usage), stdout);
         return 0;
     }
     if (parser.isSet(version)) {
@@ -49,12 +51,16 @@ int handleArguments(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
+    // The arguments are answered before any window system is needed.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const int rc = handleArguments(arguments); rc >= 0)
+        return rc;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Parloo for Facebook"));
     QApplication::setApplicationDisplayName(QStringLiteral("Parloo for Facebook"));
     QApplication::setApplicationVersion(QStringLiteral(PARLOO_VERSION));
-    if (const int rc = handleArguments(QApplication::arguments()); rc >= 0)
-        return rc;
     parloo::SingleInstance guard;
     if (!guard.acquire())
         return 0;
@@ -65,10 +71,17 @@ int main(int argc, char **argv)
     parloo::AutostartEntry autostart;
     parloo::QtMessageBoxes boxes;
     parloo::StandardPrompts prompts;
-    parloo::Program program(parloo::ProgramEnvironment{
-        registry, credentials, autostart, boxes, prompts, parloo::ConfigFolder(),
-        parloo::DataFolder(), {parloo::DetectLanguageName(), parloo::DetectCountryName()},
-        QCoreApplication::applicationDirPath() + QStringLiteral("/parloo-updater")});
+    parloo::Program program(
+        parloo::ProgramEnvironment{registry,
+                                   credentials,
+                                   autostart,
+                                   boxes,
+                                   prompts,
+                                   parloo::ConfigFolder(),
+                                   parloo::DataFolder(),
+                                   {parloo::DetectLanguageName(), parloo::DetectCountryName()},
+                                   QCoreApplication::applicationDirPath() +
+                                       QStringLiteral("/parloo-updater")});
     program.start();
     return app.exec();
 }

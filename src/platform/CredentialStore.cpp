@@ -1,87 +1,194 @@
 #include "platform/CredentialStore.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
+#include <QThread>
+
+#include <condition_variable>
+#include <functional>
 #include <qt6keychain/keychain.h>
 
 namespace parloo {
 
 namespace {
 
-// Runs a QtKeychain job to its end on a local event loop. False on a time-out: the job's
-// answer may still come later (a keyring prompt answered late), so the job is then left
-// alive to delete itself when it finishes, rather than being destroyed under the reply.
-bool runJob(std::unique_ptr<QKeychain::Job> &job, int timeoutMs)
-{
-    if (!QCoreApplication::instance())
-        return false;
-    job->setAutoDelete(false);
-    // Never let QtKeychain fall back to a plain-text file when no service is there.
-    job->setInsecureFallback(false);
-    QEventLoop loop;
-    bool finished = false;
-    QObject::connect(job.get(), &QKeychain::Job::finished, &loop, [&] {
-        finished = true;
-        loop.quit();
-    });
-    QTimer timer;
-    timer.setSingleShot(true);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    timer.start(timeoutMs);
-    job->start();
-    if (!finished)
-        loop.exec();
-    if (!finished) {
-        QObject::disconnect(job.get(), &QKeychain::Job::finished, &loop, nullptr);
-        job.release()->setAutoDelete(true);
+// The thread every keychain job runs on, with an event loop of its own. One for the process:
+// the Secret Service library keeps state bound to the thread that first used it. It is stopped
+// and joined when the application object goes.
+class KeychainThread {
+public:
+    static KeychainThread *instance()
+    {
+        static std::mutex lock;
+        std::lock_guard guard(lock);
+        if (!s_instance && QCoreApplication::instance()) {
+            s_instance = new KeychainThread;
+            qAddPostRoutine([] {
+                delete s_instance;
+                s_instance = nullptr;
+            });
+        }
+        return s_instance;
     }
-    return finished;
-}
+
+    void post(std::function<void()> f)
+    {
+        QMetaObject::invokeMethod(m_context, std::move(f), Qt::QueuedConnection);
+    }
+    QObject *context() const { return m_context; }
+
+private:
+    KeychainThread()
+    {
+        m_thread.setObjectName(QStringLiteral("credential store"));
+        m_thread.start();
+        m_context = new QObject;
+        m_context->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+    }
+    ~KeychainThread()
+    {
+        m_thread.quit();
+        m_thread.wait();
+    }
+
+    static inline KeychainThread *s_instance = nullptr;
+    QThread m_thread;
+    QObject *m_context = nullptr;
+};
 
 }  // namespace
 
+// What a store shares with its jobs, which may finish after the store is gone.
+struct KeychainCredentialStore::Worker {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int pending = 0;
+    QString lastError;
+
+    // Runs the job on the keychain thread; `done` gets the finished job there.
+    static void submit(const std::shared_ptr<Worker> &self, std::function<QKeychain::Job *()> make,
+                       std::function<void(QKeychain::Job &)> done)
+    {
+        KeychainThread *thread = KeychainThread::instance();
+        {
+            std::lock_guard lock(self->mutex);
+            ++self->pending;
+        }
+        thread->post([self, thread, make = std::move(make), done = std::move(done)] {
+            QKeychain::Job *job = make();
+            // Never let QtKeychain fall back to a plain-text file when no service is there.
+            job->setInsecureFallback(false);
+            job->setAutoDelete(true);
+            QObject::connect(job, &QKeychain::Job::finished, thread->context(), [self, done, job] {
+                done(*job);
+                {
+                    std::lock_guard lock(self->mutex);
+                    if (job->error() != QKeychain::NoError &&
+                        job->error() != QKeychain::EntryNotFound)
+                        self->lastError = job->errorString();
+                    --self->pending;
+                }
+                self->idle.notify_all();
+            });
+            job->start();
+        });
+    }
+};
+
 KeychainCredentialStore::KeychainCredentialStore(QString service, int timeoutMs)
     : m_service(std::move(service)), m_timeoutMs(timeoutMs)
-{}
-
-bool KeychainCredentialStore::finish(std::unique_ptr<QKeychain::Job> &job)
 {
-    if (!runJob(job, m_timeoutMs)) {
-        m_lastError = QCoreApplication::instance()
-                          ? QStringLiteral("no answer from the credential store")
-                          : QStringLiteral("no QCoreApplication");
-        return false;
-    }
-    m_lastError = job->error() == QKeychain::NoError ? QString() : job->errorString();
-    return job->error() == QKeychain::NoError;
+    if (KeychainThread::instance())
+        m_worker = std::make_shared<Worker>();
+}
+
+KeychainCredentialStore::~KeychainCredentialStore() { flush(); }
+
+QString KeychainCredentialStore::lastError() const
+{
+    if (!m_worker)
+        return QStringLiteral("no QCoreApplication");
+    std::lock_guard lock(m_worker->mutex);
+    return m_worker->lastError;
 }
 
 std::optional<QString> KeychainCredentialStore::read(const QString &key)
 {
-    auto *read = new QKeychain::ReadPasswordJob(m_service);
-    std::unique_ptr<QKeychain::Job> job(read);
-    read->setKey(key);
-    if (!finish(job))
+    if (!m_worker)
         return std::nullopt;
-    return read->textData();
+    struct Answer {
+        std::mutex mutex;
+        std::condition_variable cv;
+        bool done = false;
+        std::optional<QString> value;
+    };
+    auto answer = std::make_shared<Answer>();
+    const QString service = m_service;
+    Worker::submit(
+        m_worker,
+        [service, key] {
+            auto *job = new QKeychain::ReadPasswordJob(service);
+            job->setKey(key);
+            return job;
+        },
+        [answer](QKeychain::Job &job) {
+            std::lock_guard lock(answer->mutex);
+            if (job.error() == QKeychain::NoError)
+                answer->value = static_cast<QKeychain::ReadPasswordJob &>(job).textData();
+            answer->done = true;
+            answer->cv.notify_all();
+        });
+    std::unique_lock lock(answer->mutex);
+    // On a time-out the job still ends on the store's thread; its late answer goes nowhere.
+    if (!answer->cv.wait_for(lock, std::chrono::milliseconds(m_timeoutMs),
+                             [&] { return answer->done; })) {
+        std::lock_guard errorLock(m_worker->mutex);
+        m_worker->lastError = QStringLiteral("no answer from the credential store");
+        return std::nullopt;
+    }
+    return answer->value;
 }
 
 bool KeychainCredentialStore::write(const QString &key, const QString &secret)
 {
-    auto *write = new QKeychain::WritePasswordJob(m_service);
-    std::unique_ptr<QKeychain::Job> job(write);
-    write->setKey(key);
-    write->setTextData(secret);
-    return finish(job);
+    if (!m_worker)
+        return false;
+    const QString service = m_service;
+    Worker::submit(
+        m_worker,
+        [service, key, secret] {
+            auto *job = new QKeychain::WritePasswordJob(service);
+            job->setKey(key);
+            job->setTextData(secret);
+            return job;
+        },
+        [](QKeychain::Job &) {});
+    return true;
 }
 
 bool KeychainCredentialStore::remove(const QString &key)
 {
-    auto *remove = new QKeychain::DeletePasswordJob(m_service);
-    std::unique_ptr<QKeychain::Job> job(remove);
-    remove->setKey(key);
-    return finish(job) || (job && job->error() == QKeychain::EntryNotFound);
+    if (!m_worker)
+        return false;
+    const QString service = m_service;
+    Worker::submit(
+        m_worker,
+        [service, key] {
+            auto *job = new QKeychain::DeletePasswordJob(service);
+            job->setKey(key);
+            return job;
+        },
+        [](QKeychain::Job &) {});
+    return true;
+}
+
+bool KeychainCredentialStore::flush()
+{
+    if (!m_worker)
+        return true;
+    std::unique_lock lock(m_worker->mutex);
+    return m_worker->idle.wait_for(lock, std::chrono::milliseconds(m_timeoutMs),
+                                   [&] { return m_worker->pending == 0; });
 }
 
 std::optional<QString> MemoryCredentialStore::read(const QString &key)

@@ -6,10 +6,6 @@
 #include <mutex>
 #include <optional>
 
-namespace QKeychain {
-class Job;
-}
-
 namespace parloo {
 
 class CredentialStore {
@@ -21,27 +17,35 @@ public:
     virtual bool write(const QString &key, const QString &secret) = 0;
     // True when the key is absent afterwards.
     virtual bool remove(const QString &key) = 0;
+    // Waits until every change handed over has reached the store (the end of the program).
+    // False when some did not in time.
+    virtual bool flush() = 0;
 };
 
-// The system's credential store (Secret Service) through QtKeychain. The calls wait for the
-// answer on a local event loop, so they need a QCoreApplication; without one, or without a
+// The system's credential store (Secret Service) through QtKeychain. Every job runs on the
+// credential store's thread, in the order the calls were made, so no caller ever runs a nested
+// event loop. A read waits for its answer (start-up); a write or a removal is handed over and
+// returns at once (a save while the windows are in use never waits for a keyring prompt);
+// flush() waits for them at the end. Needs a QCoreApplication; without one, or without a
 // reachable service, every call fails and nothing is written anywhere.
 class KeychainCredentialStore : public CredentialStore {
 public:
     explicit KeychainCredentialStore(QString service = QStringLiteral("Parloo for Facebook"),
                                      int timeoutMs = 20000);
+    ~KeychainCredentialStore() override;
     std::optional<QString> read(const QString &key) override;
+    // True when handed over; a failure shows in lastError() once the job has run.
     bool write(const QString &key, const QString &secret) override;
     bool remove(const QString &key) override;
+    bool flush() override;
     // Why the last call failed, for diagnostics; never contains a secret.
-    QString lastError() const { return m_lastError; }
+    QString lastError() const;
 
 private:
-    bool finish(std::unique_ptr<QKeychain::Job> &job);
-
+    struct Worker;
     QString m_service;
     int m_timeoutMs;
-    QString m_lastError;
+    std::shared_ptr<Worker> m_worker;
 };
 
 // For tests: secrets in memory; `reachable` false behaves like a missing service.
@@ -50,6 +54,7 @@ public:
     std::optional<QString> read(const QString &key) override;
     bool write(const QString &key, const QString &secret) override;
     bool remove(const QString &key) override;
+    bool flush() override { return true; }
 
     void setReachable(bool on);
     QHash<QString, QString> secrets();

@@ -44,7 +44,6 @@ void writeFont(RegistryKey &key, const FontNames &names, const TFontType &font)
 QString accountKeyPath(const QString &email) { return kSettingsKey + u'\\' + email; }
 }  // namespace
 
-
 QString DefaultSoundPath(const QString &file)
 {
     return ProgramFolder() + QStringLiteral("Sounds/") + file;

@@ -337,11 +337,12 @@ TConversationPage *TChatDlg::BuildPage(const QString &buddyId, const QString &st
     ConnectPage(page);
 
     QPointer<TConversationPage> target(page);
-    m_runner.run<QImage>(this, [this, buddyId] { return m_service.BuddyPicture(buddyId); },
-                         [target](QImage picture) {
-                             if (target && !picture.isNull())
-                                 target->Image1->setPixmap(QPixmap::fromImage(picture));
-                         });
+    m_runner.run<QImage>(
+        this, [this, buddyId] { return m_service.BuddyPicture(buddyId); },
+        [target](QImage picture) {
+            if (target && !picture.isNull())
+                target->Image1->setPixmap(QPixmap::fromImage(picture));
+        });
     return page;
 }
 
@@ -546,7 +547,8 @@ void TChatDlg::CancelBtnClick(TConversationPage *page)
 
     const QString to = page->Hint();
     QPointer<TConversationPage> target(page);
-    m_runner.run<int>(this, 
+    m_runner.run<int>(
+        this,
         [this, to, markup] {
             const int result = m_service.SendChatMessage(to, markup);
             return result == 0 ? m_service.SendChatMessage(to, markup) : result;
@@ -681,19 +683,20 @@ void TChatDlg::TntLabel1Click(TConversationPage *page)
     page->Label1->setEnabled(false);
     const QString id = link->property("hint").toString();
     QPointer<TConversationPage> target(page);
-    m_runner.run<bool>(this, [this, id] { return m_service.ClearHistory(id); },
-                       [this, target, id](bool) {
-                           {
-                               std::lock_guard<std::recursive_mutex> lock(ChatLogLock);
-                               const QString log = ChatLogPathOf(id);
-                               if (QFile::exists(log))
-                                   QFile::remove(log);
-                           }
-                           if (!target)
-                               return;
-                           target->WebBrowser1->WriteDisplay(QString());
-                           target->TntLabel1->setEnabled(true);
-                       });
+    m_runner.run<bool>(
+        this, [this, id] { return m_service.ClearHistory(id); },
+        [this, target, id](bool) {
+            {
+                std::lock_guard<std::recursive_mutex> lock(ChatLogLock);
+                const QString log = ChatLogPathOf(id);
+                if (QFile::exists(log))
+                    QFile::remove(log);
+            }
+            if (!target)
+                return;
+            target->WebBrowser1->WriteDisplay(QString());
+            target->TntLabel1->setEnabled(true);
+        });
 }
 
 // --- closing ------------------------------------------------------------------------------
@@ -716,12 +719,13 @@ void TChatDlg::ClearPageHistory(TConversationPage *page, std::function<void()> t
     LayoutOverlay();
     pnClearHistory->show();
     const QString id = page->Hint();
-    m_runner.run<bool>(this, [this, id] { return m_service.ClearHistory(id); },
-                       [this, then](bool) {
-                           ClearRequestDone();
-                           if (then)
-                               then();
-                       });
+    m_runner.run<bool>(
+        this, [this, id] { return m_service.ClearHistory(id); },
+        [this, then](bool) {
+            ClearRequestDone();
+            if (then)
+                then();
+        });
 }
 
 void TChatDlg::ClearRequestDone()

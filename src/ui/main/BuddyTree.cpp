@@ -71,7 +71,6 @@ QIcon drawImage(int i)
 
 }  // namespace
 
-
 void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
                                         const QModelIndex &index) const
 {
@@ -662,7 +661,7 @@ void BuddyTree::OpenConversationFromNode(QTreeWidgetItem *node)
     m_conversations.ShowWindow(false);
     m_conversations.ActivatePage(id);
     m_conversations.SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
-                                      m_conversations.ActivePageCaption());
+                                     m_conversations.ActivePageCaption());
     m_conversations.ShowWindow(true);
 }
 

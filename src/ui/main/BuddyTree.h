@@ -121,5 +121,4 @@ private:
     QIcon m_images[5];
 };
 
-
 }  // namespace parloo

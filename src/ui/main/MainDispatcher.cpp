@@ -232,6 +232,7 @@ void TForm1::buddyPageReady(uint64_t serial, const QString &channel)
 
 void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
 {
+    PARLOO_ASSERT_UI_THREAD();
     // The record is released when this returns, on every path (msg owns it).
     std::lock_guard lock(ConversationLock);
     if (!msg || Session.StopRequested)
@@ -260,8 +261,7 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         text.replace(QStringLiteral("\\n"), QStringLiteral("\n\r"));
         text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
         text = UnescapeUnicode(DropEscapes(text));
-        if (conv->DisplayBody(msg->FromId).isEmpty() ||
-            text != LastShownText.value(msg->FromId)) {
+        if (conv->DisplayBody(msg->FromId).isEmpty() || text != LastShownText.value(msg->FromId)) {
             conv->AppendMessage(msg->FromId, msg->FromName, text, msg->Time, msg->IsLive,
                                 msg->IsHistory);
             LastShownText.insert(msg->FromId, text);
@@ -322,6 +322,7 @@ bool TForm1::ShowOwnHistoryMessage(std::unique_ptr<TMSg> msg)
 
 void TForm1::WMOpenConversation(uint32_t low, uint32_t high)
 {
+    PARLOO_ASSERT_UI_THREAD();
     const qint64 id = static_cast<qint64>((static_cast<quint64>(high) << 32) | low);
     const QString text = QString::number(id);
     if (text == QLatin1String("-1"))
@@ -337,7 +338,7 @@ void TForm1::WMOpenConversation(uint32_t low, uint32_t high)
     m_s.conversations.SetPageCaption(text, node->text(0));
     m_s.conversations.ActivatePage(text);
     m_s.conversations.SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
-                                        m_s.conversations.ActivePageCaption());
+                                       m_s.conversations.ActivePageCaption());
     m_s.conversations.ShowWindow(true);
 }
 

@@ -585,10 +585,7 @@ void TForm1::chkrememberClick()
     }
 }
 
-void TForm1::lbForgotPasswordClick()
-{
-    m_s.commands.OpenServicePage(QStringLiteral("/reset.php"));
-}
+void TForm1::lbForgotPasswordClick() { m_s.commands.OpenServicePage(QStringLiteral("/reset.php")); }
 
 void TForm1::Label5Click()
 {

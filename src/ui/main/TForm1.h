@@ -191,8 +191,7 @@ private:
     void buddyListShown(uint64_t serial, const QStringList &lines, const QString &homePage,
                         const QString &channel);
     void buddyPageReady(uint64_t serial, const QString &channel);
-    void signInWithAddress(const QString &address, const QString &email,
-                           const QString &password);
+    void signInWithAddress(const QString &address, const QString &email, const QString &password);
     void signOutDone();
     void treeContextMenu(const QPoint &pos);
     bool sessionStillCurrent(uint64_t serial) const;

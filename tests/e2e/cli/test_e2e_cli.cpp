@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
@@ -172,6 +173,7 @@ TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
     using ::testing::StartsWith;
     const auto cliUsage = StartsWith("usage: parloo-cli ");
     const auto simUsage = StartsWith("usage: parloo-sim ");
+    const auto guiUsage = ::testing::HasSubstr("Usage: parloo [options]");
     struct Row {
         const char *program;
         const char *args;  // separated by blanks
@@ -188,9 +190,16 @@ TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
         {"parloo-sim", "--version", 0, "parloo-sim " PARLOO_VERSION "\n", IsEmpty()},
         {"parloo-sim", "--bogus", 2, IsEmpty(), simUsage},
         {"parloo-sim", "--hold soon", 2, IsEmpty(), simUsage},
+        // The desktop program answers these without a display.
+        {"parloo", "--help", 0, guiUsage, IsEmpty()},
+        {"parloo", "--version", 0, "parloo " PARLOO_VERSION "\n", IsEmpty()},
+        {"parloo", "--bogus", 2, IsEmpty(), guiUsage},
+        {"parloo", "stray", 2, IsEmpty(), guiUsage},
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.program) + ' ' + r.args);
+        if (!QFile::exists(programPath(QLatin1String(r.program))))
+            continue;  // a build without the windows
         QProcess p;
         p.start(programPath(QLatin1String(r.program)),
                 QString::fromLatin1(r.args).split(QLatin1Char(' ')));

@@ -167,8 +167,8 @@ protected:
         rendering.env.dataFolder = m_data.path();
         rendering.env.emoticonFolderUrl =
             EmoticonFolderUrl(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-        window = std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds,
-                                            rendering);
+        window =
+            std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds, rendering);
     }
     void TearDown() override
     {

@@ -77,8 +77,8 @@ protected:
         ASSERT_TRUE(m_data.isValid());
         ChatRendering rendering;
         rendering.env.dataFolder = m_data.path();
-        window = std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds,
-                                            rendering);
+        window =
+            std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds, rendering);
         front = std::make_unique<WindowFrontEnd>(rec, *window);
         Session.MainWindow = front.get();
     }

@@ -280,9 +280,8 @@ struct MainWindowFixture : ::testing::Test {
     void SetUp() override
     {
         ResetGlobals();
-        w = std::make_unique<TForm1>(MainWindowServices{session, settings, boxes, conversations,
-                                                        alerts, lookup, tasks, commands,
-                                                        QString()});
+        w = std::make_unique<TForm1>(MainWindowServices{
+            session, settings, boxes, conversations, alerts, lookup, tasks, commands, QString()});
         w->FormCreate();
     }
     void TearDown() override

@@ -309,9 +309,9 @@ TEST_F(MainWindowFixture, SignedInReadsTheAccountsViewBeforeTheBuddyListStarts)
 TEST_F(MainWindowFixture, MenuCommandsReachTheirWindows)
 {
     const std::pair<QAction *, const char *> rows[] = {
-        {w->Option1, "preferences"},  {w->Help2, "help"},
+        {w->Option1, "preferences"},    {w->Help2, "help"},
         {w->Checkforupdate1, "update"}, {w->Homepage1, "home"},
-        {w->About1, "about"},         {w->RecommendParlooForFaceBook1, "recommend"},
+        {w->About1, "about"},           {w->RecommendParlooForFaceBook1, "recommend"},
         {w->Writetouserswall1, "wall"}, {w->Sendmail1, "mail"},
         {w->EditGroup1, "group"},
     };
@@ -325,8 +325,7 @@ TEST_F(MainWindowFixture, MenuCommandsReachTheirWindows)
     Q_EMIT w->lbSendMail->clicked();
     Q_EMIT w->lbSendWall->clicked();
     w->lbForgotPasswordClick();
-    EXPECT_EQ(commands.calls, (QStringList{QStringLiteral("multimail"),
-                                           QStringLiteral("multiwall"),
+    EXPECT_EQ(commands.calls, (QStringList{QStringLiteral("multimail"), QStringLiteral("multiwall"),
                                            QStringLiteral("open:/reset.php")}));
 }
 

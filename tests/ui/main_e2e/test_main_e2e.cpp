@@ -50,8 +50,8 @@ TEST_F(ProgramE2E, SignInChatAndSignOutDuringALongPoll)
     // out the two minutes the service would hold it.
     ASSERT_TRUE(WaitUi([&] { return sim.isPollHeld(me.id); }));
     form().Signout1->trigger();
-    ASSERT_TRUE(WaitUi([&] { return !sim.isSignedIn(me.id) && form().btnSignin->isEnabled(); },
-                       60000));
+    ASSERT_TRUE(
+        WaitUi([&] { return !sim.isSignedIn(me.id) && form().btnSignin->isEnabled(); }, 60000));
     EXPECT_FALSE(Session.ChannelRunning);
     EXPECT_FALSE(Session.BuddyPollRunning);
     EXPECT_FALSE(sim.actions(QStringLiteral("signout")).isEmpty());
@@ -77,8 +77,8 @@ TEST_F(ProgramE2E, SignOutClosesThePagesAndClearsTheirLogsWhenAutoClearIsOn)
     ASSERT_TRUE(WaitUi([&] { return QFile::exists(log); })) << log.toStdString();
 
     form().Signout1->trigger();
-    ASSERT_TRUE(WaitUi([&] { return !sim.isSignedIn(me.id) && form().btnSignin->isEnabled(); },
-                       60000));
+    ASSERT_TRUE(
+        WaitUi([&] { return !sim.isSignedIn(me.id) && form().btnSignin->isEnabled(); }, 60000));
     EXPECT_EQ(chat().PageCount(), 0);
     EXPECT_FALSE(chat().isVisible());
     EXPECT_FALSE(QFile::exists(log));
@@ -96,9 +96,9 @@ TEST_F(ProgramE2E, ReplayShowsTheBuddysMessagesAroundTheUsersOwn)
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(signIn());
 
-    ASSERT_TRUE(WaitUi(
-        [&] { return pageText(buddy.id).contains(QStringLiteral("later from friend")); }))
-        << pageText(buddy.id).toStdString();
+    ASSERT_TRUE(WaitUi([&] {
+        return pageText(buddy.id).contains(QStringLiteral("later from friend"));
+    })) << pageText(buddy.id).toStdString();
     const QString shown = pageText(buddy.id);
     const qsizetype first = shown.indexOf(QStringLiteral("first from friend"));
     const qsizetype own = shown.indexOf(QStringLiteral("my own answer"));
@@ -152,8 +152,8 @@ TEST_P(SessionEndings, SignOutIsOffAfterTheSessionEnds)
     ASSERT_NO_FATAL_FAILURE(signIn());
     ASSERT_TRUE(form().Signout1->isEnabled());
     c.end(sim, me.id);
-    ASSERT_TRUE(WaitUi([&] { return form().PageControl1->currentWidget() == form().TabSheet1; },
-                       60000))
+    ASSERT_TRUE(
+        WaitUi([&] { return form().PageControl1->currentWidget() == form().TabSheet1; }, 60000))
         << c.what;
     EXPECT_EQ(form().lblLoginError->text().simplified(),
               DisplayLines(UiText(c.message)).simplified())

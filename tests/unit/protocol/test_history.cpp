@@ -31,8 +31,7 @@ protected:
         std::lock_guard lock(Session.DataLock);
         Session.UserId = QStringLiteral("100");
         // The sender's name comes from the buddy list, here as an offline friend.
-        Session.BuddyList = {QStringLiteral("X300:Someone Else"),
-                             QStringLiteral("X200:Zo\\u0161")};
+        Session.BuddyList = {QStringLiteral("X300:Someone Else"), QStringLiteral("X200:Zo\\u0161")};
         Session.MainWindow = &front;
     }
     void TearDown() override

@@ -325,7 +325,8 @@ TEST_F(OptionsStoreTest, SecretsGoToTheCredentialStoreOnly)
         options.SavedProxyPassword = QStringLiteral("proxy secret");
         session.Email = kAccount;
         session.Password = QStringLiteral("account secret");
-        OptionsStore(registry, &credentials, m_autostart, {}, {&options, &demographics, Account(session)})
+        OptionsStore(registry, &credentials, m_autostart, {},
+                     {&options, &demographics, Account(session)})
             .SaveOptions();
 
         // No secret in the settings file, whatever happens.
@@ -421,7 +422,8 @@ TEST_F(OptionsStoreTest, AValueOfAnotherTypeIsSkippedAndTheLoadGoesOn)
         TOption o;
         TDemographic d;
         TSession s;
-        OptionsStore(registry, nullptr, m_autostart, {QStringLiteral("French"), {}}, {&o, &d, Account(s)})
+        OptionsStore(registry, nullptr, m_autostart, {QStringLiteral("French"), {}},
+                     {&o, &d, Account(s)})
             .LoadOptions();
         EXPECT_TRUE(r.keptDefault(o));
         EXPECT_TRUE(o.RememberSignin);
