@@ -105,9 +105,8 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     m_events = std::make_unique<QtSessionEvents>(m_main.get(), m_sink.get());
     Session.MainWindow = m_events.get();
 
-    m_host = std::make_unique<TSplashScreen>(
-        TSplashScreen::Parts{*m_store, m_env.credentials, *m_tray, *m_main, *m_events, *m_tasks,
-                             *m_product});
+    m_host = std::make_unique<TSplashScreen>(TSplashScreen::Parts{
+        *m_store, m_env.credentials, *m_tray, *m_main, *m_events, *m_tasks, *m_product});
 }
 
 Program::~Program()
