@@ -139,6 +139,8 @@ public:
     QString latestVersion = QStringLiteral("1.42");
     bool updateRequired = false;
     bool showAnnouncement = true;
+    UpdateAnswerKind updateKind = UpdateAnswerKind::Normal;
+    QList<Banner> banners = Simulator::demoBanners();
     bool ipEcho[2] = {true, true};
     QString publicAddress = QStringLiteral("127.0.0.1");
     QHash<QString, SessionRec> sessions;  // by the "xs" cookie
@@ -1012,12 +1014,35 @@ Outcome Simulator::Impl::product(const Ctx &ctx)
     if (ctx.role == u"update") {
         if (path != u"/update.xml")
             return {notFound()};
-        return {HttpResponse::text(
-            "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<UPDATE>\r\n<VERSION>" +
-                latestVersion.toUtf8() + "</VERSION>\r\n<UPDATEREQUIRE>" +
-                (updateRequired ? "true" : "false") + "</UPDATEREQUIRE>\r\n<SHOWANNOUNCEMENT>" +
-                (showAnnouncement ? "true" : "false") + "</SHOWANNOUNCEMENT>\r\n</UPDATE>\r\n",
-            "text/xml")};
+        const QByteArray version = "<VERSION>" + latestVersion.toUtf8() + "</VERSION>\r\n";
+        const QByteArray require = QByteArray("<UPDATEREQUIRE>") +
+                                   (updateRequired ? "true" : "false") + "</UPDATEREQUIRE>\r\n";
+        const QByteArray announce = QByteArray("<SHOWANNOUNCEMENT>") +
+                                    (showAnnouncement ? "true" : "false") +
+                                    "</SHOWANNOUNCEMENT>\r\n";
+        QByteArray body;
+        switch (updateKind) {
+        case UpdateAnswerKind::Normal:
+            body = version + require + announce;
+            break;
+        case UpdateAnswerKind::Garbage:
+            body = "\x7f\x01 ERROR: bucket garbage {}[]<<>>\r\n";
+            break;
+        case UpdateAnswerKind::NoVersion:
+            body = require + announce;
+            break;
+        case UpdateAnswerKind::NoRequire:
+            body = version + announce;
+            break;
+        case UpdateAnswerKind::NoAnnouncement:
+            body = version + require;
+            break;
+        }
+        if (updateKind == UpdateAnswerKind::Garbage)
+            return {HttpResponse::text(body, "text/plain")};
+        return {HttpResponse::text("<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<UPDATE>\r\n" +
+                                       body + "</UPDATE>\r\n",
+                                   "text/xml")};
     }
     const QByteArray site = "http://" + withPort(QStringLiteral("www.product.localhost")).toUtf8();
     if (ctx.role == u"announce") {
@@ -1053,23 +1078,28 @@ Outcome Simulator::Impl::product(const Ctx &ctx)
     }
     // The product's web site.
     if (path == u"/banner/settings.xml") {
-        auto banner = [&](int n, const char *image, const char *duration, const char *rank,
-                          const char *country, const char *language, const char *gender,
-                          const char *age) {
-            return "<BANNER" + QByteArray::number(n) + "><IMAGE>" + site + "/banner/" + image +
-                   "</IMAGE><LINKTO>" + site + "/index.php?lang=en&amp;b=" + QByteArray::number(n) +
-                   "</LINKTO><DURATION>" + duration + "</DURATION><TOOLTIP>Banner " +
-                   QByteArray::number(n) + "</TOOLTIP><RANK>" + rank + "</RANK><COUNTRY>" +
-                   country + "</COUNTRY><LANGUAGE>" + language + "</LANGUAGE><GENDER>" + gender +
-                   "</GENDER><AGE>" + age +
-                   "</AGE><EDUCATION>all</EDUCATION><INCOME>all</INCOME></BANNER" +
-                   QByteArray::number(n) + ">\r\n";
-        };
         QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<BANNERS>\r\n";
-        xml += banner(1, "banner1.jpg", "1m", "1", "all", "all", "all", "all");
-        xml += banner(2, "banner2.gif", "2", "2", "all", "english,deutsch", "all", "all");
-        xml += banner(3, "banner3.png", "soon", "10", "us,de,fr", "all", "female", "all");
-        xml += banner(4, "broken.jpg", "1m", "3", "all", "all", "male,female", "&lt;18,18-25");
+        int n = 0;
+        for (const Banner &b : banners) {
+            ++n;
+            const QByteArray tag = "BANNER" + QByteArray::number(n);
+            const QByteArray image = b.image.contains(u"://")
+                                         ? htmlEscape(b.image)
+                                         : site + "/banner/" + htmlEscape(b.image);
+            const QByteArray link = b.link.isEmpty()
+                                        ? site + "/index.php?lang=en&amp;b=" + htmlEscape(b.rank)
+                                        : htmlEscape(b.link);
+            const QByteArray tooltip =
+                htmlEscape(b.tooltip.isEmpty() ? QStringLiteral("Banner ") + b.rank : b.tooltip);
+            // Targeting texts go out as written, so that "&lt;18" stays an escape.
+            xml += "<" + tag + "><IMAGE>" + image + "</IMAGE><LINKTO>" + link +
+                   "</LINKTO><DURATION>" + htmlEscape(b.duration) + "</DURATION><TOOLTIP>" +
+                   tooltip + "</TOOLTIP><RANK>" + htmlEscape(b.rank) + "</RANK><COUNTRY>" +
+                   b.country.toUtf8() + "</COUNTRY><LANGUAGE>" + b.language.toUtf8() +
+                   "</LANGUAGE><GENDER>" + b.gender.toUtf8() + "</GENDER><AGE>" + b.age.toUtf8() +
+                   "</AGE><EDUCATION>" + b.education.toUtf8() + "</EDUCATION><INCOME>" +
+                   b.income.toUtf8() + "</INCOME></" + tag + ">\r\n";
+        }
         xml += "</BANNERS>\r\n";
         return {HttpResponse::text(xml, "text/xml")};
     }
@@ -1181,6 +1211,36 @@ HttpResponse Simulator::Impl::control(const Ctx &ctx)
         const QString times = q("times");
         faults.append({faultNames().value(q("kind")), q("host"), q("path"),
                        times.isEmpty() ? -1 : times.toInt(), q("delay").toInt()});
+        return ok();
+    }
+    if (what == u"update") {
+        if (!q("version").isEmpty())
+            latestVersion = q("version");
+        if (!q("required").isEmpty())
+            updateRequired = q("required") == u"1";
+        if (!q("announce").isEmpty())
+            showAnnouncement = q("announce") == u"1";
+        static const QHash<QString, UpdateAnswerKind> kinds{
+            {QStringLiteral("normal"), UpdateAnswerKind::Normal},
+            {QStringLiteral("garbage"), UpdateAnswerKind::Garbage},
+            {QStringLiteral("no-version"), UpdateAnswerKind::NoVersion},
+            {QStringLiteral("no-require"), UpdateAnswerKind::NoRequire},
+            {QStringLiteral("no-announcement"), UpdateAnswerKind::NoAnnouncement}};
+        if (!q("kind").isEmpty()) {
+            if (!kinds.contains(q("kind")))
+                return ok("UNKNOWN\n");
+            updateKind = kinds.value(q("kind"));
+        }
+        return ok();
+    }
+    if (what == u"banners") {
+        const QString set = q("set");
+        if (set == u"demo")
+            banners = Simulator::demoBanners();
+        else if (set == u"none")
+            banners.clear();
+        else
+            return ok("UNKNOWN\n");
         return ok();
     }
     if (what == u"faults/clear") {
@@ -1319,6 +1379,49 @@ void Simulator::setLatestVersion(const QString &version, bool required, bool sho
     m_impl->latestVersion = version;
     m_impl->updateRequired = required;
     m_impl->showAnnouncement = showAnnouncement;
+}
+
+void Simulator::setUpdateAnswerKind(UpdateAnswerKind kind)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->updateKind = kind;
+}
+
+void Simulator::setBanners(const QList<Banner> &banners)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->banners = banners;
+}
+
+QList<Banner> Simulator::demoBanners()
+{
+    QList<Banner> list;
+    Banner b;
+    b.image = QStringLiteral("banner1.jpg");
+    b.rank = QStringLiteral("1");
+    list << b;  // everybody
+    b = Banner{};
+    b.image = QStringLiteral("banner2.gif");
+    b.duration = QStringLiteral("2");
+    b.rank = QStringLiteral("2");
+    b.language = QStringLiteral("english,deutsch");
+    list << b;  // English and German interfaces, any country
+    b = Banner{};
+    b.image = QStringLiteral("banner3.png");
+    b.duration = QStringLiteral("soon");
+    b.rank = QStringLiteral("10");
+    b.country = QStringLiteral("united states,germany,france");
+    b.gender = QStringLiteral("female");
+    list << b;  // women only: never with no stored gender
+    b = Banner{};
+    b.image = QStringLiteral("broken.jpg");
+    b.rank = QStringLiteral("3");
+    b.gender = QStringLiteral("male,female");
+    b.age = QStringLiteral("&lt;18,18-24");
+    b.education = QStringLiteral("high school,some college/assoc. degree");
+    b.income = QStringLiteral("under $25,000");
+    list << b;  // young, with little income; its picture is broken
+    return list;
 }
 
 void Simulator::setIpEchoEnabled(int which, bool enabled)

@@ -91,6 +91,32 @@ struct Fault {
     int delayMs = 0;
 };
 
+// One banner of the product web site's banner list ("/banner/settings.xml"). The picture is
+// served by the web site under "/banner/<image>" (made on demand: ".jpg", ".gif", ".png";
+// "broken.jpg" is no picture); targeting texts are written as they are ("&lt;" included).
+struct Banner {
+    QString image;  // file name, or a whole address when it holds "://"
+    QString duration = QStringLiteral("1m");
+    QString rank;
+    QString country = QStringLiteral("all");
+    QString language = QStringLiteral("all");
+    QString gender = QStringLiteral("all");
+    QString age = QStringLiteral("all");
+    QString education = QStringLiteral("all");
+    QString income = QStringLiteral("all");
+    QString link;  // empty: the web site's "/index.php?lang=en&b=<rank>"
+    QString tooltip;  // empty: "Banner <rank>"
+};
+
+// How the update server answers "/update.xml".
+enum class UpdateAnswerKind {
+    Normal,  // VERSION, UPDATEREQUIRE, SHOWANNOUNCEMENT
+    Garbage,  // text without any of the elements
+    NoVersion,  // UPDATEREQUIRE and SHOWANNOUNCEMENT only
+    NoRequire,  // VERSION and SHOWANNOUNCEMENT
+    NoAnnouncement,  // VERSION and UPDATEREQUIRE
+};
+
 using HeaderList = QList<QPair<QByteArray, QByteArray>>;
 using FieldList = QList<QPair<QString, QString>>;
 
@@ -153,6 +179,12 @@ public:
     void setBotDelays(std::chrono::milliseconds typing, std::chrono::milliseconds answer);
     // Product web site contents.
     void setLatestVersion(const QString &version, bool required, bool showAnnouncement);
+    void setUpdateAnswerKind(UpdateAnswerKind kind);
+    // The banner list (default: demoBanners()); an empty list answers a list without banners.
+    void setBanners(const QList<Banner> &banners);
+    // Four banners with targeting by every field; for the demo profile (English, United
+    // States, no stored gender, age, education or income) the first two match.
+    static QList<Banner> demoBanners();
     void setIpEchoEnabled(int which /*1 or 2*/, bool enabled);
     void setPublicAddress(const QString &address);  // what the IP-echo services answer
 

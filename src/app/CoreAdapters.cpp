@@ -74,8 +74,9 @@ void CoreSession::ReportError(const QString &code, const QString &language)
 
 void CoreSession::StartBannerWorker()
 {
-    // The banner rotator comes with the product-web front-end; only the once-per-run mark here.
+    // The sign-in worker asks no more once the front-end has started the rotator.
     MarkBannerWorkerStarted();
+    m_startBanner();
 }
 
 uint64_t CoreSession::SignInAttempt() { return Session.SignInAttempt.load(); }

@@ -3,12 +3,17 @@
 // the settings store, and the buddy-list helpers.
 #include "ui/main/MainServices.h"
 
+#include <functional>
+
 namespace parloo {
 
 class OptionsStore;
 
 class CoreSession final : public SessionControl {
 public:
+    // `startBanner` starts the banner rotator (at most once a run; it keeps count itself).
+    explicit CoreSession(std::function<void()> startBanner) : m_startBanner(std::move(startBanner))
+    {}
     void StartSignInWorker() override;
     void StartBuddyListWorker() override;
     void StartChannelWorker() override;
@@ -21,6 +26,9 @@ public:
     void ReportError(const QString &code, const QString &language) override;
     void StartBannerWorker() override;
     uint64_t SignInAttempt() override;
+
+private:
+    std::function<void()> m_startBanner;
 };
 
 class StoreSettings final : public MainSettings {

@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "app/CoreAdapters.h"
+#include "app/ProductWebFront.h"
 #include "app/SocialAdapters.h"
 #include "app/TSplashScreen.h"
 #include "conversation/Emoticons.h"
@@ -8,6 +9,7 @@
 #include "i18n/StringTable.h"
 #include "platform/ShellOpen.h"
 #include "platform/SpecialFolders.h"
+#include "protocol/Pictures.h"
 #include "protocol/SettingsBinding.h"
 #include "session/Endpoints.h"
 #include "session/Scraping.h"
@@ -91,7 +93,12 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
                                         m_env.prompts, *m_tasks, *m_chatServices, rendering);
     m_chatView = std::make_unique<ChatDlgView>(*m_chat);
 
-    m_session = std::make_unique<CoreSession>();
+    m_product = std::make_unique<ProductWebFront>(
+        ProductWebFront::Parts{m_env.boxes, *m_tasks, m_env.updaterPath, m_env.locale.languageName,
+                               [](const QString &address, QImage &picture) {
+                                   return LoadBannerPicture(address, picture);
+                               }});
+    m_session = std::make_unique<CoreSession>([this] { m_product->StartBannerWorker(); });
     m_settings = std::make_unique<StoreSettings>(*m_store);
     m_lookup = std::make_unique<ProtocolLookup>();
     m_social = std::make_unique<CoreSocial>();
@@ -105,8 +112,8 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     m_events = std::make_unique<QtSessionEvents>(m_main.get(), m_sink.get());
     Session.MainWindow = m_events.get();
 
-    m_host = std::make_unique<TSplashScreen>(
-        TSplashScreen::Parts{*m_store, m_env.credentials, *m_tray, *m_main, *m_events, *m_tasks});
+    m_host = std::make_unique<TSplashScreen>(TSplashScreen::Parts{
+        *m_store, m_env.credentials, *m_tray, *m_main, *m_events, *m_tasks, *m_product});
 }
 
 Program::~Program()
@@ -114,6 +121,7 @@ Program::~Program()
     m_host->FormClose();
     // The windows go before the runner whose continuations name them.
     m_host.reset();
+    m_product.reset();
     m_events.reset();
     m_sink.reset();
     m_groupEdit.reset();
@@ -142,10 +150,10 @@ void Program::notAvailable()
 }
 
 void Program::ShowPreferences() { notAvailable(); }
-void Program::ShowHelp() { notAvailable(); }
-void Program::CheckForUpdate() { notAvailable(); }
-void Program::OpenHomePage() { OpenOutsideUrl(WebSiteUrl(QStringLiteral("/"))); }
-void Program::ShowAbout() { notAvailable(); }
+void Program::ShowHelp() { m_product->ShowHelp(); }
+void Program::CheckForUpdate() { m_product->CheckForUpdate(); }
+void Program::OpenHomePage() { m_product->OpenHomePage(); }
+void Program::ShowAbout() { m_product->ShowAbout(); }
 void Program::Recommend() { m_composer->RecommendParlooForFaceBook1Click(); }
 void Program::WriteToWall() { m_composer->Writetouserswall1Click(); }
 void Program::SendMail() { m_composer->Sendmail1Click(); }
@@ -178,8 +186,12 @@ void Program::ApplyLanguage()
     m_groupEdit->ApplyLanguage(Options.CurrentLang);
 }
 
-// No banner rotator yet: the strip keeps its caption.
-bool Program::TakeBanner(QImage &, QString &) { return false; }
+bool Program::TakeBanner(QImage &picture, QString &hint)
+{
+    return m_product->TakeBanner(picture, hint);
+}
+
+void Program::BannerClicked() { m_product->BannerClicked(); }
 
 void Program::CloseHost() { m_host->close(); }
 

@@ -19,6 +19,7 @@ class ConversationPrompts;
 class CoreSession;
 class CredentialStore;
 class MainWindowSink;
+class ProductWebFront;
 class ProtocolLookup;
 class QtSessionEvents;
 class RegistryStore;
@@ -43,6 +44,8 @@ struct ProgramEnvironment {
     QString configFolder;  // endpoints.ini
     QString dataFolder;  // chat logs, banner.bmp
     DetectedLocale locale;
+    // The updater stand-in (`parloo-updater` beside the program); it may not exist.
+    QString updaterPath;
 };
 
 class Program final : public MainCommands, public MainWindowAccess {
@@ -64,6 +67,7 @@ public:
     TGroupEditDlg &groupEditor() { return *m_groupEdit; }
     AlertCenter &alerts() { return *m_alerts; }
     OptionsStore &store() { return *m_store; }
+    ProductWebFront &productWeb() { return *m_product; }
 
     // MainCommands.
     void ShowPreferences() override;
@@ -81,6 +85,7 @@ public:
     bool ComposerAllowsSignOut() override;
     void ApplyLanguage() override;
     bool TakeBanner(QImage &picture, QString &hint) override;
+    void BannerClicked() override;
     void CloseHost() override;
 
 private:
@@ -95,6 +100,7 @@ private:
     std::unique_ptr<ChatServices> m_chatServices;
     std::unique_ptr<TChatDlg> m_chat;
     std::unique_ptr<ChatDlgView> m_chatView;
+    std::unique_ptr<ProductWebFront> m_product;
     std::unique_ptr<CoreSession> m_session;
     std::unique_ptr<StoreSettings> m_settings;
     std::unique_ptr<ProtocolLookup> m_lookup;

@@ -1,6 +1,7 @@
 #include "app/TSplashScreen.h"
 
 #include "app/CoreAdapters.h"
+#include "app/ProductWebFront.h"
 #include "conversation/Emoticons.h"
 #include "i18n/LanguageFile.h"
 #include "i18n/StringTable.h"
@@ -74,21 +75,24 @@ void TSplashScreen::FormCreate()
 {
     if (!Options.AutoUpdate)
         lbstatus->clear();
-    // The start-up worker: public address and client id; the update check reports "no update".
-    m_p.tasks.run<QString>(
-        this, [] { return LookUpPublicAddress(); },
-        [this](QString address) {
-            if (!address.isEmpty())
-                Demographics.PublicIP = address;
-            Demographics.ClientId = NewClientId();
-            StartupResult(0);
-        });
+    // The start-up worker: public address, client id, the update check, then the
+    // announcement; the splash says which of them is under way. With AutoUpdate off it says
+    // nothing.
+    m_p.product.StartStartupCheck(
+        this,
+        [this](const QString &status) {
+            if (Options.AutoUpdate)
+                lbstatus->setText(status);
+        },
+        [this](int wParam, int lParam) { StartupResult(wParam, lParam); });
 }
 
-void TSplashScreen::StartupResult(int wParam)
+void TSplashScreen::StartupResult(int wParam, int lParam)
 {
-    (void)wParam;  // 0: no update to offer
-    Timer1->start();
+    if (m_closed)
+        return;
+    m_p.product.HandleStartupResult(
+        wParam, lParam, [this] { Timer1->start(); }, [this] { close(); });
 }
 
 void TSplashScreen::Timer1Timer()
@@ -96,8 +100,21 @@ void TSplashScreen::Timer1Timer()
     Timer1->stop();
     if (m_closed || m_mainShown)
         return;
-    m_mainShown = true;
     Options.ShowDemographics = false;
+    // With an announcement, the main window follows when its window closes.
+    if (!m_announcing && m_p.product.ShowAnnouncement([this] { showMainWindow(); })) {
+        m_announcing = true;
+        hide();
+        return;
+    }
+    showMainWindow();
+}
+
+void TSplashScreen::showMainWindow()
+{
+    if (m_closed || m_mainShown)
+        return;
+    m_mainShown = true;
     m_p.main.FormCreate();
     m_p.main.show();
     hide();
@@ -148,7 +165,10 @@ void TSplashScreen::FormClose()
     m_p.tray.remove();
     // Every worker stops and is joined before the objects they use go away. A worker blocked
     // in MessageArrived is released first; no continuation of the windows runs any more.
+    m_p.product.announcement().onClosed = nullptr;
+    m_p.product.announcement().hide();
     m_p.tasks.stop();
+    m_p.product.stop();
     m_p.events.shutdown();
     Session.StopRequested = true;
     Session.CancelSignIn = true;

@@ -9,6 +9,7 @@ namespace parloo {
 
 class CredentialStore;
 class OptionsStore;
+class ProductWebFront;
 class QtSessionEvents;
 class TForm1;
 class TaskRunner;
@@ -25,6 +26,7 @@ public:
         TForm1 &main;
         QtSessionEvents &events;
         TaskRunner &tasks;
+        ProductWebFront &product;
     };
     explicit TSplashScreen(Parts parts);
     ~TSplashScreen() override;
@@ -37,8 +39,8 @@ public:
 
     // Starts the start-up worker (public address, client id); the settings are loaded.
     void FormCreate();
-    // Message 4025: the start-up worker's result (0: no update).
-    void StartupResult(int wParam);
+    // Message 4025: the start-up worker's result (wParam 1: an update, lParam 1: required).
+    void StartupResult(int wParam, int lParam);
     void Timer1Timer();
     void Exit2Click();
     // The end of the application, whatever started it: the settings saved, every worker
@@ -47,11 +49,13 @@ public:
     bool closed() const { return m_closed; }
 
 protected:
+    void showMainWindow();
     void closeEvent(QCloseEvent *e) override;
 
 private:
     Parts m_p;
     bool m_mainShown = false;
+    bool m_announcing = false;
     bool m_closed = false;
 };
 

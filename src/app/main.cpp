@@ -71,15 +71,16 @@ int main(int argc, char **argv)
     parloo::AutostartEntry autostart;
     parloo::QtMessageBoxes boxes;
     parloo::StandardPrompts prompts;
-    parloo::Program program(
-        parloo::ProgramEnvironment{registry,
-                                   credentials,
-                                   autostart,
-                                   boxes,
-                                   prompts,
-                                   parloo::ConfigFolder(),
-                                   parloo::DataFolder(),
-                                   {parloo::DetectLanguageName(), parloo::DetectCountryName()}});
+    parloo::Program program(parloo::ProgramEnvironment{
+        registry,
+        credentials,
+        autostart,
+        boxes,
+        prompts,
+        parloo::ConfigFolder(),
+        parloo::DataFolder(),
+        {parloo::DetectLanguageName(), parloo::DetectCountryName()},
+        QCoreApplication::applicationDirPath() + QStringLiteral("/parloo-updater")});
     program.start();
     return app.exec();
 }

@@ -1,6 +1,6 @@
 #include "productweb/ErrorReport.h"
 
-#include "session/Endpoints.h"
+#include "productweb/ProductSite.h"
 #include "session/WorkerRegistry.h"
 #include "session/Http.h"
 
@@ -13,7 +13,7 @@ QString ErrorReportLang(const QString &languageFile, const QString &code)
 
 void PostErrorReport(const QString &code, const QString &languageFile)
 {
-    const QString url = WebSiteUrl(QStringLiteral("/index.php"));
+    const QString url = ErrorReportUrl();
     const QString lang = ErrorReportLang(languageFile, code);
     StartWorker([url, lang] {
         SetCurrentWorkerRole(WorkerRole::Other);

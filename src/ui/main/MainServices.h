@@ -77,6 +77,8 @@ public:
     virtual void ApplyLanguage() = 0;
     // The banner picture and its hint prepared by the banner worker; false when none.
     virtual bool TakeBanner(QImage &picture, QString &hint) = 0;
+    // The banner picture was clicked (advImgClick): its link opens when it is http or https.
+    virtual void BannerClicked() = 0;
     // Ends the application (the host form closes).
     virtual void CloseHost() = 0;
 };

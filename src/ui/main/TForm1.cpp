@@ -131,6 +131,7 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     advImg->setAlignment(Qt::AlignCenter);
     advImg->setCursor(Qt::PointingHandCursor);
     advImg->hide();
+    connect(advImg, &ClickLabel::clicked, this, [this] { m_s.commands.BannerClicked(); });
     bl->addWidget(advImg);
     v->addWidget(Panel2);
     setCentralWidget(central);

@@ -232,6 +232,7 @@ struct FakeCommands : MainCommands {
     bool ComposerAllowsSignOut() override { return composerAllows; }
     void ApplyLanguage() override { calls << QStringLiteral("language"); }
     bool TakeBanner(QImage &, QString &) override { return false; }
+    void BannerClicked() override { calls << QStringLiteral("banner"); }
     void CloseHost() override { calls << QStringLiteral("close"); }
 };
 

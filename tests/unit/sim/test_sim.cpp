@@ -550,6 +550,73 @@ TEST_F(SimTest, ProductHostsAndIpEcho)
                                             QString::number(sim.port())));
 }
 
+TEST_F(SimTest, UpdateAnswerKindsAnnouncementsAndBannerLists)
+{
+    Client c(sim.port());
+    sim.setLatestVersion(QStringLiteral("1.50"), true, true);
+    const struct {
+        parloo::sim::UpdateAnswerKind kind;
+        bool version, require, announce;
+    } rows[] = {
+        {parloo::sim::UpdateAnswerKind::Normal, true, true, true},
+        {parloo::sim::UpdateAnswerKind::Garbage, false, false, false},
+        {parloo::sim::UpdateAnswerKind::NoVersion, false, true, true},
+        {parloo::sim::UpdateAnswerKind::NoRequire, true, false, true},
+        {parloo::sim::UpdateAnswerKind::NoAnnouncement, true, true, false},
+    };
+    for (const auto &r : rows) {
+        sim.setUpdateAnswerKind(r.kind);
+        const QString text = c.get(sim.updateHost(), "/update.xml").text();
+        EXPECT_EQ(text.contains(QStringLiteral("<VERSION>1.50</VERSION>")), r.version);
+        EXPECT_EQ(text.contains(QStringLiteral("<UPDATEREQUIRE>true</UPDATEREQUIRE>")), r.require);
+        EXPECT_EQ(text.contains(QStringLiteral("<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>")),
+                  r.announce);
+    }
+    // Pages per language, case-sensitive; others refused.
+    for (const char *page : {"/English.html", "/english.html", "/Deutsch.html",
+                             "/download/english.html", "/download/deutsch.html"})
+        EXPECT_EQ(c.get(sim.announceHost(), page).status, 200) << page;
+    EXPECT_TRUE(
+        c.get(sim.announceHost(), "/Deutsch.html").text().contains(QStringLiteral("Willkommen")));
+    EXPECT_TRUE(c.get(sim.announceHost(), "/download/Deutsch.html")
+                    .text()
+                    .contains(QStringLiteral("AccessDenied")));
+    // Banner lists: every targeting field, pictures in three formats.
+    const QString list = c.get(sim.webSite(), "/banner/settings.xml").text();
+    for (const char *part :
+         {"<LANGUAGE>english,deutsch</LANGUAGE>", "<GENDER>female</GENDER>",
+          "<AGE>&lt;18,18-24</AGE>", "<EDUCATION>high school", "<INCOME>under $25,000</INCOME>",
+          "<COUNTRY>united states", "banner1.jpg", "banner2.gif", "banner3.png"})
+        EXPECT_TRUE(list.contains(QString::fromUtf8(part))) << part;
+    for (const char *file : {"/banner/banner1.jpg", "/banner/banner2.gif", "/banner/banner3.png"})
+        EXPECT_FALSE(QImage::fromData(c.get(sim.webSite(), file).body).isNull()) << file;
+    parloo::sim::Banner own;
+    own.image = QStringLiteral("own.png");
+    own.rank = QStringLiteral("7");
+    own.link = QStringLiteral("http://example.com/?a=1&b=2");
+    sim.setBanners({own});
+    const QString ownList = c.get(sim.webSite(), "/banner/settings.xml").text();
+    EXPECT_TRUE(
+        ownList.contains(QStringLiteral("<LINKTO>http://example.com/?a=1&amp;b=2</LINKTO>")));
+    EXPECT_FALSE(ownList.contains(QStringLiteral("banner1.jpg")));
+    // The same through the control routes.
+    Client control(sim.port());
+    EXPECT_EQ(
+        control.get(sim.webSite(), "/_sim/update?version=2.0&required=0&announce=1&kind=no-require")
+            .text(),
+        QStringLiteral("OK\n"));
+    const QString answer = c.get(sim.updateHost(), "/update.xml").text();
+    EXPECT_TRUE(answer.contains(QStringLiteral("<VERSION>2.0</VERSION>")));
+    EXPECT_FALSE(answer.contains(QStringLiteral("UPDATEREQUIRE")));
+    EXPECT_EQ(control.get(sim.webSite(), "/_sim/banners?set=none").text(), QStringLiteral("OK\n"));
+    EXPECT_FALSE(
+        c.get(sim.webSite(), "/banner/settings.xml").text().contains(QStringLiteral("IMAGE")));
+    EXPECT_EQ(control.get(sim.webSite(), "/_sim/banners?set=demo").text(), QStringLiteral("OK\n"));
+    EXPECT_TRUE(c.get(sim.webSite(), "/banner/settings.xml")
+                    .text()
+                    .contains(QStringLiteral("banner1.jpg")));
+}
+
 TEST_F(SimTest, ControlInterfaceDrivesTheSimulator)
 {
     Person p(sim.port());

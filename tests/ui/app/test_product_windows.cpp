@@ -1,0 +1,217 @@
+// The update prompts' accept and decline paths (with RemindOptionUpdate), "What is New?", the
+// about box and the announcement window, offscreen and without any network.
+#include "app/ProductWebFront.h"
+#include "app/ProductWindows.h"
+#include "i18n/StringTable.h"
+#include "productweb/UpdateCheck.h"
+#include "settings/Options.h"
+#include "ui/common/CommonServices.h"
+#include "ui/common/TaskRunner.h"
+#include "ui/common/UiText.h"
+#include "ui/conversation/ConversationDisplay.h"
+#include "ui/main_e2e/UrlCatcher.h"
+
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include "unit/conversation/PrintQString.h"
+
+namespace parloo::test {
+namespace {
+
+struct Boxes : MessageBoxes {
+    QStringList shown;
+    bool askYesNo(const QString &, const QString &text, bool) override
+    {
+        shown << text;
+        return false;
+    }
+    void inform(const QString &caption, const QString &text) override
+    {
+        shown << caption + QStringLiteral(": ") + text;
+    }
+};
+
+class ProductWindows : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved = Options;
+        UpdateState = TUpdateState{};
+        UpdateState.WhatsNewPage = QStringLiteral("<h2>New in version 9</h2>");
+        Options.CurrentLang = QStringLiteral("NoSuchLanguage.lang");
+        front = std::make_unique<ProductWebFront>(ProductWebFront::Parts{
+            boxes, tasks, dir.filePath(QStringLiteral("parloo-updater")), QStringLiteral("English"),
+            [](const QString &, QImage &) { return false; }});
+    }
+    void TearDown() override
+    {
+        front.reset();
+        Options = saved;
+        UpdateState = TUpdateState{};
+    }
+
+    TOption saved;
+    QTemporaryDir dir;
+    Boxes boxes;
+    TaskRunner tasks;
+    UrlCatcher urls;
+    std::unique_ptr<ProductWebFront> front;
+    int proceeded = 0, ended = 0;
+    std::function<void()> proceed = [this] { ++proceeded; };
+    std::function<void()> end = [this] { ++ended; };
+};
+
+TEST_F(ProductWindows, PromptAnswersByItsRadioButtons)
+{
+    TDlgWhatNew whatsNew;
+    TReQuireUpdateMSG prompt(whatsNew);
+    const struct {
+        const char *name;
+        std::function<void(TReQuireUpdateMSG &)> act;
+        bool accepted;
+    } rows[] = {
+        {"Yes and OK", [](TReQuireUpdateMSG &p) { p.OKBtn->click(); }, true},
+        {"No and OK",
+         [](TReQuireUpdateMSG &p) {
+             p.rdNo->setChecked(true);
+             p.OKBtn->click();
+         },
+         false},
+        {"closed", [](TReQuireUpdateMSG &p) { p.reject(); }, false},
+        {"Update Now in What is New?",
+         [&](TReQuireUpdateMSG &p) {
+             p.rdNo->setChecked(true);
+             p.btnWhatNew->click();
+             EXPECT_TRUE(whatsNew.isVisible());
+             EXPECT_TRUE(
+                 whatsNew.WebBrowser1->GetDisplayBody().contains(QStringLiteral("version 9")));
+             whatsNew.btUpdateNow->click();
+         },
+         true},
+        {"Close in What is New?, then OK with No",
+         [&](TReQuireUpdateMSG &p) {
+             p.btnWhatNew->click();
+             whatsNew.BtClose->click();
+             EXPECT_TRUE(p.isVisible());
+             p.rdNo->setChecked(true);
+             p.OKBtn->click();
+         },
+         false},
+    };
+    for (const auto &r : rows) {
+        int answers = 0;
+        bool accepted = !r.accepted;
+        prompt.ask(QStringLiteral("New!\n\rNow."), UpdateState.WhatsNewPage, [&](bool a) {
+            ++answers;
+            accepted = a;
+        });
+        EXPECT_TRUE(prompt.isVisible()) << r.name;
+        EXPECT_TRUE(prompt.rdYes->isChecked()) << r.name;
+        EXPECT_EQ(prompt.lbContent->text(), QStringLiteral("New!\nNow.")) << r.name;
+        r.act(prompt);
+        EXPECT_EQ(answers, 1) << r.name;
+        EXPECT_EQ(accepted, r.accepted) << r.name;
+        EXPECT_FALSE(prompt.isVisible()) << r.name;
+    }
+}
+
+TEST_F(ProductWindows, OptionalPromptAtStartUpFollowsRemindOptionUpdate)
+{
+    // Off: no prompt, the start goes on.
+    Options.RemindOptionUpdate = false;
+    front->HandleStartupResult(1, 0, proceed, end);
+    EXPECT_FALSE(front->optionalPrompt().isVisible());
+    EXPECT_EQ(proceeded, 1);
+
+    // On, declined with "Don't remind me later": switched off, the start goes on.
+    Options.RemindOptionUpdate = true;
+    front->HandleStartupResult(1, 0, proceed, end);
+    TnoRequireUpdate &prompt = front->optionalPrompt();
+    ASSERT_TRUE(prompt.isVisible());
+    EXPECT_EQ(prompt.lbContent->text(), DisplayLines(Str("msgNewVersionNotRequire")));
+    prompt.chkRemindUpdate->setChecked(true);
+    prompt.rdNo->setChecked(true);
+    prompt.OKBtn->click();
+    EXPECT_FALSE(Options.RemindOptionUpdate);
+    EXPECT_EQ(proceeded, 2);
+
+    // Declined without it: reminded again.
+    Options.RemindOptionUpdate = true;
+    front->HandleStartupResult(1, 0, proceed, end);
+    prompt.chkRemindUpdate->setChecked(false);
+    prompt.rdNo->setChecked(true);
+    prompt.OKBtn->click();
+    EXPECT_TRUE(Options.RemindOptionUpdate);
+    EXPECT_EQ(proceeded, 3);
+
+    // Accepted without an updater: the not-found box, and the start goes on.
+    front->HandleStartupResult(1, 0, proceed, end);
+    prompt.OKBtn->click();
+    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Error: parloo-updater is not found!")});
+    EXPECT_EQ(proceeded, 4);
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(urls.opened.isEmpty());
+}
+
+TEST_F(ProductWindows, RequiredPromptEndsTheStartEitherWay)
+{
+    front->HandleStartupResult(1, 1, proceed, end);
+    ASSERT_TRUE(front->requirePrompt().isVisible());
+    front->requirePrompt().rdNo->setChecked(true);
+    front->requirePrompt().OKBtn->click();
+    EXPECT_EQ(ended, 1);
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_TRUE(urls.opened[0].endsWith(QStringLiteral("/download")));
+
+    front->HandleStartupResult(1, 1, proceed, end);
+    front->requirePrompt().OKBtn->click();  // Yes: the updater, which is missing
+    EXPECT_EQ(ended, 2);
+    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_EQ(proceeded, 0);
+
+    // No update: the start goes on at once.
+    front->HandleStartupResult(0, 0, proceed, end);
+    EXPECT_EQ(proceeded, 1);
+}
+
+TEST_F(ProductWindows, AboutBoxShowsTheRunningVersion)
+{
+    Strings.setCurrentVersion(QStringLiteral("1.42"));
+    front->ShowAbout();
+    TAboutBox &about = front->aboutBox();
+    EXPECT_TRUE(about.isVisible());
+    EXPECT_EQ(about.windowTitle(), Str("AboutCaption"));
+    EXPECT_EQ(about.Version->text(), QStringLiteral("Version 1.42"));
+    EXPECT_EQ(about.ProductName->text(), QStringLiteral("Parloo for Facebook"));
+    about.AboutOKButton->click();
+    EXPECT_FALSE(about.isVisible());
+}
+
+TEST_F(ProductWindows, AnnouncementWindowOpensOnlyWebLinksAndRemembersDontShowAgain)
+{
+    EXPECT_FALSE(front->ShowAnnouncement([] {}));  // nothing fetched
+    UpdateState.AnnouncementPage =
+        QStringLiteral("<p>Hello <a href=\"https://example.com/\">x</a></p>");
+    int closed = 0;
+    ASSERT_TRUE(front->ShowAnnouncement([&] { ++closed; }));
+    TfrmAnnouce &window = front->announcement();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.chkShowAnncounce->isChecked());
+    for (const char *link : {"file:///etc/passwd", "javascript:alert(1)", "mailto:a@b.c",
+                             "https://example.com/", "http://example.org/x"})
+        Q_EMIT window.WebBrowser1->anchorClicked(QUrl(QString::fromUtf8(link)));
+    EXPECT_EQ(urls.opened, (QStringList{QStringLiteral("https://example.com/"),
+                                        QStringLiteral("http://example.org/x")}));
+    window.chkShowAnncounce->setChecked(true);
+    EXPECT_FALSE(Options.IsShowAnnounce);
+    window.chkShowAnncounce->setChecked(false);
+    EXPECT_TRUE(Options.IsShowAnnounce);
+    window.BtnAnnouceClose->click();
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(closed, 1);
+}
+
+}  // namespace
+}  // namespace parloo::test
