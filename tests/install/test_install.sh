@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# cmake --install into a temporary prefix; the installed parloo-cli signs in against the
+# installed parloo-sim and signs out again.
+#   test_install.sh BUILD_DIR VERSION
+set -euo pipefail
+BUILD=$1 VERSION=$2
+HERE=$(cd "$(dirname "$0")" && pwd)
+source "$HERE/expected-files.sh"
+
+TMP=$(mktemp -d)
+SIM_PID=""
+cleanup() {
+  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
+  rm -rf "$TMP"
+}
+trap cleanup EXIT
+PREFIX=$TMP/prefix
+cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
+check_tree "$PREFIX"
+
+[ "$("$PREFIX/bin/parloo-cli" --version)" = "parloo-cli $VERSION" ] || fail "parloo-cli --version"
+[ "$(QT_QPA_PLATFORM=offscreen "$PREFIX/bin/parloo" --version)" = "parloo $VERSION" ] || fail "parloo --version"
+
+# A home of its own: nothing of the user's is read or written.
+export XDG_CONFIG_HOME=$TMP/config XDG_DATA_HOME=$TMP/data HOME=$TMP/home
+mkdir -p "$TMP/home" "$TMP/cli"
+"$PREFIX/bin/parloo-sim" --hold 2 --endpoints-out "$TMP/cli/endpoints.ini" >"$TMP/sim.out" &
+SIM_PID=$!
+
+# wait_for FILE PATTERN: until the pattern shows in the file, for at most 60 seconds.
+wait_for() {
+  local i
+  for ((i = 0; i < 600; i++)); do
+    grep -q "$2" "$1" 2>/dev/null && return 0
+    sleep 0.1
+  done
+  fail "no '$2' in $1: $(cat "$1" 2>/dev/null)"
+}
+wait_for "$TMP/sim.out" "accounts:"
+
+mkfifo "$TMP/in"
+PARLOO_PASSWORD=demo "$PREFIX/bin/parloo-cli" --config-dir "$TMP/cli" --data-dir "$TMP/logs" \
+  --json --email demo@example.com <"$TMP/in" >"$TMP/cli.out" 2>"$TMP/cli.err" &
+CLI_PID=$!
+exec 3>"$TMP/in"
+wait_for "$TMP/cli.out" '"event":"SignedIn"'
+wait_for "$TMP/cli.out" '"event":"BuddyListReady"'
+echo /quit >&3
+exec 3>&-
+status=0
+wait "$CLI_PID" || status=$?
+[ "$status" = 0 ] || fail "parloo-cli ended with $status: $(cat "$TMP/cli.err")"
+echo "installed tree in a temporary prefix: files, entries, icons and a sign-in all good"
