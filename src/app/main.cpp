@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <cstdio>
 
 namespace {
@@ -28,9 +29,8 @@ int handleArguments(const QStringList &arguments)
     parser.addOption(help);
     parser.addOption(version);
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
-        const QString error = parser.errorText().isEmpty()
-                                  ? QStringLiteral("unexpected argument")
-                                  : parser.errorText();
+        const QString error = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument")
+                                                           : parser.errorText();
         std::fprintf(stderr, "parloo: %s\n%s", qPrintable(error), qPrintable(parser.helpText()));
         return 2;
     }
@@ -50,7 +50,11 @@ int handleArguments(const QStringList &arguments)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Parloo for Facebook"));
+    // The window class (X11 WM_CLASS) and the Wayland app id are "parloo", the name of the
+    // desktop entry, so that docks and task bars match the windows to the entry and its icon;
+    // people read the display name.
+    QApplication::setApplicationName(QStringLiteral("parloo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("parloo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Parloo for Facebook"));
     QApplication::setApplicationVersion(QStringLiteral(PARLOO_VERSION));
     if (const int rc = handleArguments(QApplication::arguments()); rc >= 0)
@@ -59,15 +63,24 @@ int main(int argc, char **argv)
     if (!guard.acquire())
         return 0;
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("parloo"),
+                         QIcon(parloo::ProgramFolder() + QStringLiteral("icons/parloo.png"))));
 
     parloo::FileRegistryStore registry(parloo::FileRegistryStore::defaultPath());
     parloo::KeychainCredentialStore credentials;
     parloo::AutostartEntry autostart;
     parloo::QtMessageBoxes boxes;
     parloo::StandardPrompts prompts;
-    parloo::Program program(parloo::ProgramEnvironment{
-        registry, credentials, autostart, boxes, prompts, parloo::ConfigFolder(),
-        parloo::DataFolder(), {parloo::DetectLanguageName(), parloo::DetectCountryName()}});
+    parloo::Program program(
+        parloo::ProgramEnvironment{registry,
+                                   credentials,
+                                   autostart,
+                                   boxes,
+                                   prompts,
+                                   parloo::ConfigFolder(),
+                                   parloo::DataFolder(),
+                                   {parloo::DetectLanguageName(), parloo::DetectCountryName()}});
     program.start();
     return app.exec();
 }

@@ -9,6 +9,8 @@ EXPECTED_FILES=(
   share/applications/parloo.desktop
   share/metainfo/example.parloo.Parloo.metainfo.xml
   share/icons/hicolor/scalable/apps/parloo.svg
+  share/icons/hicolor/22x22/status/parloo-signed-in.png
+  share/icons/hicolor/22x22/status/parloo-signed-out.png
   share/man/man1/parloo.1.gz share/man/man1/parloo-cli.1.gz share/man/man1/parloo-sim.1.gz
   share/doc/parloo/copyright share/doc/parloo/changelog.gz
 )

@@ -8,9 +8,12 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 source "$HERE/expected-files.sh"
 
 TMP=$(mktemp -d)
-SIM_PID=""
+SIM_PID="" X_PID="" APP_PID=""
 cleanup() {
-  [ -n "$SIM_PID" ] && kill "$SIM_PID" 2>/dev/null && wait "$SIM_PID" 2>/dev/null
+  local pid
+  for pid in $APP_PID $X_PID $SIM_PID; do
+    kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  done
   rm -rf "$TMP"
 }
 trap cleanup EXIT
@@ -50,4 +53,25 @@ exec 3>&-
 status=0
 wait "$CLI_PID" || status=$?
 [ "$status" = 0 ] || fail "parloo-cli ended with $status: $(cat "$TMP/cli.err")"
-echo "installed tree in a temporary prefix: files, entries, icons and a sign-in all good"
+
+# The installed desktop program on an X server of its own: its windows carry the class of
+# the desktop entry ("parloo") and the program's icon, read from the installed data.
+Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$TMP/display" 2>/dev/null &
+X_PID=$!
+wait_for "$TMP/display" '[0-9]'
+export DISPLAY=:$(cat "$TMP/display")
+XDG_DATA_DIRS=$TMP/nothing XDG_RUNTIME_DIR=$TMP/home "$PREFIX/bin/parloo" >"$TMP/app.out" 2>&1 &
+APP_PID=$!
+window=""
+for ((i = 0; i < 600; i++)); do
+  window=$(xwininfo -root -tree 2>/dev/null | awk '/\("parloo" "parloo"\)/ {print $1; exit}')
+  [ -n "$window" ] && break
+  kill -0 "$APP_PID" 2>/dev/null || fail "parloo ended: $(cat "$TMP/app.out")"
+  sleep 0.1
+done
+[ -n "$window" ] || fail "no window of class parloo: $(xwininfo -root -tree)"
+xprop -id "$window" _NET_WM_ICON | grep -q 'CARDINAL' || fail "the window has no icon"
+kill "$APP_PID"
+wait "$APP_PID" 2>/dev/null || true
+APP_PID=""
+echo "installed tree in a temporary prefix: files, entries, icons, a sign-in and the window all good"

@@ -1,7 +1,8 @@
 // Draws the pictures of the application: the program icon, the two tray images (signed out,
 // signed in) and the splash picture. Everything is drawn from shapes and the DejaVu font.
 // gen_icons DATA_ICONS [HICOLOR]: the program's own pictures into DATA_ICONS; with HICOLOR,
-// the icon theme tree of the desktop (scalable/apps/parloo.svg and NxN/apps/parloo.png).
+// the icon theme tree of the desktop (scalable/apps/parloo.svg, NxN/apps/parloo.png and the
+// tray's NxN/status/parloo-signed-{in,out}.png).
 #include <QDir>
 #include <QFile>
 #include <QFont>
@@ -225,6 +226,13 @@ int main(int argc, char **argv)
             const QString dir = hicolor + QStringLiteral("/%1x%1/apps").arg(size);
             QDir().mkpath(dir);
             ok &= save(appIcon(size), dir + QStringLiteral("/parloo.png"));
+        }
+        // The tray's two pictures as theme icons: a status notifier host shows them by name.
+        for (int size : {16, 22, 24, 32, 48}) {
+            const QString dir = hicolor + QStringLiteral("/%1x%1/status").arg(size);
+            QDir().mkpath(dir);
+            ok &= save(trayImage(size, false), dir + QStringLiteral("/parloo-signed-out.png"));
+            ok &= save(trayImage(size, true), dir + QStringLiteral("/parloo-signed-in.png"));
         }
     }
     return ok ? 0 : 1;
