@@ -22,7 +22,7 @@ cmake --install "$BUILD" --prefix "$PREFIX" >/dev/null
 check_tree "$PREFIX"
 
 [ "$("$PREFIX/bin/parloo-cli" --version)" = "parloo-cli $VERSION" ] || fail "parloo-cli --version"
-[ "$(QT_QPA_PLATFORM=offscreen "$PREFIX/bin/parloo" --version)" = "parloo $VERSION" ] || fail "parloo --version"
+[ "$(env -u DISPLAY "$PREFIX/bin/parloo" --version)" = "parloo $VERSION" ] || fail "parloo --version"
 
 # A home of its own: nothing of the user's is read or written.
 export XDG_CONFIG_HOME=$TMP/config XDG_DATA_HOME=$TMP/data HOME=$TMP/home
