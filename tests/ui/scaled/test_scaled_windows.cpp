@@ -2,49 +2,15 @@
 // signing in, the conversation window with a page and the emoticon picker. Each window is saved
 // as a picture under test-artefacts/scaled/ in the build folder (looked at, not compared), and
 // no visible named control may reach outside its parent.
-#include "Simulator.h"
-
-#include "app/Program.h"
-#include "app/TSplashScreen.h"
-#include "platform/Autostart.h"
-#include "platform/CredentialStore.h"
-#include "platform/RegistryStore.h"
-#include "protocol/BuddyList.h"
-#include "protocol/Workers.h"
-#include "session/Session.h"
-#include "ui/conversation/ChatWindow.h"
-#include "ui/conversation/ConversationDisplay.h"
-#include "ui/conversation/ConversationPage.h"
+#include "ui/ProgramOnScreen.h"
 #include "ui/conversation/EmoticonPicker.h"
-#include "ui/main/TForm1.h"
 
 #include <QAbstractScrollArea>
-#include <QDir>
-#include <QFile>
 #include <QGuiApplication>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTreeWidget>
-#include <gtest/gtest.h>
-
-#include <memory>
-
-using namespace std::chrono_literals;
 
 namespace parloo::test {
 namespace {
-
-struct AnsweringBoxes : MessageBoxes {
-    bool askYesNo(const QString &, const QString &, bool) override { return false; }
-    void inform(const QString &, const QString &) override {}
-};
-
-struct AnsweringPrompts : ConversationPrompts {
-    bool AskYesNo(QWidget *, const QString &) override { return true; }
-    QString AskSavePath(QWidget *) override { return {}; }
-    void Inform(QWidget *, const QString &) override {}
-};
 
 // The named controls of a window that reach outside their parent's rectangle. Scrolled
 // contents and Qt's own parts (names starting "qt_") are left out: they are cut on purpose.
@@ -74,35 +40,13 @@ QStringList ClippedControls(QWidget *window)
     return clipped;
 }
 
-class ScaledWindows : public ::testing::Test {
+class ScaledWindows : public ProgramOnScreen {
 protected:
-    ScaledWindows() : sim(sim::World::demo()) {}
-
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        sim.setHoldTime(120s);
-        ASSERT_TRUE(sim.start());
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("config"))));
-        QFile endpoints(m_dir.filePath(QStringLiteral("config/endpoints.ini")));
-        ASSERT_TRUE(endpoints.open(QIODevice::WriteOnly));
-        endpoints.write(sim.endpointsIni().toUtf8());
-        endpoints.close();
-        SetBuddyPollTiming({50ms, 180000ms});
-        me = sim.demoAccount();
-        Session.StopRequested = false;
-        Session.CancelSignIn = false;
+        ProgramOnScreen::SetUp();
         QDir().mkpath(QStringLiteral(PARLOO_ARTEFACT_DIR));
-    }
-
-    void TearDown() override
-    {
-        if (program)
-            program->host().FormClose();
-        EXPECT_FALSE(AnyWorkerRunning());
-        program.reset();
-        sim.stop();
     }
 
     // Saves the window's picture and checks its controls.
@@ -119,64 +63,25 @@ protected:
         const QStringList clipped = ClippedControls(window);
         EXPECT_TRUE(clipped.isEmpty()) << name << ": " << clipped.join(u'\n').toStdString();
     }
-
-    sim::Simulator sim;
-    sim::Account me;
-    QTemporaryDir m_dir;
-    MemoryRegistryStore m_registry;
-    MemoryCredentialStore m_credentials;
-    std::unique_ptr<AutostartEntry> m_autostart;
-    AnsweringBoxes boxes;
-    AnsweringPrompts prompts;
-    std::unique_ptr<Program> program;
 };
 
 TEST_F(ScaledWindows, EveryWindowAtTwiceTheScale)
 {
-    m_autostart =
-        std::make_unique<AutostartEntry>(m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
-                                         QStringLiteral("/usr/bin/parloo"));
-    program = std::make_unique<Program>(ProgramEnvironment{
-        m_registry, m_credentials, *m_autostart, boxes, prompts,
-        m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
-        DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}});
-    program->start();
-    TSplashScreen &host = program->host();
-    if (host.isVisible())
-        ASSERT_NO_FATAL_FAILURE(look(&host, "splash"));
+    startProgram();
+    if (program->host().isVisible())
+        ASSERT_NO_FATAL_FAILURE(look(&program->host(), "splash"));
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    ASSERT_NO_FATAL_FAILURE(look(&form(), "sign-in"));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(look(&form(), "buddy-list"));
 
-    TForm1 &form = program->mainWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return form.isVisible(); }, 15000));
-    ASSERT_NO_FATAL_FAILURE(look(&form, "sign-in"));
-
-    form.txtEmail->setText(me.email);
-    form.txtPassword->setText(me.password);
-    QTest::mouseClick(form.btnSignin, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            return form.PageControl1->currentWidget() == form.TabSheet2 &&
-                   form.TreeView1->topLevelItemCount() > 0;
-        },
-        15000));
-    ASSERT_NO_FATAL_FAILURE(look(&form, "buddy-list"));
-
-    // A friend writes: the conversation window opens with the message.
-    QString buddy;
-    for (const sim::Account &a : sim.world().accounts)
-        if (a.alwaysOnline && !a.bot && me.friends.contains(a.id))
-            buddy = a.id;
-    ASSERT_FALSE(buddy.isEmpty());
-    ASSERT_TRUE(sim.injectMessage(buddy, me.id, QStringLiteral("Shall we meet at eight?")));
-    TChatDlg &chat = program->chatWindow();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return chat.isVisible() && chat.FindPage(buddy); }, 15000));
-    TConversationPage *page = chat.FindPage(buddy);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("eight")); }));
+    TConversationPage *page = receiveMessage(QStringLiteral("Shall we meet at eight?"));
+    ASSERT_NE(page, nullptr);
     QTest::keyClicks(page->RichEdit1, QStringLiteral("Yes, see you there :)"));
-    ASSERT_NO_FATAL_FAILURE(look(&chat, "conversation"));
+    ASSERT_NO_FATAL_FAILURE(look(&chat(), "conversation"));
 
     QTest::mouseClick(page->btnemot, Qt::LeftButton);
-    Tfrmemot *picker = chat.EmoticonPicker();
+    Tfrmemot *picker = chat().EmoticonPicker();
     ASSERT_NE(picker, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(look(picker, "emoticons"));
