@@ -115,7 +115,7 @@ TEST_F(AutostartExecTest, TheInstalledEntrysExecWhenItStartsThisExecutable)
 
     const QByteArray savedPath = qgetenv("PATH");
     struct Row {
-        const char *exec;  // Exec line of the installed entry
+        QByteArray exec;  // Exec line of the installed entry
         QString path;  // PATH of the session
         QString expected;  // Exec of the autostart entry
     };
@@ -126,7 +126,7 @@ TEST_F(AutostartExecTest, TheInstalledEntrysExecWhenItStartsThisExecutable)
         // The name on PATH is another program (an older copy): the running one is named.
         {"Exec=parloo\n", path(QStringLiteral("elsewhere/bin")), own},
         {"Exec=parloo\n", path(QStringLiteral("nowhere")), own},
-        {"Exec=\"" + exe.toUtf8() + "\"\n", QString(), DesktopExecQuote(exe)},
+        {"Exec=\"" + exe.toUtf8() + "\"\n", QString(), u'"' + exe + u'"'},  // kept as written
         {"Exec=\"parloo\n", path(QStringLiteral("usr/bin")), own},  // broken quoting
         {"Exec=\n", path(QStringLiteral("usr/bin")), own},
         {"[Desktop Action New]\nExec=parloo\n", path(QStringLiteral("usr/bin")), own},
@@ -135,7 +135,7 @@ TEST_F(AutostartExecTest, TheInstalledEntrysExecWhenItStartsThisExecutable)
         makeFile(QStringLiteral("usr/share/applications/parloo.desktop"),
                  QByteArray("[Desktop Entry]\nType=Application\n") + row.exec);
         qputenv("PATH", row.path.toUtf8());
-        EXPECT_EQ(AutostartExec(exe, entry), row.expected) << row.exec;
+        EXPECT_EQ(AutostartExec(exe, entry), row.expected) << row.exec.constData();
     }
     qputenv("PATH", savedPath);
     EXPECT_EQ(AutostartExec(exe, QString()), own);
