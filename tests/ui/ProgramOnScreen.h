@@ -17,6 +17,7 @@
 #include "ui/conversation/ConversationPage.h"
 #include "ui/main/TForm1.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,6 +25,7 @@
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace parloo::test {
@@ -72,6 +74,24 @@ protected:
     TForm1 &form() { return program->mainWindow(); }
     TChatDlg &chat() { return program->chatWindow(); }
 
+    // The window that `show` brings on screen.
+    static QWidget *newWindow(const std::function<void()> &show)
+    {
+        QWidgetList before;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible())
+                before << w;
+        show();
+        QWidget *found = nullptr;
+        QTest::qWaitFor([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (!before.contains(w) && w->isVisible())
+                    found = w;
+            return found != nullptr;
+        });
+        return found;
+    }
+
     void startProgram()
     {
         m_autostart = std::make_unique<AutostartEntry>(
@@ -103,13 +123,19 @@ protected:
             15000));
     }
 
+    // A friend shown online who does not answer by himself.
+    QString quietBuddy() const
+    {
+        for (const sim::Account &a : sim.world().accounts)
+            if (a.alwaysOnline && !a.bot && me.friends.contains(a.id))
+                return a.id;
+        return {};
+    }
+
     // A friend who is online writes; waits for the conversation page with the text.
     TConversationPage *receiveMessage(const QString &text)
     {
-        QString buddy;
-        for (const sim::Account &a : sim.world().accounts)
-            if (a.alwaysOnline && !a.bot && me.friends.contains(a.id))
-                buddy = a.id;
+        const QString buddy = quietBuddy();
         EXPECT_FALSE(buddy.isEmpty());
         EXPECT_TRUE(sim.injectMessage(buddy, me.id, text));
         TConversationPage *page = nullptr;

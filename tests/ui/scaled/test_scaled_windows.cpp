@@ -1,8 +1,11 @@
 // The program object at twice the scale: the host form, the main window before and after
-// signing in, the conversation window with a page and the emoticon picker. Each window is saved
+// signing in, the conversation window with a page, the emoticon picker, the chat log viewer and
+// a presence pop-up. Each window is saved
 // as a picture under test-artefacts/scaled/ in the build folder (looked at, not compared), and
 // no visible named control may reach outside its parent.
 #include "ui/ProgramOnScreen.h"
+#include "ui/common/AlertCenter.h"
+#include "ui/conversation/ChatLogViewer.h"
 #include "ui/conversation/EmoticonPicker.h"
 
 #include <QAbstractScrollArea>
@@ -86,6 +89,21 @@ TEST_F(ScaledWindows, EveryWindowAtTwiceTheScale)
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isVisible(); }));
     ASSERT_NO_FATAL_FAILURE(look(picker, "emoticons"));
     picker->hide();
+
+    QWidget *log = newWindow([&] {
+        chat().ChatLogViewer()->ShowLog(chat().ChatLogPathOf(quietBuddy()),
+                                        QStringLiteral("Chat log"));
+    });
+    ASSERT_NE(log, nullptr);
+    ASSERT_NO_FATAL_FAILURE(look(log, "chat-log"));
+    log->hide();
+
+    QWidget *popup = newWindow([&] {
+        program->alerts().ShowPresencePopup(QStringLiteral("Seán O'Brien"),
+                                            QStringLiteral("1000777"), true);
+    });
+    ASSERT_NE(popup, nullptr);
+    ASSERT_NO_FATAL_FAILURE(look(popup, "presence-popup"));
 }
 
 TEST(ClippedControlsTest, FindsANamedControlReachingOutOfItsParent)

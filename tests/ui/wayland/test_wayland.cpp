@@ -74,16 +74,11 @@ TEST_F(WaylandSession, RunsNativelyAndDegradesQuietly)
     EXPECT_EQ(program->alerts().lastFlashed(), &chat());
 
     // A presence pop-up shows although the compositor decides where.
-    const QWidgetList before = QApplication::topLevelWidgets();
-    program->alerts().ShowPresencePopup(QStringLiteral("Jürgen Groß"), QStringLiteral("1000555"),
-                                        true);
-    QWidget *popup = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (!before.contains(w) && w->isVisible())
-                popup = w;
-        return popup != nullptr;
-    }));
+    QWidget *popup = newWindow([&] {
+        program->alerts().ShowPresencePopup(QStringLiteral("Jürgen Groß"),
+                                            QStringLiteral("1000555"), true);
+    });
+    ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
     QTest::qWait(200);  // let late reports arrive
 
