@@ -27,6 +27,7 @@ check_tree "$PREFIX"
 # A home of its own: nothing of the user's is read or written.
 export XDG_CONFIG_HOME=$TMP/config XDG_DATA_HOME=$TMP/data HOME=$TMP/home
 mkdir -p "$TMP/home" "$TMP/cli"
+chmod 700 "$TMP/home"
 "$PREFIX/bin/parloo-sim" --hold 2 --endpoints-out "$TMP/cli/endpoints.ini" >"$TMP/sim.out" &
 SIM_PID=$!
 
@@ -74,4 +75,6 @@ xprop -id "$window" _NET_WM_ICON | grep -q 'CARDINAL' || fail "the window has no
 kill "$APP_PID"
 wait "$APP_PID" 2>/dev/null || true
 APP_PID=""
+# The installed program starts without a word on the terminal.
+[ ! -s "$TMP/app.out" ] || fail "parloo reported: $(cat "$TMP/app.out")"
 echo "installed tree in a temporary prefix: files, entries, icons, a sign-in and the window all good"
