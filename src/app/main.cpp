@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <cstdio>
 
 namespace {
@@ -51,20 +52,36 @@ int handleArguments(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
-    // The arguments are answered before any window system is needed.
+    // --help and --version answer before the application connects to a display, so they work
+    // on a terminal without one; the rest waits until Qt has taken its own options (-platform...).
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (const int rc = handleArguments(arguments); rc >= 0)
-        return rc;
+    const QStringList early{QStringLiteral("-h"), QStringLiteral("--help"),
+                            QStringLiteral("--version")};
+    for (const QString &a : early) {
+        if (arguments.contains(a)) {
+            QCoreApplication withoutDisplay(argc, argv);
+            return handleArguments(QCoreApplication::arguments());
+        }
+    }
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Parloo for Facebook"));
+    if (const int rc = handleArguments(QApplication::arguments()); rc >= 0)
+        return rc;
+    // The window class (X11 WM_CLASS) and the Wayland app id are "parloo", the name of the
+    // desktop entry, so that docks and task bars match the windows to the entry and its icon;
+    // people read the display name.
+    QApplication::setApplicationName(QStringLiteral("parloo"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("parloo"));
     QApplication::setApplicationDisplayName(QStringLiteral("Parloo for Facebook"));
     QApplication::setApplicationVersion(QStringLiteral(PARLOO_VERSION));
     parloo::SingleInstance guard;
     if (!guard.acquire())
         return 0;
     QApplication::setQuitOnLastWindowClosed(false);
+    QApplication::setWindowIcon(
+        QIcon::fromTheme(QStringLiteral("parloo"),
+                         QIcon(parloo::ProgramFolder() + QStringLiteral("icons/parloo.png"))));
 
     parloo::FileRegistryStore registry(parloo::FileRegistryStore::defaultPath());
     parloo::KeychainCredentialStore credentials;

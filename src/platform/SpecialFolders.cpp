@@ -7,6 +7,10 @@
 #ifndef PARLOO_DATA_INSTALL_DIR
 #define PARLOO_DATA_INSTALL_DIR "/usr/local/share/parloo"
 #endif
+// The data folder as seen from the folder of the installed executables.
+#ifndef PARLOO_DATA_FROM_BIN_DIR
+#define PARLOO_DATA_FROM_BIN_DIR "../share/parloo"
+#endif
 
 namespace parloo {
 
@@ -26,13 +30,23 @@ QString ExecutablePath()
     return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
 }
 
-QString ProgramFolder()
+QString ProgramFolderFor(const QString &executablePath)
 {
-    const QString exeDir = QFileInfo(ExecutablePath()).absolutePath();
-    if (!exeDir.isEmpty() && QFileInfo(exeDir + QStringLiteral("/Langs")).isDir())
-        return withSeparator(exeDir);
+    const auto holdsLangs = [](const QString &dir) {
+        return QFileInfo(dir + QStringLiteral("/Langs")).isDir();
+    };
+    if (!executablePath.isEmpty()) {
+        const QString exeDir = QFileInfo(executablePath).absolutePath();
+        if (holdsLangs(exeDir))
+            return withSeparator(exeDir);
+        const QString installed = exeDir + QStringLiteral("/" PARLOO_DATA_FROM_BIN_DIR);
+        if (holdsLangs(installed))
+            return withSeparator(installed);
+    }
     return withSeparator(QStringLiteral(PARLOO_DATA_INSTALL_DIR));
 }
+
+QString ProgramFolder() { return ProgramFolderFor(ExecutablePath()); }
 
 QString ConfigFolder()
 {

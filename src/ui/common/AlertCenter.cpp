@@ -35,8 +35,10 @@ TrayIcon::TrayIcon(Handlers handlers, QObject *parent)
 
     const QImage out = AppPicture(QStringLiteral("tray-signed-out.png"));
     const QImage in = AppPicture(QStringLiteral("tray-signed-in.png"));
-    m_images[0] = QIcon(QPixmap::fromImage(out));
-    m_images[1] = QIcon(QPixmap::fromImage(in));
+    // Theme icons when the desktop has them (an installed program): a status notifier host
+    // then shows the tray icon by name, sharp at its own size; else the program's pictures.
+    m_images[0] = QIcon::fromTheme(QStringLiteral("parloo-signed-out"), QPixmap::fromImage(out));
+    m_images[1] = QIcon::fromTheme(QStringLiteral("parloo-signed-in"), QPixmap::fromImage(in));
 }
 
 TrayIcon::~TrayIcon()

@@ -39,6 +39,8 @@ public:
     void remove();
     void SetTrayIcon(int image);
     int image() const { return m_image; }
+    // The picture shown for image 0 (signed out) or 1 (signed in).
+    const QIcon &picture(int image) const { return m_images[image]; }
     bool available() const;
 
     void ShowFacebookchatclient1Click();

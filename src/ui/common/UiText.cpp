@@ -1,8 +1,8 @@
 #include "ui/common/UiText.h"
 
 #include "i18n/StringTable.h"
+#include "platform/SpecialFolders.h"
 
-#include <QCoreApplication>
 #include <QHash>
 #include <QStringList>
 
@@ -21,14 +21,7 @@ QString FormatText(const QString &format, const QString &arg)
 
 QImage AppPicture(const QString &fileName)
 {
-    const QStringList folders{QCoreApplication::applicationDirPath() + QStringLiteral("/icons/"),
-                              QStringLiteral(PARLOO_DATA_INSTALL_DIR "/icons/")};
-    for (const QString &folder : folders) {
-        QImage img(folder + fileName);
-        if (!img.isNull())
-            return img;
-    }
-    return QImage();
+    return QImage(ProgramFolder() + QStringLiteral("icons/") + fileName);
 }
 
 QString DisplayLines(const QString &text)

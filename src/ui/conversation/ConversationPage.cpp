@@ -1,9 +1,9 @@
 #include "ui/conversation/ConversationPage.h"
 
+#include "platform/SpecialFolders.h"
 #include "ui/conversation/ChatTexts.h"
 #include "ui/conversation/ConversationDisplay.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -226,7 +226,7 @@ TConversationPage::TConversationPage(const QString &buddyId, QWidget *parent)
     underline.setUnderline(true);
     btnUnderLine->setFont(underline);
     btnemot = FormatButton(bottompanel, QStringLiteral("btnemot"), QString(), "msgEmoticonTooltip");
-    const QString glyph = QCoreApplication::applicationDirPath() + QStringLiteral("/emot.bmp");
+    const QString glyph = ProgramFolder() + QStringLiteral("emot.bmp");
     if (QFile::exists(glyph)) {
         btnemot->setIcon(QIcon(glyph));
         btnemot->setIconSize(QSize(20, 20));

@@ -1,6 +1,7 @@
 #include "ui/conversation/EmoticonPicker.h"
 
 #include "conversation/Emoticons.h"
+#include "platform/SpecialFolders.h"
 #include "ui/conversation/ChatWindowMessages.h"
 
 #include <QCoreApplication>
@@ -27,8 +28,7 @@ QIcon EmoticonIcon(int index)
     const QStringList files = EmoticonFiles();
     if (index >= files.size())
         return {};
-    const QString path =
-        QCoreApplication::applicationDirPath() + QStringLiteral("/Emoticons/") + files[index];
+    const QString path = ProgramFolder() + QStringLiteral("Emoticons/") + files[index];
     return QFile::exists(path) ? QIcon(path) : QIcon();
 }
 

@@ -48,6 +48,8 @@ void fill(QWidget *w, const QColor &c)
     w->setPalette(p);
 }
 
+// The label scales the picture down to its size in device pixels, so a picture larger than the
+// label stays sharp at any scale of the screen.
 QLabel *picture(QWidget *parent, const char *name, const QString &file, int w, int h)
 {
     auto *l = named(new QLabel(parent), name);
@@ -176,7 +178,7 @@ void TForm1::buildLoginPage()
     auto *v = new QVBoxLayout(TabSheet1);
     v->setContentsMargins(24, 24, 24, 16);
     v->setSpacing(8);
-    Image1 = picture(TabSheet1, "Image1", QStringLiteral("parloo-48.png"), 48, 48);
+    Image1 = picture(TabSheet1, "Image1", QStringLiteral("parloo.png"), 48, 48);
     v->addWidget(Image1, 0, Qt::AlignHCenter);
     lblIntro = named(new QLabel(UiText("msgIntro"), TabSheet1), "lblIntro");
     lblIntro->setWordWrap(true);
@@ -235,7 +237,7 @@ void TForm1::buildLoginPage()
     Panel1->setCaption(QStringLiteral("Signing in..."));
     auto *pv = new QVBoxLayout(Panel1);
     pv->addStretch(1);
-    Image2 = picture(Panel1, "Image2", QStringLiteral("parloo-48.png"), 48, 48);
+    Image2 = picture(Panel1, "Image2", QStringLiteral("parloo.png"), 48, 48);
     pv->addWidget(Image2, 0, Qt::AlignHCenter);
     QFont cf = Panel1->captionLabel()->font();
     cf.setPixelSize(13);

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QMenu>
 #include <QScreen>
 
@@ -89,4 +90,29 @@ TEST(TrayTest, MenuHasItsThreeItems)
     EXPECT_FALSE(tray.Signout2->isEnabled());
     tray.SetTrayIcon(1);
     EXPECT_EQ(tray.image(), 1);
+}
+
+TEST(TrayTest, PicturesAreTheInstalledThemeIconsElseTheProgramsOwn)
+{
+    const QStringList savedPaths = QIcon::themeSearchPaths();
+    const QString savedTheme = QIcon::themeName();
+    {
+        // No theme holds them: the program's own pictures, which have no name.
+        QIcon::setThemeSearchPaths({});
+        TrayIcon tray({[] {}, [] {}, [] {}});
+        EXPECT_TRUE(tray.picture(0).name().isEmpty());
+        EXPECT_FALSE(tray.picture(0).isNull());
+    }
+    {
+        // The icon tree that is installed into share/icons: the tray shows them by name.
+        QIcon::setThemeSearchPaths({QStringLiteral(PARLOO_SOURCE_DIR "/packaging/icons"),
+                                    QStringLiteral("/usr/share/icons")});
+        QIcon::setThemeName(QStringLiteral("hicolor"));
+        TrayIcon tray({[] {}, [] {}, [] {}});
+        EXPECT_EQ(tray.picture(0).name(), QStringLiteral("parloo-signed-out"));
+        EXPECT_EQ(tray.picture(1).name(), QStringLiteral("parloo-signed-in"));
+        EXPECT_FALSE(tray.picture(1).pixmap(22).isNull());
+    }
+    QIcon::setThemeSearchPaths(savedPaths);
+    QIcon::setThemeName(savedTheme);
 }

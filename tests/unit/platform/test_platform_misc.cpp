@@ -4,6 +4,7 @@
 #include "platform/SingleInstance.h"
 #include "platform/SpecialFolders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
@@ -57,6 +58,102 @@ TEST(SpecialFolders, ProgramFolderIsBesideTheExecutableWhenItHoldsLangs)
     EXPECT_TRUE(folder.endsWith(u'/'));
     EXPECT_EQ(folder, QFileInfo(ExecutablePath()).absolutePath() + u'/');
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("Langs")).isDir());
+}
+
+// Lays out files under a temporary folder: an executable, data folders, desktop entries.
+class InstallTree : public TempXdgHome {
+protected:
+    QString makeFile(const QString &rel, const QByteArray &text = "#!/bin/sh\n")
+    {
+        const QString p = path(rel);
+        QDir().mkpath(QFileInfo(p).absolutePath());
+        QFile f(p);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+        return p;
+    }
+    QString makeDir(const QString &rel)
+    {
+        QDir().mkpath(path(rel));
+        return path(rel);
+    }
+};
+
+using ProgramFolderTest = InstallTree;
+
+TEST_F(ProgramFolderTest, BuildTreeThenInstalledPrefixThenConfiguredPrefix)
+{
+    // The build tree: data beside the executable wins, even with an installed tree around it.
+    const QString built = makeFile(QStringLiteral("build/bin/parloo"));
+    makeDir(QStringLiteral("build/bin/Langs"));
+    makeDir(QStringLiteral("build/share/parloo/Langs"));
+    EXPECT_EQ(ProgramFolderFor(built), path(QStringLiteral("build/bin/")));
+
+    // Installed into a prefix: <prefix>/share/parloo, wherever the prefix is.
+    const QString installed = makeFile(QStringLiteral("prefix/bin/parloo"));
+    makeDir(QStringLiteral("prefix/share/parloo/Langs"));
+    EXPECT_EQ(ProgramFolderFor(installed), path(QStringLiteral("prefix/share/parloo/")));
+
+    // Neither (a data folder without Langs does not count): the configured prefix.
+    const QString stray = makeFile(QStringLiteral("stray/bin/parloo"));
+    makeDir(QStringLiteral("stray/share/parloo/Sounds"));
+    EXPECT_EQ(ProgramFolderFor(stray), QStringLiteral(PARLOO_DATA_INSTALL_DIR "/"));
+    EXPECT_EQ(ProgramFolderFor(QString()), QStringLiteral(PARLOO_DATA_INSTALL_DIR "/"));
+}
+
+using AutostartExecTest = InstallTree;
+
+TEST_F(AutostartExecTest, TheInstalledEntrysExecWhenItStartsThisExecutable)
+{
+    const QString exe = makeFile(QStringLiteral("usr/bin/parloo"));
+    const QString other = makeFile(QStringLiteral("elsewhere/bin/parloo"));
+    const QString entry = makeFile(QStringLiteral("usr/share/applications/parloo.desktop"), {});
+    EXPECT_EQ(InstalledDesktopEntry(exe), entry);
+    EXPECT_EQ(InstalledDesktopEntry(other), QString());  // no entry beside it: the build tree
+
+    const QByteArray savedPath = qgetenv("PATH");
+    struct Row {
+        QByteArray exec;  // Exec line of the installed entry
+        QString path;  // PATH of the session
+        QString expected;  // Exec of the autostart entry
+    };
+    const QString own = exe;
+    const Row rows[] = {
+        {"Exec=parloo\n", path(QStringLiteral("usr/bin")), QStringLiteral("parloo")},
+        {"Exec=parloo %U\n", path(QStringLiteral("usr/bin")), QStringLiteral("parloo")},
+        // The name on PATH is another program (an older copy): the running one is named.
+        {"Exec=parloo\n", path(QStringLiteral("elsewhere/bin")), own},
+        {"Exec=parloo\n", path(QStringLiteral("nowhere")), own},
+        {"Exec=\"" + exe.toUtf8() + "\"\n", QString(), u'"' + exe + u'"'},  // kept as written
+        {"Exec=\"parloo\n", path(QStringLiteral("usr/bin")), own},  // broken quoting
+        {"Exec=\n", path(QStringLiteral("usr/bin")), own},
+        {"[Desktop Action New]\nExec=parloo\n", path(QStringLiteral("usr/bin")), own},
+    };
+    for (const Row &row : rows) {
+        makeFile(QStringLiteral("usr/share/applications/parloo.desktop"),
+                 QByteArray("[Desktop Entry]\nType=Application\n") + row.exec);
+        qputenv("PATH", row.path.toUtf8());
+        EXPECT_EQ(AutostartExec(exe, entry), row.expected) << row.exec.constData();
+    }
+    qputenv("PATH", savedPath);
+    EXPECT_EQ(AutostartExec(exe, QString()), own);
+}
+
+TEST_F(AutostartExecTest, TheWrittenEntryUsesTheInstalledExec)
+{
+    const QString exe = makeFile(QStringLiteral("usr/bin/parloo"));
+    makeFile(QStringLiteral("usr/share/applications/parloo.desktop"),
+             "[Desktop Entry]\nType=Application\nExec=parloo\n");
+    const QByteArray savedPath = qgetenv("PATH");
+    qputenv("PATH", path(QStringLiteral("usr/bin")).toUtf8());
+    AutostartEntry entry(AutostartEntry::defaultPath(), exe);
+    ASSERT_TRUE(entry.set(true));
+    qputenv("PATH", savedPath);
+    EXPECT_TRUE(readAll(entry.path()).contains(QStringLiteral("\nExec=parloo\n")));
+    ASSERT_TRUE(entry.set(false));
+    EXPECT_FALSE(QFile::exists(entry.path()));
 }
 
 using AutostartTest = TempXdgHome;
