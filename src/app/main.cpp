@@ -28,9 +28,9 @@ int handleArguments(const QStringList &arguments)
                                      QStringLiteral("Show the version and exit."));
     parser.addOption(help);
     parser.addOption(version);
-    // No application object yet: the usage names the program itself.
-    const QString usage =
-        parser.helpText().replace(QStringLiteral("<executable_name>"), QStringLiteral("parloo"));
+    // The usage names the program as people type it, not the path it was started by.
+    QString usage = parser.helpText();
+    usage.replace(0, usage.indexOf(QStringLiteral(" [options]")), QStringLiteral("Usage: parloo"));
     if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
         const QString error = parser.errorText().isEmpty() ? QStringLiteral("unexpected argument")
                                                            : parser.errorText();

@@ -94,6 +94,11 @@ protected:
 
     void startProgram()
     {
+        // The installed version is the one the update server offers: no prompt at start.
+        m_registry.setValue(QStringLiteral("Software\\Facebook Chat Client"),
+                            QStringLiteral("Version"),
+                            RegistryValue::fromString(QStringLiteral("1.42")));
+        sim.setLatestVersion(QStringLiteral("1.42"), false, false);
         m_autostart = std::make_unique<AutostartEntry>(
             m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
             QStringLiteral("/usr/bin/parloo"));

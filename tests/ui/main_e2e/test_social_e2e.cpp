@@ -79,6 +79,9 @@ protected:
         Session.StopRequested = false;
         Session.CancelSignIn = false;
         setting(QStringLiteral("ShowLastMsg"), RegistryValue::fromDword(0));
+        // The installed version is the one the update server offers: no prompt at start.
+        setting(QStringLiteral("Version"), RegistryValue::fromString(QStringLiteral("1.42")));
+        sim.setLatestVersion(QStringLiteral("1.42"), false, false);
     }
 
     void TearDown() override
