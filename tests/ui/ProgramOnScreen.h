@@ -3,6 +3,7 @@
 // main() started (Xvfb, Weston): a demo account of an in-process parloo-sim, memory stores and
 // answering boxes; the steps a person takes to reach each window.
 #include "Simulator.h"
+#include "ui/ProgramTestParts.h"
 
 #include "app/Program.h"
 #include "app/TSplashScreen.h"
@@ -30,48 +31,8 @@
 
 namespace parloo::test {
 
-struct AnsweringBoxes : MessageBoxes {
-    bool askYesNo(const QString &, const QString &, bool) override { return false; }
-    void inform(const QString &, const QString &) override {}
-};
-
-struct AnsweringPrompts : ConversationPrompts {
-    bool AskYesNo(QWidget *, const QString &) override { return true; }
-    QString AskSavePath(QWidget *) override { return {}; }
-    void Inform(QWidget *, const QString &) override {}
-};
-
-class ProgramOnScreen : public ::testing::Test {
+class ProgramOnScreen : public ProgramTest {
 protected:
-    ProgramOnScreen() : sim(sim::World::demo()) {}
-
-    void SetUp() override
-    {
-        using namespace std::chrono_literals;
-        sim.setHoldTime(120s);
-        ASSERT_TRUE(sim.start());
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("config"))));
-        QFile endpoints(m_dir.filePath(QStringLiteral("config/endpoints.ini")));
-        ASSERT_TRUE(endpoints.open(QIODevice::WriteOnly));
-        endpoints.write(sim.endpointsIni().toUtf8());
-        endpoints.close();
-        SetBuddyPollTiming({50ms, 180000ms});
-        me = sim.demoAccount();
-        Session.StopRequested = false;
-        Session.CancelSignIn = false;
-    }
-
-    void TearDown() override
-    {
-        if (program)
-            program->host().FormClose();
-        EXPECT_FALSE(AnyWorkerRunning());
-        program.reset();
-        sim.stop();
-    }
-
-    TForm1 &form() { return program->mainWindow(); }
     TChatDlg &chat() { return program->chatWindow(); }
 
     // The window that `show` brings on screen.
@@ -94,18 +55,7 @@ protected:
 
     void startProgram()
     {
-        // The installed version is the one the update server offers: no prompt at start.
-        m_registry.setValue(QStringLiteral("Software\\Facebook Chat Client"),
-                            QStringLiteral("Version"),
-                            RegistryValue::fromString(QStringLiteral("1.42")));
-        sim.setLatestVersion(QStringLiteral("1.42"), false, false);
-        m_autostart = std::make_unique<AutostartEntry>(
-            m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
-            QStringLiteral("/usr/bin/parloo"));
-        program = std::make_unique<Program>(ProgramEnvironment{
-            m_registry, m_credentials, *m_autostart, boxes, prompts,
-            m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
-            DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}});
+        makeProgram();
         program->start();
     }
 
@@ -152,16 +102,6 @@ protected:
             15000));
         return page;
     }
-
-    sim::Simulator sim;
-    sim::Account me;
-    QTemporaryDir m_dir;
-    MemoryRegistryStore m_registry;
-    MemoryCredentialStore m_credentials;
-    std::unique_ptr<AutostartEntry> m_autostart;
-    AnsweringBoxes boxes;
-    AnsweringPrompts prompts;
-    std::unique_ptr<Program> program;
 };
 
 }  // namespace parloo::test

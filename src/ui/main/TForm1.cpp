@@ -3,6 +3,7 @@
 #include "session/Scraping.h"
 #include "session/Session.h"
 #include "settings/Options.h"
+#include "settings/OptionsStore.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/common/ThreadCheck.h"
 #include "ui/common/UiText.h"
@@ -628,12 +629,7 @@ void TForm1::btnSigninClick()
     const QString caption = QStringLiteral("Parloo for Facebook");
     if (ExpiredCount > 3 && !m_s.boxes.askYesNo(caption, DisplayLines(UiText("msgConflic"))))
         return;
-    Options.UseProxy = Options.SavedUseProxy;
-    Options.ProxyHost = Options.SavedProxyHost;
-    Options.ProxyPort = Options.SavedProxyPort;
-    Options.ProxyUserName = Options.SavedProxyUserName;
-    Options.ProxyPassword = Options.SavedProxyPassword;
-    Options.ProxyType = Options.SavedProxyType;
+    ApplySavedProxy(Options);  // proxy changes take effect at this sign-in
     btnSignin->setEnabled(false);
     Session.CancelSignIn = false;
     btnCancel->setVisible(true);

@@ -3,6 +3,7 @@
 // in-process parloo-sim; only the platform pieces (settings store, credential store, message
 // boxes, the browser) are the test's.
 #include "Simulator.h"
+#include "ui/ProgramTestParts.h"
 
 #include "app/Program.h"
 #include "app/TSplashScreen.h"
@@ -39,69 +40,17 @@ using namespace std::chrono_literals;
 
 namespace parloo::test {
 
-// Waits on the condition while processing the interface's events.
-inline bool WaitUi(const std::function<bool()> &condition, int ms = 15000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
-
-// Message boxes answered by the test: No to every question (no announcement on the wall).
-struct AnsweringBoxes : MessageBoxes {
-    QStringList shown;
-    bool askYesNo(const QString &, const QString &text, bool) override
-    {
-        shown << text;
-        return false;
-    }
-    void inform(const QString &, const QString &text) override { shown << text; }
-};
-
-struct AnsweringPrompts : ConversationPrompts {
-    bool AskYesNo(QWidget *, const QString &) override { return true; }
-    QString AskSavePath(QWidget *) override { return {}; }
-    void Inform(QWidget *, const QString &) override {}
-};
-
-class ProgramE2E : public ::testing::Test {
+class ProgramE2E : public ProgramTest {
 protected:
-    ProgramE2E() : sim(sim::World::demo()) {}
-
     void SetUp() override
     {
-        // A held channel request lasts far longer than any wait below, so a sign-out or an exit
-        // that finishes within those waits has ended the request instead of waiting it out.
-        sim.setHoldTime(120s);
+        ProgramTest::SetUp();
         sim.setBotDelays(50ms, 100ms);
-        ASSERT_TRUE(sim.start());
-        ASSERT_TRUE(m_dir.isValid());
-        QFile endpoints(m_dir.filePath(QStringLiteral("config/endpoints.ini")));
-        ASSERT_TRUE(QDir().mkpath(m_dir.filePath(QStringLiteral("config"))));
-        ASSERT_TRUE(endpoints.open(QIODevice::WriteOnly));
-        endpoints.write(sim.endpointsIni().toUtf8());
-        endpoints.close();
-        SetBuddyPollTiming({50ms, 180000ms});
-        me = sim.demoAccount();
-        Session.StopRequested = false;
-        Session.CancelSignIn = false;
         setting(QStringLiteral("ShowLastMsg"), 0);
-        // The installed version is the one the update server offers, and there is no
-        // announcement, unless a test says otherwise. A new program object is a new run.
-        m_registry.setValue(QStringLiteral("Software\\Facebook Chat Client"),
-                            QStringLiteral("Version"),
-                            RegistryValue::fromString(QStringLiteral("1.42")));
-        sim.setLatestVersion(QStringLiteral("1.42"), false, false);
+        // No announcement unless a test says otherwise. A new program object is a new run.
         UpdateState = TUpdateState{};
         Demographics.PublicIP.clear();
         updaterPath = m_dir.filePath(QStringLiteral("bin/parloo-updater"));
-    }
-
-    void TearDown() override
-    {
-        if (program)
-            program->host().FormClose();
-        EXPECT_FALSE(AnyWorkerRunning());
-        program.reset();
-        sim.stop();
     }
 
     void setting(const QString &name, uint32_t value, const QString &key = QString())
@@ -121,33 +70,13 @@ protected:
     // Builds and starts the program; the splash is up and the start-up check under way.
     void launchProgram()
     {
-        m_autostart = std::make_unique<AutostartEntry>(
-            m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
-            QStringLiteral("/usr/bin/parloo"));
-        program = std::make_unique<Program>(ProgramEnvironment{
-            m_registry, m_credentials, *m_autostart, boxes, prompts,
-            m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
-            DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")},
-            updaterPath});
+        makeProgram(updaterPath);
         program->start();
     }
 
     ProductWebFront &product() { return program->productWeb(); }
 
-    TForm1 &form() { return program->mainWindow(); }
     TChatDlg &chat() { return program->chatWindow(); }
-
-    // Types the demo account and presses "Sign in"; waits for the buddy page with the tree.
-    void signIn()
-    {
-        form().txtEmail->setText(me.email);
-        form().txtPassword->setText(me.password);
-        QTest::mouseClick(form().btnSignin, Qt::LeftButton);
-        ASSERT_TRUE(WaitUi([&] {
-            return form().PageControl1->currentWidget() == form().TabSheet2;
-        })) << form().lblLoginError->text().toStdString();
-        ASSERT_TRUE(WaitUi([&] { return sim.isPollHeld(me.id); }));
-    }
 
     QTreeWidgetItem *treeNode(const QString &id)
     {
@@ -172,15 +101,6 @@ protected:
         return page ? page->WebBrowser1->GetDisplayBody() : QString();
     }
 
-    sim::Simulator sim;
-    sim::Account me;
-    QTemporaryDir m_dir;
-    MemoryRegistryStore m_registry;
-    MemoryCredentialStore m_credentials;
-    std::unique_ptr<AutostartEntry> m_autostart;
-    AnsweringBoxes boxes;
-    AnsweringPrompts prompts;
-    std::unique_ptr<Program> program;
     QString updaterPath;
     UrlCatcher urls;
 };

@@ -2,6 +2,7 @@
 // three friends and a wall post to two, the recommendation by chat and the shared link, and a
 // friend list edited with the tree following. Only the platform pieces are the test's.
 #include "Simulator.h"
+#include "ui/ProgramTestParts.h"
 
 #include "app/Program.h"
 #include "app/TSplashScreen.h"
@@ -39,86 +40,27 @@ using namespace std::chrono_literals;
 namespace parloo::test {
 namespace {
 
-bool WaitUi(const std::function<bool()> &condition, int ms = 15000)
-{
-    return QTest::qWaitFor(condition, ms);
-}
-
-struct Boxes : MessageBoxes {
-    QStringList shown;
-    bool yes = false;  // the answer to every question
-    bool askYesNo(const QString &, const QString &text, bool) override
-    {
-        shown << text;
-        return yes;
-    }
-    void inform(const QString &, const QString &text) override { shown << text; }
-};
-
-struct Prompts : ConversationPrompts {
-    bool AskYesNo(QWidget *, const QString &) override { return true; }
-    QString AskSavePath(QWidget *) override { return {}; }
-    void Inform(QWidget *, const QString &) override {}
-};
-
-class SocialE2E : public ::testing::Test {
+class SocialE2E : public ProgramTest {
 protected:
     void SetUp() override
     {
-        sim.setHoldTime(120s);
+        ProgramTest::SetUp();
         sim.setBotDelays(50ms, 100ms);
-        ASSERT_TRUE(sim.start());
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("config"))));
-        QFile endpoints(dir.filePath(QStringLiteral("config/endpoints.ini")));
-        ASSERT_TRUE(endpoints.open(QIODevice::WriteOnly));
-        endpoints.write(sim.endpointsIni().toUtf8());
-        endpoints.close();
-        SetBuddyPollTiming({50ms, 180000ms});
-        me = sim.demoAccount();
-        Session.StopRequested = false;
-        Session.CancelSignIn = false;
         setting(QStringLiteral("ShowLastMsg"), RegistryValue::fromDword(0));
-        // The installed version is the one the update server offers: no prompt at start.
-        setting(QStringLiteral("Version"), RegistryValue::fromString(QStringLiteral("1.42")));
-        sim.setLatestVersion(QStringLiteral("1.42"), false, false);
-    }
-
-    void TearDown() override
-    {
-        if (program)
-            program->host().FormClose();
-        EXPECT_FALSE(AnyWorkerRunning());
-        program.reset();
-        sim.stop();
     }
 
     void setting(const QString &name, const RegistryValue &value)
     {
-        registry.setValue(QStringLiteral("Software\\Facebook Chat Client"), name, value);
+        m_registry.setValue(QStringLiteral("Software\\Facebook Chat Client"), name, value);
     }
 
     void startAndSignIn()
     {
-        autostart = std::make_unique<AutostartEntry>(
-            dir.filePath(QStringLiteral("autostart/parloo.desktop")),
-            QStringLiteral("/usr/bin/parloo"));
-        program = std::make_unique<Program>(ProgramEnvironment{
-            registry, credentials, *autostart, boxes, prompts,
-            dir.filePath(QStringLiteral("config")), dir.filePath(QStringLiteral("data")),
-            DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}});
+        makeProgram();
         program->start();
         ASSERT_TRUE(WaitUi([&] { return form().isVisible(); }));
-        form().txtEmail->setText(me.email);
-        form().txtPassword->setText(me.password);
-        QTest::mouseClick(form().btnSignin, Qt::LeftButton);
-        ASSERT_TRUE(WaitUi([&] {
-            return form().PageControl1->currentWidget() == form().TabSheet2;
-        })) << form().lblLoginError->text().toStdString();
-        ASSERT_TRUE(WaitUi([&] { return sim.isPollHeld(me.id); }));
+        ASSERT_NO_FATAL_FAILURE(signIn());
     }
-
-    TForm1 &form() { return program->mainWindow(); }
 
     QTreeWidgetItem *buddy(const QString &id)
     {
@@ -151,16 +93,6 @@ protected:
             out << a.field(field);
         return out;
     }
-
-    sim::Simulator sim{sim::World::demo()};
-    sim::Account me;
-    QTemporaryDir dir;
-    MemoryRegistryStore registry;
-    MemoryCredentialStore credentials;
-    std::unique_ptr<AutostartEntry> autostart;
-    Boxes boxes;
-    Prompts prompts;
-    std::unique_ptr<Program> program;
 };
 
 }  // namespace
