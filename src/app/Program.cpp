@@ -140,7 +140,13 @@ void Program::start()
 void Program::loadLanguage()
 {
     LanguageDocument doc;
-    LoadLanguageStrings(Options.CurrentLang, doc, Strings, m_store->ReadInstalledVersion());
+    // An installer kept the installed version in the settings; an install by the package
+    // manager has none there, and then the program's own version is the one installed (an
+    // empty one would make every version the update server names look newer).
+    QString installed = m_store->ReadInstalledVersion();
+    if (installed.isEmpty())
+        installed = QStringLiteral(PARLOO_VERSION);
+    LoadLanguageStrings(Options.CurrentLang, doc, Strings, installed);
 }
 
 void Program::notAvailable()

@@ -86,6 +86,20 @@ TEST_F(ProductE2E, OptionalUpdateDeclinedWithDontRemindIsNotOfferedAtTheNextStar
     EXPECT_FALSE(program->host().closed());
 }
 
+TEST_F(ProductE2E, WithoutAnInstalledVersionInTheSettingsTheProgramsOwnIsInstalled)
+{
+    // A package-managed install: nothing in the settings names the installed version.
+    m_registry.setValue(QStringLiteral("Software\\Facebook Chat Client"), QStringLiteral("Version"),
+                        RegistryValue::fromString(QString()));
+    sim.setLatestVersion(QStringLiteral(PARLOO_VERSION), false, false);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    EXPECT_FALSE(product().optionalPrompt().isVisible());
+    form().Checkforupdate1->trigger();
+    ASSERT_TRUE(WaitUi([&] { return !boxes.shown.isEmpty(); }));
+    EXPECT_EQ(boxes.shown.last(), DisplayLines(Str("msgNoNewVersion")));
+    EXPECT_FALSE(product().optionalPrompt().isVisible());
+}
+
 TEST_F(ProductE2E, OptionalUpdateAcceptedStartsTheUpdaterAndEnds)
 {
     const QString mark = installUpdater();
