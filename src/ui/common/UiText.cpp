@@ -31,4 +31,14 @@ QString DisplayLines(const QString &text)
     return s;
 }
 
+QString TrimBlanks(const QString &text)
+{
+    qsizetype a = 0, b = text.size();
+    while (a < b && text.at(a).unicode() <= 32)
+        ++a;
+    while (b > a && text.at(b - 1).unicode() <= 32)
+        --b;
+    return text.mid(a, b - a);
+}
+
 }  // namespace parloo

@@ -12,6 +12,9 @@ QString UiText(const char *id);
 // table keeps them, made displayable.
 QString DisplayLines(const QString &text);
 
+// The text without its leading and trailing blanks and control characters.
+QString TrimBlanks(const QString &text);
+
 // The text with its first "%s" replaced by arg (a text without one stays as it is).
 QString FormatText(const QString &format, const QString &arg);
 

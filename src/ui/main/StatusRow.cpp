@@ -49,16 +49,6 @@ QPixmap clefPicture(const QColor &colour)
     return pm;
 }
 
-// Leading and trailing blanks and control characters removed.
-QString trimmed(const QString &text)
-{
-    qsizetype a = 0, b = text.size();
-    while (a < b && text.at(a).unicode() <= 32)
-        ++a;
-    while (b > a && text.at(b - 1).unicode() <= 32)
-        --b;
-    return text.mid(a, b - a);
-}
 }  // namespace
 
 void TForm1::buildStatusRow()
@@ -105,7 +95,7 @@ void TForm1::btnSetStatusClick()
     PARLOO_ASSERT_UI_THREAD();
     if (!btnSetStatus->isEnabled())
         return;
-    const QString text = trimmed(txtStatus->text());
+    const QString text = TrimBlanks(txtStatus->text());
     if (text.isEmpty()) {
         m_s.boxes.inform(QStringLiteral("Parloo for Facebook"), UiText("msgStatusEmpty"));
         return;

@@ -46,16 +46,6 @@ QFont sized(int px, bool bold = false)
     return f;
 }
 
-QString trimmed(const QString &text)
-{
-    qsizetype a = 0, b = text.size();
-    while (a < b && text.at(a).unicode() <= 32)
-        ++a;
-    while (b > a && text.at(b - 1).unicode() <= 32)
-        --b;
-    return text.mid(a, b - a);
-}
-
 // "Progress %d/%d" with the two numbers.
 QString progressText(int i, int n)
 {
@@ -288,8 +278,8 @@ void TmsgDlg::msgDlgSendClick()
     ProgressBar1->setValue(0);
     // The worker's inputs, read once as it starts.
     const bool wall = ComposerMode == WallPost;
-    const QString text = trimmed(messageText());
-    const QString subject = wall ? QString() : trimmed(Edit1->text());
+    const QString text = TrimBlanks(messageText());
+    const QString subject = wall ? QString() : TrimBlanks(Edit1->text());
     m_running = true;
     sendNext(0, Recipients, wall, text, subject);
 }
