@@ -10,6 +10,7 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <future>
 #include <optional>
 
@@ -202,7 +203,24 @@ TEST_F(SessionFixture, RefreshAndMovedChannelReconnect)
     // in a row with nothing between them give the session up.
     sim.injectMessage(friendId, me.id, QStringLiteral("before the move"));
     ASSERT_TRUE(rec.waitFor([&] { return !rec.messages.empty(); }));
+    // The poll held on the old host counts as held until the move has answered it: wait for the
+    // reconnect the move causes, then for a poll held on the new host.
+    const auto reconnects = [](const QList<sim::RecordedRequest> &reqs) {
+        return std::count_if(reqs.begin(), reqs.end(), [](const sim::RecordedRequest &r) {
+            return r.path == QLatin1String("/ajax/presence/reconnect.php");
+        });
+    };
+    qsizetype before = -1;
+    sim.waitFor(
+        [&](const QList<sim::RecordedRequest> &reqs, const QList<sim::Action> &) {
+            before = reconnects(reqs);
+            return true;
+        },
+        1s);
     sim.moveChannel(me.id);
+    ASSERT_TRUE(sim.waitFor([&](const QList<sim::RecordedRequest> &reqs,
+                                const QList<sim::Action> &) { return reconnects(reqs) > before; },
+                            10s));
     ASSERT_TRUE(sim.waitForHeldPoll(me.id, 10s));
     sim.injectMessage(friendId, me.id, QStringLiteral("after the move"));
     ASSERT_TRUE(rec.waitFor([&] { return rec.messages.size() >= 2; }));
