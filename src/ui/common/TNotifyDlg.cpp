@@ -2,6 +2,7 @@
 
 #include "session/Session.h"
 #include "ui/common/UiText.h"
+#include "ui/common/WindowLook.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -32,14 +33,9 @@ TNotifyDlg::TNotifyDlg(PopupStack &stack, const QString &name, const QString &us
     setFixedSize(281, 30);
     setToolTip(QString());
     setProperty("hint", userId);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(255, 249, 189));
-    setPalette(pal);
+    FillBackground(this, kLightYellow);
     setStyleSheet(QStringLiteral("TNotifyDlg, #NotifyDlg { border: 1px solid #ff7e00; }"));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(11);
-    setFont(f);
+    setFont(WindowFont(11));
 
     if (m_stack.PopupStackOffset < 0)
         m_stack.PopupStackOffset = 0;

@@ -4,6 +4,7 @@
 #include "session/Session.h"
 #include "settings/Options.h"
 #include "ui/main/MainServices.h"
+#include "ui/common/WindowLook.h"
 #include "ui/common/UiText.h"
 
 #include <QFile>
@@ -20,7 +21,6 @@ namespace parloo {
 
 namespace {
 
-const QColor kSkyBlue(166, 202, 240);
 const QColor kSilver(192, 192, 192);
 
 QString onlinePrefix() { return UiText("OnlineCaption") + QStringLiteral(" ("); }

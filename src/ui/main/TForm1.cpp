@@ -4,6 +4,7 @@
 #include "session/Session.h"
 #include "settings/Options.h"
 #include "settings/OptionsStore.h"
+#include "ui/common/WindowLook.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/common/ThreadCheck.h"
 #include "ui/common/UiText.h"
@@ -29,9 +30,7 @@
 namespace parloo {
 
 namespace {
-const QColor kSkyBlue(166, 202, 240);
 const QColor kOrange(255, 126, 0);
-const QColor kLightYellow(255, 249, 189);
 const QColor kMint(192, 220, 192);
 
 template <typename W>
@@ -39,14 +38,6 @@ W *named(W *w, const char *name)
 {
     w->setObjectName(QString::fromLatin1(name));
     return w;
-}
-
-void fill(QWidget *w, const QColor &c)
-{
-    w->setAutoFillBackground(true);
-    QPalette p = w->palette();
-    p.setColor(QPalette::Window, c);
-    w->setPalette(p);
 }
 
 // The label scales the picture down to its size in device pixels, so a picture larger than the
@@ -107,10 +98,8 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     const QImage icon = AppPicture(QStringLiteral("parloo.png"));
     if (!icon.isNull())
         setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(11);
-    setFont(f);
-    fill(this, kSkyBlue);
+    setFont(WindowFont(11));
+    FillBackground(this, kSkyBlue);
 
     auto *central = new QWidget(this);
     auto *v = new QVBoxLayout(central);
@@ -125,7 +114,7 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
 
     Panel2 = named(new CaptionPanel(central), "Panel2");
     Panel2->setFixedHeight(64);
-    fill(Panel2, kMint);
+    FillBackground(Panel2, kMint);
     Panel2->setFrameShape(QFrame::StyledPanel);
     auto *bl = new QVBoxLayout(Panel2);
     bl->setContentsMargins(0, 0, 0, 0);
@@ -175,7 +164,7 @@ TForm1::~TForm1() = default;
 void TForm1::buildLoginPage()
 {
     TabSheet1 = named(new QWidget, "TabSheet1");
-    fill(TabSheet1, kSkyBlue);
+    FillBackground(TabSheet1, kSkyBlue);
     auto *v = new QVBoxLayout(TabSheet1);
     v->setContentsMargins(24, 24, 24, 16);
     v->setSpacing(8);
@@ -234,7 +223,7 @@ void TForm1::buildLoginPage()
     });
 
     Panel1 = named(new CaptionPanel(TabSheet1), "Panel1");
-    fill(Panel1, kSkyBlue);
+    FillBackground(Panel1, kSkyBlue);
     Panel1->setCaption(QStringLiteral("Signing in..."));
     auto *pv = new QVBoxLayout(Panel1);
     pv->addStretch(1);
@@ -257,14 +246,14 @@ void TForm1::buildLoginPage()
 void TForm1::buildBuddyPage()
 {
     TabSheet2 = named(new QWidget, "TabSheet2");
-    fill(TabSheet2, kSkyBlue);
+    FillBackground(TabSheet2, kSkyBlue);
     auto *v = new QVBoxLayout(TabSheet2);
     v->setContentsMargins(0, 0, 0, 0);
     v->setSpacing(0);
 
     Panel3 = named(new QFrame(TabSheet2), "Panel3");
     Panel3->setFixedHeight(97);
-    fill(Panel3, kSkyBlue);
+    FillBackground(Panel3, kSkyBlue);
     auto *hv = new QVBoxLayout(Panel3);
     hv->setContentsMargins(6, 4, 6, 2);
     hv->setSpacing(2);
@@ -327,12 +316,12 @@ void TForm1::buildBuddyPage()
     v->addWidget(TreeView1, 1);
 
     Panel4 = named(new QFrame(TabSheet2), "Panel4");
-    fill(Panel4, kOrange);
+    FillBackground(Panel4, kOrange);
     Panel4->setFixedHeight(75);
     auto *p4 = new QVBoxLayout(Panel4);
     p4->setContentsMargins(3, 3, 3, 3);
     Panel5 = named(new QFrame(Panel4), "Panel5");
-    fill(Panel5, kLightYellow);
+    FillBackground(Panel5, kLightYellow);
     p4->addWidget(Panel5);
     auto *p5 = new QGridLayout(Panel5);
     p5->setContentsMargins(8, 2, 6, 4);

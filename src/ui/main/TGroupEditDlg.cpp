@@ -2,6 +2,7 @@
 
 #include "session/Scraping.h"
 #include "settings/Options.h"
+#include "ui/common/WindowLook.h"
 #include "ui/common/CommonServices.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/common/ThreadCheck.h"
@@ -36,13 +37,8 @@ TGroupEditDlg::TGroupEditDlg(TForm1 &main, SocialRequests &social, MessageBoxes 
 {
     setObjectName(QStringLiteral("GroupEditDlg"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(11);
-    setFont(f);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(166, 202, 240));
-    setPalette(pal);
+    setFont(WindowFont(11));
+    FillBackground(this, kSkyBlue);
     resize(384, 482);
 
     auto *v = new QVBoxLayout(this);

@@ -3,6 +3,7 @@
 #include "session/Notifications.h"
 #include "session/Session.h"
 #include "session/Scraping.h"
+#include "ui/common/WindowLook.h"
 #include "ui/common/CommonServices.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/common/ThreadCheck.h"
@@ -38,14 +39,6 @@ W *named(W *w, const char *name)
     return w;
 }
 
-QFont sized(int px, bool bold = false)
-{
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(px);
-    f.setBold(bold);
-    return f;
-}
-
 // "Progress %d/%d" with the two numbers.
 QString progressText(int i, int n)
 {
@@ -77,11 +70,8 @@ TmsgDlg::TmsgDlg(TForm1 &main, SocialRequests &social, MessageBoxes &boxes, Task
     const QImage icon = AppPicture(QStringLiteral("parloo.png"));
     if (!icon.isNull())
         setWindowIcon(QIcon(QPixmap::fromImage(icon)));
-    setFont(sized(11));
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, QColor(166, 202, 240));
-    setPalette(pal);
+    setFont(WindowFont(11));
+    FillBackground(this, kSkyBlue);
     resize(451, 281);
 
     auto *v = new QVBoxLayout(this);
@@ -102,7 +92,7 @@ TmsgDlg::TmsgDlg(TForm1 &main, SocialRequests &social, MessageBoxes &boxes, Task
     v->addLayout(subjectRow);
     RichEdit1 = named(new QTextEdit(this), "RichEdit1");
     RichEdit1->setAcceptRichText(false);
-    RichEdit1->setFont(sized(11));
+    RichEdit1->setFont(WindowFont(11));
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     v->addWidget(RichEdit1, 1);
@@ -118,22 +108,19 @@ TmsgDlg::TmsgDlg(TForm1 &main, SocialRequests &social, MessageBoxes &boxes, Task
 
     // The progress overlay covers the whole window while a run goes on.
     Panel1 = named(new QFrame(this), "Panel1");
-    Panel1->setAutoFillBackground(true);
-    QPalette pp = Panel1->palette();
-    pp.setColor(QPalette::Window, QColor(255, 249, 189));
-    Panel1->setPalette(pp);
+    FillBackground(Panel1, kLightYellow);
     Panel1->setFrameShape(QFrame::StyledPanel);
     auto *pv = new QVBoxLayout(Panel1);
     pv->setContentsMargins(24, 24, 24, 24);
     pv->addStretch(1);
     Label1 = named(new QLabel(Panel1), "Label1");
-    Label1->setFont(sized(20));
+    Label1->setFont(WindowFont(20));
     Label1->setTextFormat(Qt::PlainText);
     Label1->setAlignment(Qt::AlignCenter);
     Label1->setWordWrap(true);
     pv->addWidget(Label1);
     lbStatus = named(new QLabel(QStringLiteral("Please wait..."), Panel1), "lbStatus");
-    lbStatus->setFont(sized(16));
+    lbStatus->setFont(WindowFont(16));
     lbStatus->setTextFormat(Qt::PlainText);
     lbStatus->setAlignment(Qt::AlignCenter);
     pv->addWidget(lbStatus);
