@@ -1,7 +1,8 @@
 # parloo_add_test(NAME <name> SOURCES <files...> [LIBS <targets...>] [UI] [LABELS <labels...>])
 #
-# One GoogleTest executable per area. Tests without UI are labelled "core" and are
-# the ones run again under the sanitizers; UI tests run offscreen.
+# One GoogleTest executable per area. Tests without UI are labelled "core", the others "ui";
+# both run again under the sanitizers. UI tests run offscreen; those that start a display
+# server of their own (Xvfb, weston) are also labelled "display".
 function(parloo_add_test)
   cmake_parse_arguments(T "UI" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   if(T_UI AND NOT PARLOO_BUILD_UI)

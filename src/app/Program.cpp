@@ -109,7 +109,7 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
     m_groupEdit = std::make_unique<TGroupEditDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
     m_sink = std::make_unique<MainWindowSink>(*m_main, *m_chatView, *m_session);
-    m_events = std::make_unique<QtSessionEvents>(m_main.get(), m_sink.get());
+    m_events = std::make_unique<QtSessionEvents>(m_sink.get());
     Session.MainWindow = m_events.get();
 
     m_host = std::make_unique<TSplashScreen>(TSplashScreen::Parts{

@@ -13,7 +13,6 @@
 #include "settings/Options.h"
 
 #include <QCoreApplication>
-#include <QEvent>
 #include <QJsonDocument>
 #include <QSocketNotifier>
 #include <unistd.h>
@@ -94,33 +93,10 @@ void CliFrontEnd::emitEvent(const QString &name, const QJsonObject &fields)
     std::fflush(m_out);
 }
 
-// Notices travel through a queue of our own, guarded by a std::mutex, and only a plain wake-up
-// event goes through Qt: the hand-over between the worker and this loop is then visible to
-// ThreadSanitizer, which cannot see inside Qt's own locks.
+// Notices reach this loop through a mailbox, in the order the workers posted them.
 void CliFrontEnd::post(int group, int event)
 {
-    {
-        std::lock_guard lock(m_queueLock);
-        m_queue.push_back(Notification{group, event});
-    }
-    QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-}
-
-bool CliFrontEnd::event(QEvent *e)
-{
-    if (e->type() != QEvent::User)
-        return QObject::event(e);
-    for (;;) {
-        Notification n;
-        {
-            std::lock_guard lock(m_queueLock);
-            if (m_queue.empty())
-                return true;
-            n = m_queue.front();
-            m_queue.pop_front();
-        }
-        handle(n);
-    }
+    m_mailbox.post([this, n = Notification{group, event}] { handle(n); });
 }
 
 void CliFrontEnd::MessageArrived(std::unique_ptr<TMSg> msg)

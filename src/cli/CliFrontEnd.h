@@ -1,6 +1,7 @@
 #pragma once
 // The terminal front-end: receives the session's notifications on its own event loop, prints
 // one line per event (plain or JSON) and runs the commands read from standard input.
+#include "platform/ThreadMailbox.h"
 #include "session/SessionEvents.h"
 
 #include <QHash>
@@ -10,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdio>
-#include <deque>
 #include <mutex>
 
 class QSocketNotifier;
@@ -37,7 +37,6 @@ public:
     void ownPictureLoaded(const QImage &picture) override;
     void bannerWorkerDue() override;
     bool showOwnHistoryMessage(std::unique_ptr<TMSg> msg) override;
-    bool event(QEvent *e) override;
 
     // Prints one event (thread-safe).
     void emitEvent(const QString &name, const QJsonObject &fields = QJsonObject());
@@ -63,8 +62,7 @@ private:
     int m_inputFd = -1;
     QSocketNotifier *m_notifier = nullptr;
     QByteArray m_pending;
-    std::mutex m_queueLock;
-    std::deque<Notification> m_queue;  // notices posted by the workers, handled on this loop
+    ThreadMailbox m_mailbox;  // notices posted by the workers, handled on this loop
     std::mutex m_namesLock;
     QHash<QString, QString> m_names;  // user id -> display name, from the full lists
 };

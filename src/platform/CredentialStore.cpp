@@ -1,5 +1,7 @@
 #include "platform/CredentialStore.h"
 
+#include "platform/ThreadMailbox.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
@@ -32,18 +34,18 @@ public:
 
     void post(std::function<void()> f)
     {
-        QMetaObject::invokeMethod(m_context, std::move(f), Qt::QueuedConnection);
+        m_mailbox->post(std::move(f));
     }
-    QObject *context() const { return m_context; }
+    QObject *context() const { return m_mailbox; }
 
 private:
     KeychainThread()
     {
         m_thread.setObjectName(QStringLiteral("credential store"));
         m_thread.start();
-        m_context = new QObject;
-        m_context->moveToThread(&m_thread);
-        QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+        m_mailbox = new ThreadMailbox;
+        m_mailbox->moveToThread(&m_thread);
+        QObject::connect(&m_thread, &QThread::finished, m_mailbox, &QObject::deleteLater);
     }
     ~KeychainThread()
     {
@@ -53,7 +55,7 @@ private:
 
     static inline KeychainThread *s_instance = nullptr;
     QThread m_thread;
-    QObject *m_context = nullptr;
+    ThreadMailbox *m_mailbox = nullptr;
 };
 
 }  // namespace

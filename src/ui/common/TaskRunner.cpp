@@ -21,19 +21,15 @@ void TaskRunner::start(std::function<void()> body)
                          finished});
 }
 
-void TaskRunner::deliver(const QPointer<QObject> &context, std::function<void()> continuation)
+void TaskRunner::deliver(QPointer<QObject> context, std::function<void()> continuation)
 {
-    QObject *target = context.data();
-    if (!target || m_stopped)
+    if (m_stopped)
         return;
-    // The context may go before the call runs: the guard is checked again on its own thread.
-    QMetaObject::invokeMethod(
-        target,
-        [this, context, continuation = std::move(continuation)] {
-            if (context && !m_stopped)
-                continuation();
-        },
-        Qt::QueuedConnection);
+    // The context may go before the call runs: the guard is checked on its own thread.
+    m_mailbox.post([this, context = std::move(context), continuation = std::move(continuation)] {
+        if (context && !m_stopped)
+            continuation();
+    });
 }
 
 bool TaskRunner::busy()

@@ -2,8 +2,10 @@
 // The windows' background work: a blocking request runs on a thread of its own, and what
 // follows it runs later on the interface thread as a continuation. Nothing here waits on the
 // interface thread, so a window never freezes and no event loop is ever nested. Every thread
-// started here is joined by joinAll() (or the destructor).
-#include <QMetaObject>
+// started here is joined by joinAll() (or the destructor). Results reach the interface thread
+// through a mailbox, so what a thread computed is handed over under a lock.
+#include "platform/ThreadMailbox.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -18,12 +20,13 @@ namespace parloo {
 
 class TaskRunner {
 public:
+    // Create the runner on the interface thread: continuations run on it.
     TaskRunner() = default;
     TaskRunner(const TaskRunner &) = delete;
     TaskRunner &operator=(const TaskRunner &) = delete;
     ~TaskRunner() { joinAll(); }
 
-    // Runs work on a thread; then done(result) on the context's thread, unless the context is
+    // Runs work on a thread; then done(result) on the interface thread, unless the context is
     // gone or the runner was stopped meanwhile. The runner may outlive the context: the work
     // must name only what outlives the runner (services), never the window itself.
     template <class R>
@@ -32,7 +35,7 @@ public:
         start([this, ctx = QPointer<QObject>(context), work = std::move(work),
                done = std::move(done)] {
             R result = work();
-            deliver(ctx, [done, result] { done(result); });
+            deliver(ctx, [done, result = std::move(result)] { done(result); });
         });
     }
     void run(QObject *context, std::function<void()> work, std::function<void()> done)
@@ -60,8 +63,10 @@ private:
         std::shared_ptr<std::atomic<bool>> finished;
     };
     void start(std::function<void()> body);
-    void deliver(const QPointer<QObject> &context, std::function<void()> continuation);
+    // From the work's thread: the guard is only looked at on the interface thread.
+    void deliver(QPointer<QObject> context, std::function<void()> continuation);
 
+    ThreadMailbox m_mailbox;
     std::mutex m_mutex;
     std::list<Job> m_jobs;
     std::atomic<bool> m_stopped{false};

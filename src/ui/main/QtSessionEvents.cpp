@@ -7,9 +7,7 @@
 
 namespace parloo {
 
-QtSessionEvents::QtSessionEvents(QObject *context, SessionEventSink *sink)
-    : m_context(context), m_sink(sink)
-{}
+QtSessionEvents::QtSessionEvents(SessionEventSink *sink) : m_sink(sink) {}
 
 QtSessionEvents::~QtSessionEvents() { shutdown(); }
 
@@ -30,39 +28,32 @@ int QtSessionEvents::waitingWorkers() const
 
 void QtSessionEvents::post(int group, int event)
 {
-    if (m_state->closed || !m_context)
-        return;
     SessionEventSink *sink = m_sink;
     const uint64_t attempt = Session.SignInAttempt.load();
-    QMetaObject::invokeMethod(
-        m_context,
-        [state = m_state, sink, group, event, attempt] {
-            if (!state->closed)
-                sink->onSessionEvent(group, event, attempt);
-        },
-        Qt::QueuedConnection);
+    queue([sink, group, event, attempt] { sink->onSessionEvent(group, event, attempt); });
 }
 
 void QtSessionEvents::typingNotice(uint32_t low, uint32_t high)
 {
-    if (m_state->closed || !m_context)
-        return;
     SessionEventSink *sink = m_sink;
-    QMetaObject::invokeMethod(
-        m_context,
-        [state = m_state, sink, low, high] {
-            if (!state->closed)
-                sink->onTyping(low, high);
-        },
-        Qt::QueuedConnection);
+    queue([sink, low, high] { sink->onTyping(low, high); });
+}
+
+void QtSessionEvents::queue(std::function<void()> f)
+{
+    if (m_state->closed)
+        return;
+    m_mailbox.post([state = m_state, f = std::move(f)] {
+        if (!state->closed)
+            f();
+    });
 }
 
 void QtSessionEvents::MessageArrived(std::unique_ptr<TMSg> msg)
 {
-    QObject *context = m_context;
-    if (m_state->closed || !context)
+    if (m_state->closed)
         return;  // msg goes here
-    if (QThread::currentThread() == context->thread()) {
+    if (QThread::currentThread() == m_mailbox.thread()) {
         m_sink->onMessageArrived(std::move(msg));
         return;
     }
@@ -75,21 +66,16 @@ void QtSessionEvents::MessageArrived(std::unique_ptr<TMSg> msg)
     auto call = std::make_shared<Call>();
     call->msg = std::move(msg);
     SessionEventSink *sink = m_sink;
-    const bool queued = QMetaObject::invokeMethod(
-        context,
-        [state = m_state, sink, call] {
-            std::unique_ptr<TMSg> m = std::move(call->msg);
-            if (!state->closed && m)
-                sink->onMessageArrived(std::move(m));
-            {
-                std::lock_guard lock(state->mutex);
-                call->done = true;
-            }
-            state->cv.notify_all();
-        },
-        Qt::QueuedConnection);
-    if (!queued)
-        return;
+    m_mailbox.post([state = m_state, sink, call] {
+        std::unique_ptr<TMSg> m = std::move(call->msg);
+        if (!state->closed && m)
+            sink->onMessageArrived(std::move(m));
+        {
+            std::lock_guard lock(state->mutex);
+            call->done = true;
+        }
+        state->cv.notify_all();
+    });
     std::unique_lock lock(m_state->mutex);
     ++m_state->waiting;
     m_state->cv.wait(lock, [&] { return call->done || m_state->closed; });
@@ -98,28 +84,22 @@ void QtSessionEvents::MessageArrived(std::unique_ptr<TMSg> msg)
 
 bool QtSessionEvents::callOnUi(const std::function<void()> &f)
 {
-    QObject *context = m_context;
-    if (m_state->closed || !context)
+    if (m_state->closed)
         return false;
-    if (QThread::currentThread() == context->thread()) {
+    if (QThread::currentThread() == m_mailbox.thread()) {
         f();
         return true;
     }
     auto done = std::make_shared<bool>(false);
-    const bool queued = QMetaObject::invokeMethod(
-        context,
-        [state = m_state, f, done] {
-            if (!state->closed)
-                f();
-            {
-                std::lock_guard lock(state->mutex);
-                *done = true;
-            }
-            state->cv.notify_all();
-        },
-        Qt::QueuedConnection);
-    if (!queued)
-        return false;
+    m_mailbox.post([state = m_state, f, done] {
+        if (!state->closed)
+            f();
+        {
+            std::lock_guard lock(state->mutex);
+            *done = true;
+        }
+        state->cv.notify_all();
+    });
     std::unique_lock lock(m_state->mutex);
     ++m_state->waiting;
     m_state->cv.wait(lock, [&] { return *done || m_state->closed; });
@@ -129,30 +109,14 @@ bool QtSessionEvents::callOnUi(const std::function<void()> &f)
 
 void QtSessionEvents::ownPictureLoaded(const QImage &picture)
 {
-    if (m_state->closed || !m_context)
-        return;
     SessionEventSink *sink = m_sink;
-    QMetaObject::invokeMethod(
-        m_context,
-        [state = m_state, sink, picture] {
-            if (!state->closed)
-                sink->onOwnPicture(picture);
-        },
-        Qt::QueuedConnection);
+    queue([sink, picture] { sink->onOwnPicture(picture); });
 }
 
 void QtSessionEvents::bannerWorkerDue()
 {
-    if (m_state->closed || !m_context)
-        return;
     SessionEventSink *sink = m_sink;
-    QMetaObject::invokeMethod(
-        m_context,
-        [state = m_state, sink] {
-            if (!state->closed)
-                sink->onBannerWorkerDue();
-        },
-        Qt::QueuedConnection);
+    queue([sink] { sink->onBannerWorkerDue(); });
 }
 
 bool QtSessionEvents::showOwnHistoryMessage(std::unique_ptr<TMSg> msg)

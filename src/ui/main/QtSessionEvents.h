@@ -1,11 +1,12 @@
 #pragma once
 // The core's SessionEvents delivered to the main window on the interface thread: posted
 // notifications become queued calls, a received message a blocking queued call (a direct
-// call when made from the interface thread itself, as the history replay may).
+// call when made from the interface thread itself, as the history replay may). Calls travel
+// through a mailbox, so what a worker hands over is ordered by a lock.
+#include "platform/ThreadMailbox.h"
 #include "session/SessionEvents.h"
 
 #include <QObject>
-#include <QPointer>
 #include <atomic>
 #include <condition_variable>
 #include <functional>
@@ -30,8 +31,8 @@ public:
 
 class QtSessionEvents final : public SessionEvents {
 public:
-    // context: an object living on the interface thread; sink: where calls go.
-    QtSessionEvents(QObject *context, SessionEventSink *sink);
+    // Created on the interface thread; sink: where calls go.
+    explicit QtSessionEvents(SessionEventSink *sink);
     ~QtSessionEvents() override;
 
     using SessionEvents::post;
@@ -55,6 +56,8 @@ private:
     // Runs f on the interface thread and waits for it (directly when already there); false
     // when it could not run because the application is ending.
     bool callOnUi(const std::function<void()> &f);
+    // Queues f for the interface thread unless the application is ending.
+    void queue(std::function<void()> f);
 
     // Shared with the queued calls, which may outlive this object.
     struct State {
@@ -63,7 +66,7 @@ private:
         std::atomic<bool> closed{false};
         int waiting = 0;  // guarded by mutex
     };
-    QPointer<QObject> m_context;
+    ThreadMailbox m_mailbox;
     SessionEventSink *m_sink;
     std::shared_ptr<State> m_state = std::make_shared<State>();
 };

@@ -4,11 +4,11 @@
 #include "e2e/protocol/SessionFixture.h"
 
 #include "conversation/ChatLog.h"
+#include "platform/ThreadMailbox.h"
 #include "protocol/Sending.h"
 #include "protocol/Workers.h"
 
 #include <QFile>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QTest>
 
@@ -41,7 +41,8 @@ public:
     bool showOwnHistoryMessage(std::unique_ptr<TMSg>) override { return false; }
     void typingNotice(uint32_t low, uint32_t high) override
     {
-        TChatDlg::PostTypingNotice(&m_window, low, high);
+        TChatDlg *window = &m_window;
+        m_mailbox.post([window, low, high] { TChatDlg::PostTypingNotice(window, low, high); });
     }
     void MessageArrived(std::unique_ptr<TMSg> msg) override
     {
@@ -49,22 +50,20 @@ public:
             return;
         TMSg m = *msg;
         TChatDlg *window = &m_window;
-        QMetaObject::invokeMethod(
-            window,
-            [window, m] {
-                TConversationPage *page = window->OpenConversationPage(
-                    m.FromId, m.FromName + QStringLiteral("  is online."));
-                window->SetPageCaption(page, m.FromName);
-                page->Label1->setEnabled(true);
-                window->Renderer().AppendMessage(*page->WebBrowser1, m.FromId, m.FromName, m.Text,
-                                                 m.Time, m.IsLive, m.IsHistory);
-            },
-            Qt::QueuedConnection);
+        m_mailbox.post([window, m] {
+            TConversationPage *page = window->OpenConversationPage(
+                m.FromId, m.FromName + QStringLiteral("  is online."));
+            window->SetPageCaption(page, m.FromName);
+            page->Label1->setEnabled(true);
+            window->Renderer().AppendMessage(*page->WebBrowser1, m.FromId, m.FromName, m.Text,
+                                             m.Time, m.IsLive, m.IsHistory);
+        });
     }
 
 private:
     Recorder &m_rec;
     TChatDlg &m_window;
+    ThreadMailbox m_mailbox;
 };
 
 class ChatWindowE2E : public SessionFixture {

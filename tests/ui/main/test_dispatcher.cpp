@@ -99,7 +99,7 @@ TEST_F(MainWindowFixture, MessageDuringReplayDoesNotMoveItsSender)
     }
     // The replay runs on a worker and delivers through the front-end as the core does.
     MainWindowSink sink(*w, conversations, session);
-    QtSessionEvents events(w.get(), &sink);
+    QtSessionEvents events(&sink);
     QString replayedHome;
     session.replay = [&](const QString &home) {
         replayedHome = home;
@@ -183,9 +183,8 @@ struct RecordingSink : SessionEventSink {
 
 TEST(QtSessionEventsTest, PostsInOrderAndBlocksForMessagesFromWorkers)
 {
-    QObject context;
     RecordingSink sink;
-    QtSessionEvents events(&context, &sink);
+    QtSessionEvents events(&sink);
     std::atomic<bool> returned{false};
     std::thread worker([&] {
         events.post(Notify::SignedIn);
@@ -206,9 +205,8 @@ TEST(QtSessionEventsTest, PostsInOrderAndBlocksForMessagesFromWorkers)
 
 TEST(QtSessionEventsTest, ShutdownReleasesABlockedWorker)
 {
-    QObject context;
     RecordingSink sink;
-    QtSessionEvents events(&context, &sink);
+    QtSessionEvents events(&sink);
     std::atomic<bool> returned{false};
     std::thread worker([&] {
         events.MessageArrived(std::make_unique<TMSg>());
@@ -237,7 +235,7 @@ TEST_P(MessagePaths, WorkerReturnsOnEveryPath)
 {
     signInWithBuddies({QStringLiteral("O1:Ann")});
     MainWindowSink sink(*w, conversations, session);
-    QtSessionEvents events(w.get(), &sink);
+    QtSessionEvents events(&sink);
     switch (GetParam()) {
     case Path::StopRequested:
         Session.StopRequested = true;
