@@ -209,9 +209,10 @@ QWidget *TOptionDlg::buildMessages()
     lbSendTitle = named(new QPushButton(QStringLiteral("Sent title font...")), "lbSendTitle");
     lbRcvTitle = named(new QPushButton(QStringLiteral("Received title font...")), "lbRcvTitle");
     fl->addWidget(lbSendTitle, 0, 0);
-    fl->addWidget(lbSendMessage, 0, 1);
-    fl->addWidget(lbRcvTitle, 1, 0);
-    fl->addWidget(lbRcvMessage, 1, 1);
+    fl->addWidget(lbSendMessage, 1, 0);
+    fl->addWidget(lbRcvTitle, 2, 0);
+    fl->addWidget(lbRcvMessage, 3, 0);
+    fl->setColumnStretch(1, 1);
     l->addWidget(fonts);
     l->addStretch();
     connect(lbSendMessage, &QPushButton::clicked, this, [this] { EditFont(Options.SendFont, false); });

@@ -85,19 +85,13 @@ class TestNotificationService : public QObject {
     Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
 public:
     QStringList summaries, bodies;
-    bool refuse = false;
 public Q_SLOTS:
     uint Notify(const QString &appName, uint replacesId, const QString &icon,
                 const QString &summary, const QString &body, const QStringList &actions,
-                const QVariantMap &hints, int timeout, const QDBusMessage &message)
+                const QVariantMap &hints, int timeout)
     {
         Q_UNUSED(appName) Q_UNUSED(replacesId) Q_UNUSED(icon) Q_UNUSED(actions) Q_UNUSED(hints)
         Q_UNUSED(timeout)
-        if (refuse) {
-            QDBusConnection::sessionBus().send(message.createErrorReply(
-                QStringLiteral("org.freedesktop.DBus.Error.Failed"), QStringLiteral("refused")));
-            return 0;
-        }
         summaries << summary;
         bodies << body;
         return 7;
@@ -116,22 +110,20 @@ TEST(DesktopNotify, NotifyCallReachesTheServiceOnTheSessionBus)
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
                                    QDBusConnection::ExportAllSlots));
     ASSERT_TRUE(bus.registerService(name));
+    // The service answers.
     FreedesktopNotifier notifier(name);
-    for (bool refuse : {false, true}) {
-        service.refuse = refuse;
-        bool failed = false;
-        notifier.Notify(QStringLiteral("Parloo for Facebook"), QStringLiteral("Bob is online."),
-                        [&] { failed = true; });
-        if (refuse) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, 5000));
-        } else {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return !service.bodies.isEmpty(); }, 5000));
-            QTest::qWait(100);
-            EXPECT_FALSE(failed);
-            EXPECT_EQ(service.summaries, QStringList{QStringLiteral("Parloo for Facebook")});
-            EXPECT_EQ(service.bodies, QStringList{QStringLiteral("Bob is online.")});
-        }
-    }
+    bool failed = false;
+    notifier.Notify(QStringLiteral("Parloo for Facebook"), QStringLiteral("Bob is online."),
+                    [&] { failed = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !service.bodies.isEmpty(); }, 5000));
+    QTest::qWait(100);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ(service.summaries, QStringList{QStringLiteral("Parloo for Facebook")});
+    EXPECT_EQ(service.bodies, QStringList{QStringLiteral("Bob is online.")});
+    // The service is there but the call fails (no such object): the error reply counts.
+    FreedesktopNotifier refusing(name, QStringLiteral("/org/parloo/NoSuchObject"));
+    refusing.Notify(QStringLiteral("s"), QStringLiteral("b"), [&] { failed = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, 5000));
     bus.unregisterService(name);
     bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }
