@@ -117,9 +117,9 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     LoadHotkeys(m_env.registry, m_hotkeys);
     m_fontDlg = std::make_unique<TFontDlg>(m_env.boxes, m_preferencePrompts);
     m_fontDlg->ApplyLanguage(Options.CurrentLang);
-    m_optionDlg = std::make_unique<TOptionDlg>(OptionDlgParts{
-        *m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this, *m_fontDlg,
-        m_env.locale.languageName});
+    m_optionDlg = std::make_unique<TOptionDlg>(
+        OptionDlgParts{*m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this, *m_fontDlg,
+                       m_env.locale.languageName});
     m_optionDlg->ApplyLanguage(Options.CurrentLang);
     m_sink = std::make_unique<MainWindowSink>(*m_main, *m_chatView, *m_session);
     m_events = std::make_unique<QtSessionEvents>(m_main.get(), m_sink.get());

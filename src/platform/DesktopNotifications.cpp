@@ -23,7 +23,8 @@ void FreedesktopNotifier::Notify(const QString &summary, const QString &body,
         return;
     }
     QDBusMessage call = QDBusMessage::createMethodCall(
-        m_service, m_path, QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("Notify"));
+        m_service, m_path, QStringLiteral("org.freedesktop.Notifications"),
+        QStringLiteral("Notify"));
     call << QStringLiteral("Parloo for Facebook") << uint(0) << QStringLiteral("parloo") << summary
          << body << QStringList() << QVariantMap() << int(10000);
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call, 5000));

@@ -21,8 +21,7 @@ public:
     // `service` and `path` name the notification service; the defaults are the standard ones.
     explicit FreedesktopNotifier(QString service = QStringLiteral("org.freedesktop.Notifications"),
                                  QString path = QStringLiteral("/org/freedesktop/Notifications"));
-    void Notify(const QString &summary, const QString &body,
-                std::function<void()> failed) override;
+    void Notify(const QString &summary, const QString &body, std::function<void()> failed) override;
 
 private:
     QString m_service;

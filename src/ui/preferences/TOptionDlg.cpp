@@ -48,12 +48,26 @@ constexpr const char *kTreeTexts[] = {"optGeneral",   "optMessage",   "otpNotify
                                       "optPromotion", "optShortcuts", "optConnection"};
 
 // The hotkey check boxes' own captions.
-constexpr const char *kHotkeyCaptions[kHotkeyCount] = {
-    "Show main window",  "Show chat window", "Preferences",          "Sign out",
-    "Show chat history", "Save conversation", "Clear chat history",  "Minimize windows",
-    "Next tab",          "Previous tab",      "Check for update",    "Home page",
-    "About",             "Recommend Parloo",  "Send mail",           "Write to user's wall",
-    "Private Message Friend(s)", "Post on Friend(s) Wall", "Bold",   "Underline"};
+constexpr const char *kHotkeyCaptions[kHotkeyCount] = {"Show main window",
+                                                       "Show chat window",
+                                                       "Preferences",
+                                                       "Sign out",
+                                                       "Show chat history",
+                                                       "Save conversation",
+                                                       "Clear chat history",
+                                                       "Minimize windows",
+                                                       "Next tab",
+                                                       "Previous tab",
+                                                       "Check for update",
+                                                       "Home page",
+                                                       "About",
+                                                       "Recommend Parloo",
+                                                       "Send mail",
+                                                       "Write to user's wall",
+                                                       "Private Message Friend(s)",
+                                                       "Post on Friend(s) Wall",
+                                                       "Bold",
+                                                       "Underline"};
 
 bool sameName(const QString &a, const QString &b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
 
@@ -143,21 +157,25 @@ QWidget *TOptionDlg::buildGeneral()
 {
     auto *w = new QWidget;
     auto *l = new QVBoxLayout(w);
-    chkAutorun = named(new QCheckBox(QStringLiteral("Auto run at Windows start-up.")), "chkAutorun");
-    ChkAutoUpdate = named(new QCheckBox(QStringLiteral("Automatically check for updates on sign in.")),
-                          "ChkAutoUpdate");
+    chkAutorun =
+        named(new QCheckBox(QStringLiteral("Auto run at Windows start-up.")), "chkAutorun");
+    ChkAutoUpdate =
+        named(new QCheckBox(QStringLiteral("Automatically check for updates on sign in.")),
+              "ChkAutoUpdate");
     chkShowLastMsg = named(new QCheckBox(QStringLiteral("Show last messages.")), "chkShowLastMsg");
     chkRememberSize =
         named(new QCheckBox(QStringLiteral("Remember chat window size")), "chkRememberSize");
     chkRememberMain =
         named(new QCheckBox(QStringLiteral("Remember main window size")), "chkRememberMain");
-    chkShowGroup = named(new QCheckBox(QStringLiteral("Show user group (take effect in next login)")),
-                         "chkShowGroup");
-    chkHideoffline = named(new QCheckBox(QStringLiteral("Hide offline buddy list")), "chkHideoffline");
+    chkShowGroup =
+        named(new QCheckBox(QStringLiteral("Show user group (take effect in next login)")),
+              "chkShowGroup");
+    chkHideoffline =
+        named(new QCheckBox(QStringLiteral("Hide offline buddy list")), "chkHideoffline");
     chkShowDemo = named(new QCheckBox(QStringLiteral("Show demographics.")), "chkShowDemo");
     chkShowDemo->setVisible(false);
-    for (QCheckBox *c : {chkAutorun, ChkAutoUpdate, chkShowLastMsg, chkRememberSize,
-                         chkRememberMain})
+    for (QCheckBox *c :
+         {chkAutorun, ChkAutoUpdate, chkShowLastMsg, chkRememberSize, chkRememberMain})
         l->addWidget(c);
     auto *sort = new QWidget;
     auto *sl = new QHBoxLayout(sort);
@@ -189,12 +207,14 @@ QWidget *TOptionDlg::buildMessages()
 {
     auto *w = new QWidget;
     auto *l = new QVBoxLayout(w);
-    chkDisableChatlog = named(new QCheckBox(QStringLiteral("Disable chat log")), "chkDisableChatlog");
+    chkDisableChatlog =
+        named(new QCheckBox(QStringLiteral("Disable chat log")), "chkDisableChatlog");
     chkAddDateStamp =
         named(new QCheckBox(QStringLiteral("Add date stamp to chat history")), "chkAddDateStamp");
     chkAutoClearHistory =
         named(new QCheckBox(QStringLiteral("Clear chat history on close.")), "chkAutoClearHistory");
-    chkDisableEmoticon = named(new QCheckBox(QStringLiteral("Disable emoticons")), "chkDisableEmoticon");
+    chkDisableEmoticon =
+        named(new QCheckBox(QStringLiteral("Disable emoticons")), "chkDisableEmoticon");
     chkAddTimeStamp =
         named(new QCheckBox(QStringLiteral("Add time stamp to messages")), "chkAddTimeStamp");
     for (QCheckBox *c : {chkDisableChatlog, chkAddDateStamp, chkAutoClearHistory,
@@ -205,7 +225,8 @@ QWidget *TOptionDlg::buildMessages()
     auto *fonts = named(new QGroupBox(QStringLiteral("Fonts")), "gbFonts");
     auto *fl = new QGridLayout(fonts);
     lbSendMessage = named(new QPushButton(QStringLiteral("Sent message font...")), "lbSendMessage");
-    lbRcvMessage = named(new QPushButton(QStringLiteral("Received message font...")), "lbRcvMessage");
+    lbRcvMessage =
+        named(new QPushButton(QStringLiteral("Received message font...")), "lbRcvMessage");
     lbSendTitle = named(new QPushButton(QStringLiteral("Sent title font...")), "lbSendTitle");
     lbRcvTitle = named(new QPushButton(QStringLiteral("Received title font...")), "lbRcvTitle");
     fl->addWidget(lbSendTitle, 0, 0);
@@ -215,10 +236,14 @@ QWidget *TOptionDlg::buildMessages()
     fl->setColumnStretch(1, 1);
     l->addWidget(fonts);
     l->addStretch();
-    connect(lbSendMessage, &QPushButton::clicked, this, [this] { EditFont(Options.SendFont, false); });
-    connect(lbRcvMessage, &QPushButton::clicked, this, [this] { EditFont(Options.RcvFont, false); });
-    connect(lbSendTitle, &QPushButton::clicked, this, [this] { EditFont(Options.SendTitleFont, true); });
-    connect(lbRcvTitle, &QPushButton::clicked, this, [this] { EditFont(Options.RcvTitleFont, true); });
+    connect(lbSendMessage, &QPushButton::clicked, this,
+            [this] { EditFont(Options.SendFont, false); });
+    connect(lbRcvMessage, &QPushButton::clicked, this,
+            [this] { EditFont(Options.RcvFont, false); });
+    connect(lbSendTitle, &QPushButton::clicked, this,
+            [this] { EditFont(Options.SendTitleFont, true); });
+    connect(lbRcvTitle, &QPushButton::clicked, this,
+            [this] { EditFont(Options.RcvTitleFont, true); });
     return w;
 }
 
@@ -228,11 +253,12 @@ QWidget *TOptionDlg::buildNotifications()
     auto *l = new QVBoxLayout(w);
     chkturnofnotify = named(new QCheckBox(QStringLiteral("Turn off online/offline notification")),
                             "chkturnofnotify");
-    chkDesktopNotify = named(
-        new QCheckBox(QStringLiteral("Show online/offline notices as desktop notifications")),
-        "chkDesktopNotify");
-    chkSoundMessage = named(new QCheckBox(QStringLiteral("Play an alert when a message is received")),
-                            "chkSoundMessage");
+    chkDesktopNotify =
+        named(new QCheckBox(QStringLiteral("Show online/offline notices as desktop notifications")),
+              "chkDesktopNotify");
+    chkSoundMessage =
+        named(new QCheckBox(QStringLiteral("Play an alert when a message is received")),
+              "chkSoundMessage");
     chkSoundSignin = named(new QCheckBox(QStringLiteral("Play an alert when users signs in/out")),
                            "chkSoundSignin");
     txtSoundMessage = named(new QLineEdit, "txtSoundMessage");
@@ -262,10 +288,12 @@ QWidget *TOptionDlg::buildNotifications()
     connect(chkturnofnotify, &QCheckBox::toggled, this, &TOptionDlg::markChanged);
     connect(chkDesktopNotify, &QCheckBox::toggled, this, &TOptionDlg::markChanged);
 
-    auto *privacy = named(new QGroupBox(QStringLiteral("Who can see my status:")), "lbStatusPrivacy");
+    auto *privacy =
+        named(new QGroupBox(QStringLiteral("Who can see my status:")), "lbStatusPrivacy");
     auto *pl = new QGridLayout(privacy);
     rdEveryone = named(new QRadioButton(QStringLiteral("Everyone")), "rdEveryone");
-    rdfriendtofriend = named(new QRadioButton(QStringLiteral("Friends of friend")), "rdfriendtofriend");
+    rdfriendtofriend =
+        named(new QRadioButton(QStringLiteral("Friends of friend")), "rdfriendtofriend");
     rdOnlyfriend = named(new QRadioButton(QStringLiteral("Only friends")), "rdOnlyfriend");
     rdOnlyme = named(new QRadioButton(QStringLiteral("Only me")), "rdOnlyme");
     pl->addWidget(rdEveryone, 0, 0);
@@ -277,7 +305,8 @@ QWidget *TOptionDlg::buildNotifications()
     l->addWidget(privacy);
 
     auto *interval = new QHBoxLayout;
-    interval->addWidget(named(new QLabel(QStringLiteral("Music status update every:")), "lbStatusInterval"));
+    interval->addWidget(
+        named(new QLabel(QStringLiteral("Music status update every:")), "lbStatusInterval"));
     cbStatusInterval = named(new QComboBox, "cbStatusInterval");
     interval->addWidget(cbStatusInterval);
     interval->addStretch();
@@ -365,7 +394,8 @@ QWidget *TOptionDlg::buildConnection()
     form->addRow(named(new QLabel(QStringLiteral("Server:")), "lbProxyServer"), txtProxyServer);
     form->addRow(named(new QLabel(QStringLiteral("Port:")), "lbProxyPort"), txtProxyPort);
     form->addRow(named(new QLabel(QStringLiteral("User name:")), "lbProxyUser"), txtProxyUser);
-    form->addRow(named(new QLabel(QStringLiteral("Password:")), "lbProxyPassword"), txtProxyPassword);
+    form->addRow(named(new QLabel(QStringLiteral("Password:")), "lbProxyPassword"),
+                 txtProxyPassword);
     l->addLayout(form);
     l->addStretch();
     connect(chkIsUseProxy, &QCheckBox::toggled, this, &TOptionDlg::markProxyChanged);
@@ -432,8 +462,8 @@ void TOptionDlg::setControlCaption(const QString &name, const QString &caption)
 void TOptionDlg::fillLanguageList()
 {
     FileListBox1->clear();
-    const QStringList files = QDir(LangsFolder())
-                                  .entryList({QStringLiteral("*.lang")}, QDir::Files, QDir::Name);
+    const QStringList files =
+        QDir(LangsFolder()).entryList({QStringLiteral("*.lang")}, QDir::Files, QDir::Name);
     FileListBox1->addItems(files);
     for (int i = 0; i < files.size(); ++i)
         if (sameName(files[i], Options.CurrentLang))
@@ -549,13 +579,15 @@ void TOptionDlg::ApplyChanges()
 
     // Language.
     const QListWidgetItem *lang = FileListBox1->currentItem();
-    const QString chosen = lang ? QFileInfo(lang->text()).fileName() : QStringLiteral("English.lang");
+    const QString chosen =
+        lang ? QFileInfo(lang->text()).fileName() : QStringLiteral("English.lang");
     if (!sameName(chosen, Options.CurrentLang))
         Options.CurrentLang = chosen;
     if (!sameName(Options.CurrentLang, Options.AppliedLang)) {
         if (!signedIn) {
             m_p.host.languageChanged(Options.CurrentLang);
-        } else if (m_p.boxes.askYesNo(UiText("msgNotice"), DisplayLines(UiText("msgSignOutRequire")))) {
+        } else if (m_p.boxes.askYesNo(UiText("msgNotice"),
+                                      DisplayLines(UiText("msgSignOutRequire")))) {
             m_p.host.signOutNow();
         }
     }
@@ -619,8 +651,8 @@ void TOptionDlg::btnDefaultClick()
     cbProxyType->setCurrentIndex(0);
     cbStatusInterval->setCurrentIndex(1);
     const QString detected = m_p.detectedLanguage + QStringLiteral(".lang");
-    const QString wanted = QFileInfo::exists(LangsFolder() + detected) ? detected
-                                                                       : QStringLiteral("English.lang");
+    const QString wanted =
+        QFileInfo::exists(LangsFolder() + detected) ? detected : QStringLiteral("English.lang");
     FileListBox1->setCurrentRow(-1);
     for (int i = 0; i < FileListBox1->count(); ++i)
         if (sameName(FileListBox1->item(i)->text(), wanted))
@@ -632,9 +664,9 @@ void TOptionDlg::btnDefaultClick()
     Options.RcvTitleFont = defaults.RcvTitleFont;
     Options.IsShowAnnounce = true;
     setPrivacy(QStringLiteral("80"));
-    for (QCheckBox *c : {ChkAutoUpdate, chkShowLastMsg, chkRememberSize, chkRememberMain,
-                         chkAddTimeStamp, chkAddDateStamp, chkAutorun, chkSoundSignin,
-                         chkSoundMessage})
+    for (QCheckBox *c :
+         {ChkAutoUpdate, chkShowLastMsg, chkRememberSize, chkRememberMain, chkAddTimeStamp,
+          chkAddDateStamp, chkAutorun, chkSoundSignin, chkSoundMessage})
         c->setChecked(true);
     rdAz->setChecked(true);
     for (QCheckBox *c : {chkDisableEmoticon, chkShowGroup, chkHideoffline, chkDisableChatlog,

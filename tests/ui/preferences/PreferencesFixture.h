@@ -86,9 +86,8 @@ protected:
         store = std::make_unique<OptionsStore>(
             registry, &credentials, *autostart,
             DetectedLocale{QStringLiteral("French"), QStringLiteral("France")},
-            OptionsStore::Targets{&Options,
-                                  &Demographics,
-                                  {&Session.DataLock, &Session.Email, &Session.Password}});
+            OptionsStore::Targets{
+                &Options, &Demographics, {&Session.DataLock, &Session.Email, &Session.Password}});
         hotkeys = DefaultHotkeys();
         fontDlg = std::make_unique<TFontDlg>(boxes, prompts);
         dlg = std::make_unique<TOptionDlg>(OptionDlgParts{*store, hotkeys, boxes, prompts, host,

@@ -57,7 +57,8 @@ TEST(DesktopNotify, TheChoiceDecidesWhoShowsTheNoticeAndOurPopUpStandsIn)
         Options.DesktopNotify = r.desktop;
         FakeNotifier notifier;
         notifier.fail = r.fails;
-        AlertCenter alerts(nullptr, [](uint32_t, uint32_t) {}, notifier);
+        AlertCenter alerts(
+            nullptr, [](uint32_t, uint32_t) {}, notifier);
         alerts.ShowPresencePopup(QStringLiteral("<b>Bob</b> & co"), QStringLiteral("42"), true);
         EXPECT_EQ(notifier.bodies.size(), r.notified);
         if (r.notified)
@@ -90,7 +91,11 @@ public Q_SLOTS:
                 const QString &summary, const QString &body, const QStringList &actions,
                 const QVariantMap &hints, int timeout)
     {
-        Q_UNUSED(appName) Q_UNUSED(replacesId) Q_UNUSED(icon) Q_UNUSED(actions) Q_UNUSED(hints)
+        Q_UNUSED(appName)
+        Q_UNUSED(replacesId)
+        Q_UNUSED(icon)
+        Q_UNUSED(actions)
+        Q_UNUSED(hints)
         Q_UNUSED(timeout)
         summaries << summary;
         bodies << body;
@@ -105,7 +110,8 @@ TEST(DesktopNotify, NotifyCallReachesTheServiceOnTheSessionBus)
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
         GTEST_SKIP() << "no session bus (run under dbus-run-session)";
-    const QString name = QStringLiteral("org.parloo.test.Notifications%1").arg(QCoreApplication::applicationPid());
+    const QString name =
+        QStringLiteral("org.parloo.test.Notifications%1").arg(QCoreApplication::applicationPid());
     TestNotificationService service;
     ASSERT_TRUE(bus.registerObject(QStringLiteral("/org/freedesktop/Notifications"), &service,
                                    QDBusConnection::ExportAllSlots));

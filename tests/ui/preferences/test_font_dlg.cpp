@@ -62,7 +62,8 @@ TEST_F(PreferencesTest, FontDialogShowsAndReturnsTheStyle)
     }
     fontDlg->ComboBox2->setCurrentText(QStringLiteral("20"));
     fontDlg->chkItalic->setChecked(true);
-    const QFont sample = fontDlg->RichEdit1->document()->begin().begin().fragment().charFormat().font();
+    const QFont sample =
+        fontDlg->RichEdit1->document()->begin().begin().fragment().charFormat().font();
     EXPECT_EQ(sample.pointSize(), 20);
     EXPECT_TRUE(sample.italic());
 

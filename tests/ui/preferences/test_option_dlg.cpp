@@ -54,8 +54,8 @@ TEST_F(PreferencesTest, SixPagesInTheTreeAndTheFirstShownOnOpening)
 {
     const char *pages[] = {"tsGeneral",   "tsMessages", "tsNotifications",
                            "tsPromotion", "tsShortCut", "tsConnection"};
-    const char *texts[] = {"General", "Messages", "Notifications", "Promotion", "Shortcuts",
-                           "Connection"};
+    const char *texts[] = {"General",   "Messages",  "Notifications",
+                           "Promotion", "Shortcuts", "Connection"};
     ASSERT_EQ(dlg->TreeView1->topLevelItemCount(), 6);
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(dlg->TreeView1->topLevelItem(i)->text(0), QLatin1String(texts[i]));
@@ -163,14 +163,15 @@ TEST_F(PreferencesTest, PrivacyRadioButtonsByTheStoredValue)
     const struct {
         const char *stored;
         const char *radio;
-    } rows[] = {{"80", "rdEveryone"}, {"50", "rdfriendtofriend"}, {"40", "rdOnlyfriend"},
-                {"10", "rdOnlyme"},   {"33", nullptr},           {"", nullptr}};
+    } rows[] = {{"80", "rdEveryone"},   {"50", "rdfriendtofriend"},
+                {"40", "rdOnlyfriend"}, {"10", "rdOnlyme"},
+                {"33", nullptr},        {"", nullptr}};
     for (const auto &r : rows) {
         SCOPED_TRACE(r.stored);
         Options.StatusPrivacy = QLatin1String(r.stored);
         dlg->FillFromOptions();
-        for (QRadioButton *b : {dlg->rdEveryone, dlg->rdfriendtofriend, dlg->rdOnlyfriend,
-                                dlg->rdOnlyme})
+        for (QRadioButton *b :
+             {dlg->rdEveryone, dlg->rdfriendtofriend, dlg->rdOnlyfriend, dlg->rdOnlyme})
             EXPECT_EQ(b->isChecked(), r.radio && b->objectName() == QLatin1String(r.radio));
         dlg->ApplyChanges();
         // An unknown value stays as it was.
@@ -197,8 +198,8 @@ TEST_F(PreferencesTest, ChangedFlagsByPage)
         {"shortcut switch", [](TOptionDlg &d) { d.hotkeyChecks[hkiNextTab]->toggle(); }, true,
          false},
         {"proxy switch", [](TOptionDlg &d) { d.chkIsUseProxy->toggle(); }, false, true},
-        {"proxy host", [](TOptionDlg &d) { d.txtProxyServer->setText(QStringLiteral("h")); },
-         false, true},
+        {"proxy host", [](TOptionDlg &d) { d.txtProxyServer->setText(QStringLiteral("h")); }, false,
+         true},
         {"proxy type", [](TOptionDlg &d) { d.cbProxyType->setCurrentIndex(2); }, false, true},
     };
     for (const Row &r : rows) {
@@ -433,7 +434,8 @@ TEST_F(PreferencesTest, LanguageChangeAppliesAtOnceWhenSignedOutAndAsksWhenSigne
         boxes.yes = r.yes;
         dlg->FillFromOptions();
         EXPECT_EQ(dlg->FileListBox1->currentItem()->text(), QStringLiteral("English.lang"));
-        const auto found = dlg->FileListBox1->findItems(QStringLiteral("French.lang"), Qt::MatchExactly);
+        const auto found =
+            dlg->FileListBox1->findItems(QStringLiteral("French.lang"), Qt::MatchExactly);
         ASSERT_EQ(found.size(), 1);
         dlg->FileListBox1->setCurrentItem(found[0]);
         dlg->ApplyChanges();
@@ -456,7 +458,8 @@ TEST_F(PreferencesTest, LanguageChangeAppliesAtOnceWhenSignedOutAndAsksWhenSigne
 TEST_F(PreferencesTest, FrenchCaptionsReachEveryNamedControlAndTheTree)
 {
     LanguageDocument doc;
-    ASSERT_TRUE(LoadLanguageStrings(QStringLiteral("French.lang"), doc, Strings, QStringLiteral("1.42")));
+    ASSERT_TRUE(
+        LoadLanguageStrings(QStringLiteral("French.lang"), doc, Strings, QStringLiteral("1.42")));
     dlg->ApplyLanguage(QStringLiteral("French.lang"));
     fontDlg->ApplyLanguage(QStringLiteral("French.lang"));
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Préférences"));

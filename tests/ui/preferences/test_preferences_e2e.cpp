@@ -21,7 +21,8 @@ TEST_F(ProgramE2E, PreferencesOpenFromTheMenuAndOkSavesAndApplies)
     EXPECT_FALSE(prefs.isVisible());
     form().Option1->trigger();
     ASSERT_TRUE(WaitUi([&] { return prefs.isVisible(); }));
-    EXPECT_FALSE(boxes.shown.contains(QStringLiteral("This command is not available in this version.")));
+    EXPECT_FALSE(
+        boxes.shown.contains(QStringLiteral("This command is not available in this version.")));
     EXPECT_TRUE(prefs.chkShowLastMsg->isChecked() == Options.ShowLastMsg);
     EXPECT_TRUE(chat().aBold->shortcut() == QKeySequence(QStringLiteral("Ctrl+B")));
 
@@ -55,14 +56,17 @@ TEST_F(ProgramE2E, LanguageChosenWhileSignedOutReachesThePreferencesAtOnce)
     TOptionDlg &prefs = program->preferences();
     form().Option1->trigger();
     ASSERT_TRUE(WaitUi([&] { return prefs.isVisible(); }));
-    const auto french = prefs.FileListBox1->findItems(QStringLiteral("French.lang"), Qt::MatchExactly);
+    const auto french =
+        prefs.FileListBox1->findItems(QStringLiteral("French.lang"), Qt::MatchExactly);
     ASSERT_EQ(french.size(), 1);
     prefs.FileListBox1->setCurrentItem(french[0]);
     QTest::mouseClick(prefs.PreferencesOKBtn, Qt::LeftButton);
     EXPECT_EQ(Options.AppliedLang, QStringLiteral("French.lang"));
-    EXPECT_EQ(m_registry.value(QStringLiteral("Software\\Facebook Chat Client"),
-                               QStringLiteral("CurrentLang"))->text,
-              QStringLiteral("French.lang"));
+    EXPECT_EQ(
+        m_registry
+            .value(QStringLiteral("Software\\Facebook Chat Client"), QStringLiteral("CurrentLang"))
+            ->text,
+        QStringLiteral("French.lang"));
     EXPECT_EQ(prefs.windowTitle(), QStringLiteral("Préférences"));
     EXPECT_EQ(prefs.chkAutorun->text(), QStringLiteral("Lancer au démarrage de la session."));
     EXPECT_EQ(form().lblIntro->text(), Str("msgIntro"));

@@ -46,8 +46,8 @@ protected:
                 QTest::keyPress(box, s.key, s.modifiers);
             else
                 QTest::keyRelease(box, s.key, s.modifiers);
-            EXPECT_EQ(box->text(), QLatin1String(s.shown)) << (s.press ? "press " : "release ")
-                                                            << std::hex << s.key;
+            EXPECT_EQ(box->text(), QLatin1String(s.shown))
+                << (s.press ? "press " : "release ") << std::hex << s.key;
         }
     }
 };
@@ -164,7 +164,9 @@ TEST_F(ShortcutBoxTest, TheSameCombinationIsRefusedInTheSameScopeOnly)
     const struct {
         HotkeyId box;
         bool refused;
-    } rows[] = {{hkiSignOut, true}, {hkiOpenMain, true}, {hkiSendMail, false},
+    } rows[] = {{hkiSignOut, true},
+                {hkiOpenMain, true},
+                {hkiSendMail, false},
                 // now taken by mhkSendMail in the menu commands' scope
                 {hkiMultiWall, true}};
     for (const auto &r : rows) {
@@ -200,7 +202,8 @@ TEST_F(ShortcutBoxTest, CapturedCombinationsReachTheTableOnOk)
         uint16_t shortcut;
     } rows[] = {
         {hkiOpenMain, Qt::Key_F9, {}, 0x78},
-        {hkiOpenChat, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, uint16_t(kCtrlBit | kAltBit | 'K')},
+        {hkiOpenChat, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier,
+         uint16_t(kCtrlBit | kAltBit | 'K')},
         {hkiCheckUpdate, Qt::Key_Exclam, Qt::ShiftModifier, uint16_t(kShiftBit | '1')},
         {hkiChatUnderline, Qt::Key_Period, Qt::ControlModifier, uint16_t(kCtrlBit | 0xBE)},
     };

@@ -198,17 +198,17 @@ TEST(HotkeyKeys, QtKeysGiveTheVirtualKeyCodesOfTheTable)
         bool keypad;
         uint8_t vk;
     } rows[] = {
-        {Qt::Key_E, false, 'E'},        {Qt::Key_5, false, '5'},
-        {Qt::Key_5, true, 0x65},        {Qt::Key_0, true, 0x60},
-        {Qt::Key_F1, false, 0x70},      {Qt::Key_F12, false, 0x7B},
-        {Qt::Key_F24, false, 0x87},     {Qt::Key_Home, false, 0x24},
-        {Qt::Key_Home, true, 0x24},     {Qt::Key_Backspace, false, 0x08},
-        {Qt::Key_Return, false, 0x0D},  {Qt::Key_Enter, true, 0x0D},
-        {Qt::Key_Control, false, 0x11}, {Qt::Key_Shift, false, 0x10},
-        {Qt::Key_Alt, false, 0x12},     {Qt::Key_Super_L, false, 0x5B},
-        {Qt::Key_Asterisk, true, 0x6A}, {Qt::Key_Exclam, false, '1'},
+        {Qt::Key_E, false, 'E'},          {Qt::Key_5, false, '5'},
+        {Qt::Key_5, true, 0x65},          {Qt::Key_0, true, 0x60},
+        {Qt::Key_F1, false, 0x70},        {Qt::Key_F12, false, 0x7B},
+        {Qt::Key_F24, false, 0x87},       {Qt::Key_Home, false, 0x24},
+        {Qt::Key_Home, true, 0x24},       {Qt::Key_Backspace, false, 0x08},
+        {Qt::Key_Return, false, 0x0D},    {Qt::Key_Enter, true, 0x0D},
+        {Qt::Key_Control, false, 0x11},   {Qt::Key_Shift, false, 0x10},
+        {Qt::Key_Alt, false, 0x12},       {Qt::Key_Super_L, false, 0x5B},
+        {Qt::Key_Asterisk, true, 0x6A},   {Qt::Key_Exclam, false, '1'},
         {Qt::Key_Semicolon, false, 0xBA}, {Qt::Key_MediaNext, false, 176},
-        {Qt::Key_Launch1, false, 183},  {Qt::Key_NumLock, false, 0x90},
+        {Qt::Key_Launch1, false, 183},    {Qt::Key_NumLock, false, 0x90},
         {Qt::Key_unknown, false, 0},
     };
     for (const auto &r : rows)
