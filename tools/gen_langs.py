@@ -317,6 +317,15 @@ CONTROLS = [
         ('Copyright', 'Copyright (C) the Parloo developers', 'Copyright (C) les développeurs de Parloo'),
         ('AboutOKButton', 'OK', 'OK'),
     ]),
+    ('preferences: desktop notices, page headings and the font dialog TFontDlg', [
+        ('chkDesktopNotify', 'Show online/offline notices as desktop notifications',
+         'Afficher les avis de connexion comme notifications du bureau'),
+        ('lbSortList', 'Sort buddies:', 'Trier les contacts :'),
+        ('gbFonts', 'Fonts', 'Polices'),
+        ('lbFontName', 'Font:', 'Police :'),
+        ('lbFontSize', 'Size:', 'Taille :'),
+        ('lbFontColor', 'Colour:', 'Couleur :'),
+    ]),
 ]
 
 

@@ -7,6 +7,7 @@
 #include "conversation/Emoticons.h"
 #include "i18n/LanguageFile.h"
 #include "i18n/StringTable.h"
+#include "platform/DesktopNotifications.h"
 #include "platform/ShellOpen.h"
 #include "platform/SpecialFolders.h"
 #include "protocol/Pictures.h"
@@ -24,9 +25,12 @@
 #include "ui/main/TForm1.h"
 #include "ui/main/TGroupEditDlg.h"
 #include "ui/main/TmsgDlg.h"
+#include "ui/preferences/TFontDlg.h"
+#include "ui/preferences/TOptionDlg.h"
 
 #include <QDir>
 #include <QMessageBox>
+#include <QTreeWidget>
 
 namespace parloo {
 
@@ -79,8 +83,10 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
                                                            },
                                                            [this] { m_host->Exit2Click(); }});
     // Message 4 from a pop-up goes to the main window.
+    m_notifier = std::make_unique<FreedesktopNotifier>();
     m_alerts = std::make_unique<AlertCenter>(
-        m_tray.get(), [this](uint32_t lo, uint32_t hi) { m_main->WMOpenConversation(lo, hi); });
+        m_tray.get(), [this](uint32_t lo, uint32_t hi) { m_main->WMOpenConversation(lo, hi); },
+        *m_notifier);
 
     m_chatServices = std::make_unique<ChatServices>(*m_store, *m_alerts, *this, *m_tasks);
     ChatRendering rendering;
@@ -108,6 +114,13 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
                            *m_tasks, *this, *m_social, *m_music, m_env.dataFolder});
     m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
     m_groupEdit = std::make_unique<TGroupEditDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
+    LoadHotkeys(m_env.registry, m_hotkeys);
+    m_fontDlg = std::make_unique<TFontDlg>(m_env.boxes, m_preferencePrompts);
+    m_fontDlg->ApplyLanguage(Options.CurrentLang);
+    m_optionDlg = std::make_unique<TOptionDlg>(
+        OptionDlgParts{*m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this, *m_fontDlg,
+                       m_env.locale.languageName});
+    m_optionDlg->ApplyLanguage(Options.CurrentLang);
     m_sink = std::make_unique<MainWindowSink>(*m_main, *m_chatView, *m_session);
     m_events = std::make_unique<QtSessionEvents>(m_sink.get());
     Session.MainWindow = m_events.get();
@@ -124,6 +137,8 @@ Program::~Program()
     m_product.reset();
     m_events.reset();
     m_sink.reset();
+    m_optionDlg.reset();
+    m_fontDlg.reset();
     m_groupEdit.reset();
     m_composer.reset();
     m_main.reset();
@@ -155,7 +170,7 @@ void Program::notAvailable()
                        QStringLiteral("This command is not available in this version."));
 }
 
-void Program::ShowPreferences() { notAvailable(); }
+void Program::ShowPreferences() { m_optionDlg->Option1Click(); }
 void Program::ShowHelp() { m_product->ShowHelp(); }
 void Program::CheckForUpdate() { m_product->CheckForUpdate(); }
 void Program::OpenHomePage() { m_product->OpenHomePage(); }
@@ -190,6 +205,8 @@ void Program::ApplyLanguage()
     loadLanguage();
     m_composer->ApplyLanguage(Options.CurrentLang);
     m_groupEdit->ApplyLanguage(Options.CurrentLang);
+    m_optionDlg->ApplyLanguage(Options.CurrentLang);
+    m_fontDlg->ApplyLanguage(Options.CurrentLang);
 }
 
 bool Program::TakeBanner(QImage &picture, QString &hint)
@@ -200,5 +217,62 @@ bool Program::TakeBanner(QImage &picture, QString &hint)
 void Program::BannerClicked() { m_product->BannerClicked(); }
 
 void Program::CloseHost() { m_host->close(); }
+
+// --- what the preferences dialog's OK applies ---------------------------------------------
+
+bool Program::IsSignedIn() { return m_main->Signout1->isEnabled(); }
+
+void Program::languageChanged(const QString &)
+{
+    ApplyLanguage();
+    m_main->lblIntro->setText(UiText("msgIntro"));
+    Options.AppliedLang = Options.CurrentLang;
+}
+
+void Program::signOutNow() { m_main->Signout1->trigger(); }
+
+void Program::proxyChanged()
+{
+    // Signed out, the next requests (the update check, the next sign-in) use it at once;
+    // signed in, the session keeps its proxy until the next sign-in.
+    if (!IsSignedIn()) {
+        ApplySavedProxy(Options);
+        ApplyProxyOptions();
+    }
+}
+
+void Program::sortOrderChanged() { m_main->buddyTree()->RefreshGroups(); }
+
+void Program::hotkeysChanged()
+{
+    SaveHotkeys(m_env.registry, m_hotkeys);
+    applyMainWindowHotkeys();
+    m_chat->ApplyChatShortcuts(m_hotkeys);
+}
+
+void Program::applyMainWindowHotkeys()
+{
+    // The main window's commands and the system-wide hotkeys are set by its own ApplyHotkeys.
+}
+
+void Program::preferencesApplied()
+{
+    QTreeWidget *tree = m_main->TreeView1;
+    BuddyTree &buddies = *m_main->buddyTree();
+    if (tree->topLevelItemCount() > 1) {
+        // The buddy selected under the Online group stays selected.
+        QTreeWidgetItem *selected = tree->currentItem();
+        QTreeWidgetItem *online = buddies.onlineGroup();
+        bool underOnline = false;
+        for (QTreeWidgetItem *n = selected ? selected->parent() : nullptr; n; n = n->parent())
+            underOnline = underOnline || n == online;
+        buddies.ApplyHideOffline();
+        if (underOnline)
+            tree->setCurrentItem(selected);
+    }
+    m_chat->ApplyWindowSize();
+    m_main->ApplyMainWindowSize();
+    m_main->tmSoundStatus->setInterval(StatusIntervalMs(Options.StatusInterval));
+}
 
 }  // namespace parloo

@@ -3,9 +3,10 @@
 // tray, the front-end of the session's notifications) and connects them. `parloo` runs it;
 // the end-to-end tests run the very same object with their own environment.
 #include "app/ChatDlgAdapter.h"
-#include "settings/OptionsStore.h"
+#include "settings/Hotkeys.h"
 #include "settings/OptionsStore.h"
 #include "ui/main/MainServices.h"
+#include "ui/preferences/PreferencesServices.h"
 
 #include <QString>
 #include <memory>
@@ -33,6 +34,9 @@ class TForm1;
 class TSplashScreen;
 class TaskRunner;
 class TrayIcon;
+class DesktopNotifier;
+class TFontDlg;
+class TOptionDlg;
 
 // What differs between the installed program and a test run of it.
 struct ProgramEnvironment {
@@ -48,7 +52,7 @@ struct ProgramEnvironment {
     QString updaterPath;
 };
 
-class Program final : public MainCommands, public MainWindowAccess {
+class Program final : public MainCommands, public MainWindowAccess, public PreferencesHost {
 public:
     // Loads the settings and the language, then creates every window (hidden).
     explicit Program(ProgramEnvironment env);
@@ -68,6 +72,9 @@ public:
     AlertCenter &alerts() { return *m_alerts; }
     OptionsStore &store() { return *m_store; }
     ProductWebFront &productWeb() { return *m_product; }
+    TOptionDlg &preferences() { return *m_optionDlg; }
+    TFontDlg &fontDialog() { return *m_fontDlg; }
+    HotkeyTable &hotkeys() { return m_hotkeys; }
 
     // MainCommands.
     void ShowPreferences() override;
@@ -88,14 +95,27 @@ public:
     void BannerClicked() override;
     void CloseHost() override;
 
+    // PreferencesHost: what the preferences dialog's OK applies.
+    bool IsSignedIn() override;
+    void languageChanged(const QString &language) override;
+    void signOutNow() override;
+    void proxyChanged() override;
+    void sortOrderChanged() override;
+    void hotkeysChanged() override;
+    void preferencesApplied() override;
+
 private:
     void notAvailable();
     void loadLanguage();
+    // The main window's twelve command shortcuts and the two system-wide hotkeys from the
+    // table (ApplyHotkeys of the main window).
+    void applyMainWindowHotkeys();
 
     ProgramEnvironment m_env;
     std::unique_ptr<OptionsStore> m_store;
     std::unique_ptr<TaskRunner> m_tasks;
     std::unique_ptr<TrayIcon> m_tray;
+    std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<AlertCenter> m_alerts;
     std::unique_ptr<ChatServices> m_chatServices;
     std::unique_ptr<TChatDlg> m_chat;
@@ -109,6 +129,10 @@ private:
     std::unique_ptr<TForm1> m_main;
     std::unique_ptr<TmsgDlg> m_composer;
     std::unique_ptr<TGroupEditDlg> m_groupEdit;
+    HotkeyTable m_hotkeys;
+    StandardPreferencesPrompts m_preferencePrompts;
+    std::unique_ptr<TFontDlg> m_fontDlg;
+    std::unique_ptr<TOptionDlg> m_optionDlg;
     std::unique_ptr<MainWindowSink> m_sink;
     std::unique_ptr<QtSessionEvents> m_events;
     std::unique_ptr<TSplashScreen> m_host;

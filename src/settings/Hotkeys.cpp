@@ -232,6 +232,146 @@ uint16_t TextToShortcut(const QString &text)
     return uint16_t(vk | mods);
 }
 
+uint8_t QtKeyToVirtualKey(int qtKey, bool keypad)
+{
+    if (keypad) {
+        if (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9)
+            return uint8_t(0x60 + (qtKey - Qt::Key_0));
+        switch (qtKey) {
+        case Qt::Key_Asterisk:
+            return 0x6A;
+        case Qt::Key_Plus:
+            return 0x6B;
+        case Qt::Key_Minus:
+            return 0x6D;
+        case Qt::Key_Period:
+        case Qt::Key_Comma:
+            return 0x6E;
+        case Qt::Key_Slash:
+            return 0x6F;
+        default:
+            break;  // the keypad's navigation keys are the keys they stand for
+        }
+    }
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return uint8_t(qtKey);
+    if (qtKey >= Qt::Key_F1 && qtKey <= Qt::Key_F24)
+        return uint8_t(0x70 + (qtKey - Qt::Key_F1));
+    static const struct {
+        int qt;
+        uint8_t vk;
+    } kKeys[] = {
+        {Qt::Key_Backspace, 0x08},
+        {Qt::Key_Tab, 0x09},
+        {Qt::Key_Backtab, 0x09},
+        {Qt::Key_Clear, 0x0C},
+        {Qt::Key_Return, 0x0D},
+        {Qt::Key_Enter, 0x0D},
+        {Qt::Key_Shift, 0x10},
+        {Qt::Key_Control, 0x11},
+        {Qt::Key_Alt, 0x12},
+        {Qt::Key_AltGr, 0x12},
+        {Qt::Key_Pause, 0x13},
+        {Qt::Key_CapsLock, 0x14},
+        {Qt::Key_Escape, 0x1B},
+        {Qt::Key_Space, 0x20},
+        {Qt::Key_PageUp, 0x21},
+        {Qt::Key_PageDown, 0x22},
+        {Qt::Key_End, 0x23},
+        {Qt::Key_Home, 0x24},
+        {Qt::Key_Left, 0x25},
+        {Qt::Key_Up, 0x26},
+        {Qt::Key_Right, 0x27},
+        {Qt::Key_Down, 0x28},
+        {Qt::Key_Print, 0x2C},
+        {Qt::Key_Insert, 0x2D},
+        {Qt::Key_Delete, 0x2E},
+        {Qt::Key_Meta, 0x5B},
+        {Qt::Key_Super_L, 0x5B},
+        {Qt::Key_Super_R, 0x5C},
+        {Qt::Key_Menu, 0x5D},
+        {Qt::Key_NumLock, 0x90},
+        {Qt::Key_ScrollLock, 0x91},
+        // The US keyboard's symbol keys, plain and shifted.
+        {Qt::Key_Semicolon, 0xBA},
+        {Qt::Key_Colon, 0xBA},
+        {Qt::Key_Equal, 0xBB},
+        {Qt::Key_Plus, 0xBB},
+        {Qt::Key_Comma, 0xBC},
+        {Qt::Key_Less, 0xBC},
+        {Qt::Key_Minus, 0xBD},
+        {Qt::Key_Underscore, 0xBD},
+        {Qt::Key_Period, 0xBE},
+        {Qt::Key_Greater, 0xBE},
+        {Qt::Key_Slash, 0xBF},
+        {Qt::Key_Question, 0xBF},
+        {Qt::Key_QuoteLeft, 0xC0},
+        {Qt::Key_AsciiTilde, 0xC0},
+        {Qt::Key_BracketLeft, 0xDB},
+        {Qt::Key_BraceLeft, 0xDB},
+        {Qt::Key_Backslash, 0xDC},
+        {Qt::Key_Bar, 0xDC},
+        {Qt::Key_BracketRight, 0xDD},
+        {Qt::Key_BraceRight, 0xDD},
+        {Qt::Key_Apostrophe, 0xDE},
+        {Qt::Key_QuoteDbl, 0xDE},
+        {Qt::Key_Exclam, '1'},
+        {Qt::Key_At, '2'},
+        {Qt::Key_NumberSign, '3'},
+        {Qt::Key_Dollar, '4'},
+        {Qt::Key_Percent, '5'},
+        {Qt::Key_AsciiCircum, '6'},
+        {Qt::Key_Ampersand, '7'},
+        {Qt::Key_Asterisk, '8'},
+        {Qt::Key_ParenLeft, '9'},
+        {Qt::Key_ParenRight, '0'},
+        // Keys 166 to 183 in code order.
+        {Qt::Key_Back, 166},
+        {Qt::Key_Forward, 167},
+        {Qt::Key_Refresh, 168},
+        {Qt::Key_Stop, 169},
+        {Qt::Key_Search, 170},
+        {Qt::Key_Favorites, 171},
+        {Qt::Key_HomePage, 172},
+        {Qt::Key_VolumeMute, 173},
+        {Qt::Key_VolumeDown, 174},
+        {Qt::Key_VolumeUp, 175},
+        {Qt::Key_MediaNext, 176},
+        {Qt::Key_MediaPrevious, 177},
+        {Qt::Key_MediaStop, 178},
+        {Qt::Key_MediaPlay, 179},
+        {Qt::Key_MediaTogglePlayPause, 179},
+        {Qt::Key_LaunchMail, 180},
+        {Qt::Key_LaunchMedia, 181},
+        {Qt::Key_Launch0, 182},
+        {Qt::Key_Launch1, 183},
+    };
+    for (const auto &k : kKeys)
+        if (k.qt == qtKey)
+            return k.vk;
+    return 0;
+}
+
+bool IsShortcutInUse(const ShortcutBoxText &box, const QList<ShortcutBoxText> &boxes)
+{
+    const uint16_t shortcut = TextToShortcut(box.text);
+    const uint8_t vk = shortcut & 0xFF;
+    if ((shortcut & kModifierMask) == kCtrlBit && vk >= '0' && vk <= '9')
+        return true;
+    // Scopes by the name: "mhk" boxes are the main window's menu commands, "hk" boxes the rest.
+    const auto menuScope = [](const QString &name) {
+        return name.startsWith(QLatin1String("mhk"));
+    };
+    for (const ShortcutBoxText &other : boxes) {
+        if (other.name == box.name || other.text.isEmpty())
+            continue;
+        // Texts compared as shown, not as parsed values.
+        if (other.text == box.text && menuScope(other.name) == menuScope(box.name))
+            return true;
+    }
+    return false;
+}
+
 void LoadHotkeys(RegistryStore &registry, HotkeyTable &table)
 {
     table = DefaultHotkeys();

@@ -2,6 +2,7 @@
 // The twenty key bindings: their table, defaults and registry form, and the text forms of a
 // key combination. A shortcut is 16 bits: the Windows virtual-key code in the low byte,
 // 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt; 0 is no shortcut.
+#include <QList>
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -100,6 +101,21 @@ QString KeyName(uint8_t virtualKey);
 QString ShortcutToText(uint16_t shortcut);
 // Reads a stored or shown text: prefixes in any order, case ignored; 0 when unreadable.
 uint16_t TextToShortcut(const QString &text);
+
+// The Windows virtual-key code of a Qt key (Qt::Key); `keypad` for a key of the numeric keypad.
+// Shifted symbols of a US keyboard give the code of their key ("!" is the key 1). 0 for a key
+// without a code.
+uint8_t QtKeyToVirtualKey(int qtKey, bool keypad);
+
+// One shortcut box of the preferences as the conflict check sees it: its name (the scope is
+// told by the name: "hk" or "mhk") and the text it shows.
+struct ShortcutBoxText {
+    QString name;
+    QString text;
+};
+// True when the box's text is Ctrl with a digit (those belong to the conversation window's
+// tabs), or when another box of the same scope shows the very same text.
+bool IsShortcutInUse(const ShortcutBoxText &box, const QList<ShortcutBoxText> &boxes);
 
 // Defaults first, then every value present in "Software\\Facebook Chat Client".
 void LoadHotkeys(RegistryStore &registry, HotkeyTable &table);

@@ -48,6 +48,8 @@ struct TOption {
     QString AppliedLang;  // not stored: language whose texts are on screen
     bool IsSoundStatus = false;
     bool IsShowAnnounce = true;
+    // Presence pop-ups through the desktop's notification service instead of our own.
+    bool DesktopNotify = false;
     // Proxy in force: what the HTTP layer reads; copied from the saved group at each sign-in.
     bool UseProxy = false;
     bool SavedUseProxy = false;

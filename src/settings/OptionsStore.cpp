@@ -169,6 +169,7 @@ void OptionsStore::LoadOptions()
     readInto(key.readBool(N("isSendBold")), o.SendTitleFont.Bold);
     readInto(key.readBool(N("isSendItalic")), o.SendTitleFont.Italic);
     readInto(key.readBool(N("isShowAnncounce")), o.IsShowAnnounce);
+    readInto(key.readBool(N("isDesktopNotify")), o.DesktopNotify);
     readInto(key.readBool(N("isUsingProxy")), o.SavedUseProxy);
     readInto(key.readString(N("ProxyHost")), o.SavedProxyHost);
     readInto(key.readString(N("ProxyPort")), o.SavedProxyPort);
@@ -263,6 +264,7 @@ void OptionsStore::SaveOptions()
     key.writeBool(N("isSendBold"), o.SendTitleFont.Bold);
     key.writeBool(N("isSendItalic"), o.SendTitleFont.Italic);
     key.writeBool(N("isShowAnncounce"), o.IsShowAnnounce);
+    key.writeBool(N("isDesktopNotify"), o.DesktopNotify);
     key.writeBool(N("isUsingProxy"), o.SavedUseProxy);
     key.writeString(N("ProxyHost"), o.SavedProxyHost);
     key.writeString(N("ProxyPort"), o.SavedProxyPort);

@@ -1,6 +1,7 @@
 #include "ui/common/AlertCenter.h"
 
 #include "session/Session.h"
+#include "settings/Options.h"
 #include "ui/common/UiText.h"
 
 #include <QAction>
@@ -101,9 +102,15 @@ void TrayIcon::Exit2Click()
 }
 
 AlertCenter::AlertCenter(TrayIcon *tray, std::function<void(uint32_t, uint32_t)> openConversation,
-                         QObject *parent)
-    : QObject(parent), m_tray(tray), m_open(std::move(openConversation))
+                         DesktopNotifier &desktop, QObject *parent)
+    : QObject(parent), m_tray(tray), m_open(std::move(openConversation)), m_desktop(desktop)
 {}
+
+QString AlertCenter::DesktopNoticeBody(const QString &name, bool online)
+{
+    // The service may read the body as markup.
+    return (name + UiText(online ? "msgOnlinenotify" : "msgOfflinenotify")).toHtmlEscaped();
+}
 
 AlertCenter::~AlertCenter() = default;
 
@@ -114,8 +121,17 @@ void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, 
         std::lock_guard lock(Session.DataLock);
         firstName = Session.FirstName;
     }
-    auto *dlg = new TNotifyDlg(m_stack, name, userId, online, firstName, m_open);
-    dlg->show();
+    auto showOwn = [this, name, userId, online, firstName, guard = QPointer<AlertCenter>(this)] {
+        if (!guard)
+            return;
+        auto *dlg = new TNotifyDlg(m_stack, name, userId, online, firstName, m_open);
+        dlg->show();
+    };
+    if (Options.DesktopNotify)
+        m_desktop.Notify(QStringLiteral("Parloo for Facebook"), DesktopNoticeBody(name, online),
+                         showOwn);
+    else
+        showOwn();
 }
 
 void AlertCenter::PlaySoundFile(const QString &path)

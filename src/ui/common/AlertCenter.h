@@ -2,6 +2,7 @@
 // Pop-ups, sounds, the taskbar flash and the tray icon with its menu.
 #include "ui/common/TNotifyDlg.h"
 #include "ui/common/CommonServices.h"
+#include "platform/DesktopNotifications.h"
 
 #include <QIcon>
 #include <QObject>
@@ -57,10 +58,12 @@ private:
 class AlertCenter final : public QObject, public Alerts {
     Q_OBJECT
 public:
-    // openConversation: message 4 to the main window; conversationFocus: give the focus back
-    // to the conversation window after a pop-up shows (may be unset).
+    // openConversation: message 4 to the main window; desktop: the desktop's notification
+    // service, used for presence notices when Options.DesktopNotify is on.
     AlertCenter(TrayIcon *tray, std::function<void(uint32_t, uint32_t)> openConversation,
-                QObject *parent = nullptr);
+                DesktopNotifier &desktop, QObject *parent = nullptr);
+    // The text of a presence notice for the desktop's service, with the name escaped.
+    static QString DesktopNoticeBody(const QString &name, bool online);
     ~AlertCenter() override;
 
     void ShowPresencePopup(const QString &name, const QString &userId, bool online) override;
@@ -77,6 +80,7 @@ public:
 private:
     TrayIcon *m_tray;
     std::function<void(uint32_t, uint32_t)> m_open;
+    DesktopNotifier &m_desktop;
     PopupStack m_stack;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;

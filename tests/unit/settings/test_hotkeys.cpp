@@ -190,3 +190,57 @@ TEST(HotkeyRegistry, UnreadableValuesGiveNoShortcutOrKeepTheDefault)
     EXPECT_TRUE(t[hkiSaveChat].Enabled);
     EXPECT_FALSE(t[hkiNextTab].Enabled);
 }
+
+TEST(HotkeyKeys, QtKeysGiveTheVirtualKeyCodesOfTheTable)
+{
+    const struct {
+        int qtKey;
+        bool keypad;
+        uint8_t vk;
+    } rows[] = {
+        {Qt::Key_E, false, 'E'},          {Qt::Key_5, false, '5'},
+        {Qt::Key_5, true, 0x65},          {Qt::Key_0, true, 0x60},
+        {Qt::Key_F1, false, 0x70},        {Qt::Key_F12, false, 0x7B},
+        {Qt::Key_F24, false, 0x87},       {Qt::Key_Home, false, 0x24},
+        {Qt::Key_Home, true, 0x24},       {Qt::Key_Backspace, false, 0x08},
+        {Qt::Key_Return, false, 0x0D},    {Qt::Key_Enter, true, 0x0D},
+        {Qt::Key_Control, false, 0x11},   {Qt::Key_Shift, false, 0x10},
+        {Qt::Key_Alt, false, 0x12},       {Qt::Key_Super_L, false, 0x5B},
+        {Qt::Key_Asterisk, true, 0x6A},   {Qt::Key_Exclam, false, '1'},
+        {Qt::Key_Semicolon, false, 0xBA}, {Qt::Key_MediaNext, false, 176},
+        {Qt::Key_Launch1, false, 183},    {Qt::Key_NumLock, false, 0x90},
+        {Qt::Key_unknown, false, 0},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(QtKeyToVirtualKey(r.qtKey, r.keypad), r.vk) << std::hex << r.qtKey;
+}
+
+TEST(HotkeyKeys, ConflictCheckTellsTheTwoScopesAndCtrlDigits)
+{
+    const QList<ShortcutBoxText> boxes = {
+        {QStringLiteral("hkBold"), QStringLiteral("Ctrl+B")},
+        {QStringLiteral("mhkUpdate"), QStringLiteral("Ctrl+U")},
+        {QStringLiteral("hkUnderline"), QStringLiteral("Ctrl+U")},
+        {QStringLiteral("hkSignout"), QStringLiteral("Shift+Ctrl+E")},
+        {QStringLiteral("hkMinimize"), QString()},
+    };
+    const struct {
+        const char *name;
+        const char *text;
+        bool inUse;
+    } rows[] = {
+        {"hkSignout", "Ctrl+B", true},  // the same text in the same scope
+        {"mhkSendMail", "Ctrl+B", false},  // the other scope
+        {"hkBold", "Ctrl+B", false},  // never compared with itself
+        {"mhkLoadAbout", "Ctrl+U", true},
+        {"hkOpenMain", "Ctrl+Shift+E", false},  // shown in another order: not the same text
+        {"hkOpenMain", "Ctrl+5", true},  // Ctrl with a digit, in any box
+        {"mhkHomepage", "Ctrl+0", true},
+        {"hkOpenMain", "Ctrl+Shift+5", false},
+        {"hkOpenMain", "Alt+5", false},
+        {"hkOpenMain", "F5", false},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(IsShortcutInUse({QLatin1String(r.name), QLatin1String(r.text)}, boxes), r.inUse)
+            << r.name << " " << r.text;
+}

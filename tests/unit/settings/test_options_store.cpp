@@ -243,6 +243,7 @@ TEST_F(OptionsStoreTest, SaveWritesExactlyTheNamesTypesAndOrder)
         {"isSendBold", T::Dword},
         {"isSendItalic", T::Dword},
         {"isShowAnncounce", T::Dword},
+        {"isDesktopNotify", T::Dword},
         {"isUsingProxy", T::Dword},
         {"ProxyHost", T::String},
         {"ProxyPort", T::String},

@@ -1,0 +1,75 @@
+// The preferences through the program object that `parloo` runs, against parloo-sim.
+#include "ui/main_e2e/ProgramFixture.h"
+
+#include "i18n/StringTable.h"
+#include "ui/preferences/TOptionDlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+
+using namespace parloo;
+using namespace parloo::test;
+
+TEST_F(ProgramE2E, PreferencesOpenFromTheMenuAndOkSavesAndApplies)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    TOptionDlg &prefs = program->preferences();
+    EXPECT_FALSE(prefs.isVisible());
+    form().Option1->trigger();
+    ASSERT_TRUE(WaitUi([&] { return prefs.isVisible(); }));
+    EXPECT_FALSE(
+        boxes.shown.contains(QStringLiteral("This command is not available in this version.")));
+    EXPECT_TRUE(prefs.chkShowLastMsg->isChecked() == Options.ShowLastMsg);
+    EXPECT_TRUE(chat().aBold->shortcut() == QKeySequence(QStringLiteral("Ctrl+B")));
+
+    prefs.hotkeyChecks[hkiChatBold]->setChecked(false);
+    prefs.cbStatusInterval->setCurrentIndex(3);
+    prefs.chkDesktopNotify->setChecked(true);
+    prefs.rdMostrecent->setChecked(true);
+    QTest::mouseClick(prefs.PreferencesOKBtn, Qt::LeftButton);
+    EXPECT_FALSE(prefs.isVisible());
+
+    // Saved to the registry store.
+    const QString key = QStringLiteral("Software\\Facebook Chat Client");
+    ASSERT_TRUE(m_registry.value(key, QStringLiteral("isUseChatBold")));
+    EXPECT_EQ(m_registry.value(key, QStringLiteral("isUseChatBold"))->dword, 0u);
+    EXPECT_EQ(m_registry.value(key, QStringLiteral("ChatBold"))->text, QStringLiteral("Ctrl+B"));
+    EXPECT_EQ(m_registry.value(key, QStringLiteral("StatusInterval"))->dword, 3u);
+    EXPECT_EQ(m_registry.value(key, QStringLiteral("isDesktopNotify"))->dword, 1u);
+    // In effect: the conversation window's bold command has no shortcut any more, the music
+    // status runs every three minutes, and the tree is sorted by sign-on.
+    EXPECT_TRUE(chat().aBold->shortcut().isEmpty());
+    EXPECT_EQ(form().tmSoundStatus->interval(), 3 * 60000);
+    EXPECT_FALSE(Options.SortList);
+    EXPECT_TRUE(Options.DesktopNotify);
+    // Signed in with the proxy page untouched: no notice.
+    EXPECT_FALSE(boxes.shown.contains(Str("msgProxy")));
+}
+
+TEST_F(ProgramE2E, LanguageChosenWhileSignedOutReachesThePreferencesAtOnce)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    TOptionDlg &prefs = program->preferences();
+    form().Option1->trigger();
+    ASSERT_TRUE(WaitUi([&] { return prefs.isVisible(); }));
+    const auto french =
+        prefs.FileListBox1->findItems(QStringLiteral("French.lang"), Qt::MatchExactly);
+    ASSERT_EQ(french.size(), 1);
+    prefs.FileListBox1->setCurrentItem(french[0]);
+    QTest::mouseClick(prefs.PreferencesOKBtn, Qt::LeftButton);
+    EXPECT_EQ(Options.AppliedLang, QStringLiteral("French.lang"));
+    EXPECT_EQ(
+        m_registry
+            .value(QStringLiteral("Software\\Facebook Chat Client"), QStringLiteral("CurrentLang"))
+            ->text,
+        QStringLiteral("French.lang"));
+    EXPECT_EQ(prefs.windowTitle(), QStringLiteral("Préférences"));
+    EXPECT_EQ(prefs.chkAutorun->text(), QStringLiteral("Lancer au démarrage de la session."));
+    EXPECT_EQ(form().lblIntro->text(), Str("msgIntro"));
+    Strings.reset();
+    Options.CurrentLang = Options.AppliedLang = QStringLiteral("English.lang");
+}
