@@ -3,7 +3,7 @@
 // tray, the front-end of the session's notifications) and connects them. `parloo` runs it;
 // the end-to-end tests run the very same object with their own environment.
 #include "app/ChatDlgAdapter.h"
-#include "settings/OptionsStore.h"
+#include "settings/Hotkeys.h"
 #include "settings/OptionsStore.h"
 #include "ui/main/MainServices.h"
 
@@ -27,6 +27,7 @@ class StoreSettings;
 class TChatDlg;
 class CoreSocial;
 class DesktopMusic;
+class GlobalHotkeys;
 class TGroupEditDlg;
 class TmsgDlg;
 class TForm1;
@@ -68,6 +69,20 @@ public:
     AlertCenter &alerts() { return *m_alerts; }
     OptionsStore &store() { return *m_store; }
     ProductWebFront &productWeb() { return *m_product; }
+    // The twenty key bindings, loaded when the main window is made; the preferences dialog
+    // changes them, saves them with SaveHotkeys and then calls ApplyHotkeysEverywhere.
+    HotkeyTable &hotkeys() { return m_hotkeys; }
+
+    // The table in force: the main window's twelve commands, the conversation window's eight,
+    // and the two system-wide hotkeys grabbed again (a combination another program holds is
+    // left without a word).
+    void ApplyHotkeysEverywhere();
+    // The language file CurrentLang on every window: the string table, then the captions of
+    // each window; AppliedLang := CurrentLang when the file could be read. False, with
+    // nothing changed, when it could not.
+    bool ApplyLanguageEverywhere() override;
+    // System-wide hotkey `id` (1: the main window, 2: the conversation window) was pressed.
+    void GlobalHotkeyPressed(int id);
 
     // MainCommands.
     void ShowPreferences() override;
@@ -83,14 +98,13 @@ public:
     void MultiWall() override;
     void OpenServicePage(const QString &path) override;
     bool ComposerAllowsSignOut() override;
-    void ApplyLanguage() override;
     bool TakeBanner(QImage &picture, QString &hint) override;
     void BannerClicked() override;
     void CloseHost() override;
 
 private:
     void notAvailable();
-    void loadLanguage();
+    bool loadLanguage();
 
     ProgramEnvironment m_env;
     std::unique_ptr<OptionsStore> m_store;
@@ -112,6 +126,8 @@ private:
     std::unique_ptr<MainWindowSink> m_sink;
     std::unique_ptr<QtSessionEvents> m_events;
     std::unique_ptr<TSplashScreen> m_host;
+    HotkeyTable m_hotkeys{};
+    std::unique_ptr<GlobalHotkeys> m_globalHotkeys;
 };
 
 // The message boxes of the running program.

@@ -4,6 +4,8 @@
 #include "session/Session.h"
 #include "settings/Options.h"
 #include "settings/OptionsStore.h"
+#include "ui/common/ShortcutKeys.h"
+#include "ui/common/WidgetCaptions.h"
 #include "ui/common/WindowLook.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/common/ThreadCheck.h"
@@ -430,15 +432,38 @@ void TForm1::buildCommands()
     });
 }
 
+void TForm1::ApplyHotkeys(const HotkeyTable &table)
+{
+    const std::pair<QAction *, int> commands[] = {
+        {SignOutAction, hkiSignOut},   {OptionAction, hkiOpenPreferences},
+        {CheckUpdate, hkiCheckUpdate}, {LoadHomePage, hkiLoadHomePage},
+        {LoadAbout, hkiLoadAbout},     {OpenSelectedHistory, hkiOpenHistory},
+        {Recommend, hkiRecommend},     {aSendMail, hkiSendMail},
+        {aWriteWall, hkiWriteWall},    {MultiMail, hkiMultiMail},
+        {MultiWall, hkiMultiWall},     {aMinimize, hkiMinimizeChat},
+    };
+    for (const auto &[action, entry] : commands)
+        action->setShortcut(ShortcutKeySequence(CommandShortcut(table[entry])));
+}
+
+void TForm1::ApplyLanguage(const QString &languageFile)
+{
+    WidgetCaptions captions(*this);
+    LanguageDocument doc;
+    ApplyCaptions(languageFile, doc, captions);
+    lblIntro->setText(UiText("msgIntro"));
+    refreshStatusHints();
+}
+
 void TForm1::FormCreate()
 {
-    HotkeyOpenMain = HotkeyOpenChat = 0;
     Panel2->setCaption(UiText("msgBanner"));
     lblIntro->setText(UiText("msgIntro"));
     m_s.alerts.SetTrayIcon(0);
     ApplyMainWindowSize();
     PageControl1->setCurrentWidget(TabSheet1);
     TabSheet1Show();
+    ApplyLanguage(Options.CurrentLang);
     chkAuto->setChecked(Options.AutoSignin);
     chkremember->setChecked(Options.RememberSignin);
     if (chkremember->isChecked()) {
@@ -749,11 +774,8 @@ void TForm1::signOutDone()
     m_tree->Clear();
     Label1->clear();
     profileImg->clear();
-    if (Options.CurrentLang != Options.AppliedLang) {
-        m_s.commands.ApplyLanguage();
-        lblIntro->setText(UiText("msgIntro"));
-        Options.AppliedLang = Options.CurrentLang;
-    }
+    if (Options.CurrentLang != Options.AppliedLang)
+        m_s.commands.ApplyLanguageEverywhere();
 }
 
 void TForm1::Exit1Click()
