@@ -95,6 +95,9 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     m_chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
                                         m_env.prompts, *m_tasks, *m_chatServices, rendering);
     m_chatView = std::make_unique<ChatDlgView>(*m_chat);
+    // The conversation window, its log viewer and its picker speak the chosen language from the
+    // start, like every other window.
+    m_chat->ApplyLanguage(Options.CurrentLang);
 
     m_product = std::make_unique<ProductWebFront>(
         ProductWebFront::Parts{m_env.boxes, *m_tasks, m_env.updaterPath, m_env.locale.languageName,
