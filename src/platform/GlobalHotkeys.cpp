@@ -142,7 +142,9 @@ public:
             return;
         ungrab(it->second.code, it->second.mods);
         m_grabs.erase(it);
-        xcb_flush(m_c);
+        // A round trip: once release returns, the server has let the combination go and
+        // another program may take it.
+        std::free(xcb_get_input_focus_reply(m_c, xcb_get_input_focus(m_c), nullptr));
     }
 
 private:

@@ -157,7 +157,7 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
     menuItem(SelectAll1, "SelectAll1", "Select All", &TChatDlg::SelectAll1Click);
 
     // ActionManager1: the eight keyboard commands of category "ChatForm". Their shortcuts
-    // are matched by the keyboard routing (RunShortcutAction), so the actions are not added
+    // are matched by the keyboard routing (RouteKey), so the actions are not added
     // to any widget.
     auto action = [this](QAction *&member, ActionIndex index, const char *name, auto handler) {
         member = new QAction(QString::fromLatin1(name), this);
