@@ -150,6 +150,8 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     TreeView1->installEventFilter(this);
     TreeView1->viewport()->installEventFilter(this);
 
+    for (QLineEdit *edit : {txtEmail, txtPassword, txtStatus})
+        edit->installEventFilter(this);
     connect(btnSignin, &QPushButton::clicked, this, &TForm1::btnSigninClick);
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
     connect(chkremember, &QCheckBox::clicked, this, &TForm1::chkrememberClick);
@@ -548,6 +550,16 @@ void TForm1::resizeEvent(QResizeEvent *e)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *e)
 {
+    // The commands' keys come before the editing keys of the window's edit boxes: Ctrl+A is
+    // "About" here, not "select all". Not taking the override leaves the key to the shortcut.
+    if (e->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit *>(watched)) {
+        const QKeySequence pressed(static_cast<QKeyEvent *>(e)->keyCombination());
+        for (QAction *a : {SignOutAction, OptionAction, CheckUpdate, LoadHomePage, LoadAbout,
+                           OpenSelectedHistory, Recommend, aSendMail, aWriteWall, MultiMail,
+                           MultiWall, aMinimize})
+            if (!a->shortcut().isEmpty() && a->shortcut() == pressed)
+                return true;
+    }
     if (watched == TabSheet1 && e->type() == QEvent::Resize)
         layoutOverlay();
     // m_tree is set once the tree exists; events reach the filter before that.

@@ -151,6 +151,13 @@ TEST_F(LangKeysE2E, MainWindowCommandRunsFromItsKeys)
     form().aMinimize->setShortcut(QKeySequence(Qt::Key_F9));
     QTest::keyClick(form().txtEmail, Qt::Key_F9);
     EXPECT_EQ(minimize.count(), 1);
+    // A command's key wins over the edit box's own use of it: Ctrl+A is "About".
+    QSignalSpy about(form().LoadAbout, &QAction::triggered);
+    form().txtEmail->setText(QStringLiteral("someone@example.com"));
+    QTest::keyClick(form().txtEmail, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(about.count(), 1);
+    EXPECT_FALSE(form().txtEmail->hasSelectedText());
+    program->productWeb().aboutBox().reject();
 }
 
 // The visible text of a control as the language file sets it; empty for one without text.
