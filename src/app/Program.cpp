@@ -210,8 +210,8 @@ bool Program::ApplyLanguageEverywhere()
     m_groupEdit->ApplyLanguage(file);
     m_product->ApplyLanguage(file);
     m_host->ApplyLanguage(file);
-    // The preferences dialog and the font dialog are applied here too (then the dialog
-    // rebuilds its page tree).
+    // Here the preferences dialog and the font dialog take the captions too (the preferences
+    // dialog then rebuilds its page tree), once they are part of the program.
     Options.AppliedLang = Options.CurrentLang;
     return true;
 }
