@@ -9,6 +9,7 @@ Usage: tools/gen_langs.py [data/Langs]
 """
 import os
 import sys
+import xml.etree.ElementTree as ET
 
 HOME = 'http://www.parloo.example'
 BR = '\n\r'
@@ -167,6 +168,8 @@ CONTROLS = [
          'Connectez-vous avec votre identifiant et votre mot de passe Facebook.'),
         ('txtEmail', 'Email:', 'E-mail :'),
         ('txtPassword', 'Password:', 'Mot de passe :'),
+        ('lblEmail', 'Email:', 'E-mail :'),
+        ('lblPassword', 'Password:', 'Mot de passe :'),
         ('chkremember', 'Remember email and password.', "Mémoriser l'e-mail et le mot de passe."),
         ('chkAuto', 'Sign in automatically ', 'Connexion automatique '),
         ('lbForgotPassword', 'Forgot password', 'Mot de passe oublié'),
@@ -222,6 +225,9 @@ CONTROLS = [
     ('host form TSplashScreen and tray menu', [
         ('Label2', 'Splash Screen', "Écran d'accueil"),
         ('lbstatus', 'Checking for new version...', 'Recherche d\'une nouvelle version...'),
+        # The splash's status while the start-up worker runs (read by the host form itself).
+        ('msgSplashAnnouncement', 'Loading the announcement...', "Chargement de l'annonce..."),
+        ('msgSplashStarting', 'Starting...', 'Démarrage...'),
         ('ShowFacebookchatclient1', 'Show Facebook chat client', 'Afficher la messagerie Facebook'),
         ('Signout2', 'Sign out', 'Se déconnecter'),
         ('Exit2', 'Exit', 'Quitter'),
@@ -360,6 +366,13 @@ def main():
     os.makedirs(folder, exist_ok=True)
     write(os.path.join(folder, 'English.lang'), 1, 'English')
     write(os.path.join(folder, 'French.lang'), 2, 'French')
+    # Both files must name the same elements, each with a text.
+    names = []
+    for language in ('English', 'French'):
+        root = ET.parse(os.path.join(folder, language + '.lang')).getroot()
+        assert all(child.get('Caption') for child in root), language
+        names.append([child.tag for child in root])
+    assert names[0] == names[1], set(names[0]) ^ set(names[1])
 
 
 if __name__ == '__main__':

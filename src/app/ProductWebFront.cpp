@@ -48,9 +48,9 @@ ProductWebFront::~ProductWebFront() { stop(); }
 
 void ProductWebFront::stop() { m_rotator->stop(); }
 
-void ProductWebFront::StartStartupCheck(QObject *context,
-                                        std::function<void(const QString &)> status,
-                                        std::function<void(int, int)> result)
+void ProductWebFront::StartStartupCheck(
+    QObject *context, std::function<void(const QString &, const QString &)> status,
+    std::function<void(int, int)> result)
 {
     PARLOO_ASSERT_UI_THREAD();
     StartupInputs in;
@@ -65,7 +65,7 @@ void ProductWebFront::StartStartupCheck(QObject *context,
     in.updateRequired = UpdateState.UpdateRequired;
     in.showAnnouncement = UpdateState.ShowAnnouncement;
     if (in.autoUpdate)
-        status(QStringLiteral("Checking for new version..."));
+        status(QStringLiteral("lbstatus"), QStringLiteral("Checking for new version..."));
     auto announcementStep = [this, context, status, result, in](StartupOutcome found) {
         // The worker's findings become the process-wide values here, on the interface thread.
         if (!found.publicIP.isEmpty())
@@ -86,7 +86,8 @@ void ProductWebFront::StartStartupCheck(QObject *context,
         }
         const bool wanted = in.isShowAnnounce && found.showAnnouncement;
         if (wanted)
-            status(QStringLiteral("Loading the announcement..."));
+            status(QStringLiteral("msgSplashAnnouncement"),
+                   QStringLiteral("Loading the announcement..."));
         const QString lang = in.currentLang;
         m_p.tasks.run<QString>(
             context,
@@ -95,7 +96,7 @@ void ProductWebFront::StartStartupCheck(QObject *context,
             },
             [status, result](QString page) {
                 UpdateState.AnnouncementPage = page;
-                status(QStringLiteral("Starting..."));
+                status(QStringLiteral("msgSplashStarting"), QStringLiteral("Starting..."));
                 result(0, 0);
             });
     };
@@ -210,6 +211,15 @@ void ProductWebFront::CheckForUpdate()
             else
                 askOptional(false, {}, {});
         });
+}
+
+void ProductWebFront::ApplyLanguage(const QString &languageFile)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{m_whatsNew.get(), m_require.get(),
+                                                       m_optional.get(), m_announce.get()})
+        ApplyWindowCaptions(*w, languageFile);
+    m_announce->setWindowTitle(Str("AnnCaption"));
+    m_about->refreshTexts(languageFile, CurrentVersion());
 }
 
 void ProductWebFront::ShowAbout()

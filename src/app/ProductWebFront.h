@@ -41,8 +41,10 @@ public:
 
     // The start-up check (interface thread): step 1 (public address, client id, update) on a
     // worker, then, without an update, step 2 (the announcement); `status` tells the splash
-    // what is happening, `result` gets message 4025's parameters.
-    void StartStartupCheck(QObject *context, std::function<void(const QString &)> status,
+    // what is happening (the text with the id of its language element), `result` gets message
+    // 4025's parameters.
+    void StartStartupCheck(QObject *context,
+                           std::function<void(const QString &id, const QString &text)> status,
                            std::function<void(int wParam, int lParam)> result);
     // Message 4025: the prompts. `proceed` continues the start (Timer1); `endApplication`
     // closes the host form.
@@ -56,6 +58,9 @@ public:
     void CheckForUpdate();  // Checkforupdate1Click, on a worker
     bool checkingForUpdate() const { return m_checking; }
     void ShowAbout();  // About1Click
+    // The captions of the update prompts, the what-is-new page, the announcement window and
+    // the about box from the language file.
+    void ApplyLanguage(const QString &languageFile);
     void ShowHelp();  // Help2Click
     void OpenHomePage();  // Homepage1Click
     void OpenDownloadPage();

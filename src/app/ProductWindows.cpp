@@ -3,6 +3,7 @@
 #include "i18n/StringTable.h"
 #include "platform/ShellOpen.h"
 #include "ui/common/UiText.h"
+#include "ui/common/WidgetCaptions.h"
 #include "ui/conversation/ConversationDisplay.h"
 
 #include <QCloseEvent>
@@ -19,42 +20,6 @@ W *named(W *w, const char *name)
     w->setObjectName(QLatin1String(name));
     return w;
 }
-
-// A Qt window seen by the language file: its named controls by kind.
-class WidgetCaptions final : public CaptionTarget {
-public:
-    explicit WidgetCaptions(QWidget &window) : m_window(window) {}
-    QList<Control> captionControls() const override
-    {
-        QList<Control> controls;
-        for (QWidget *w : m_window.findChildren<QWidget *>()) {
-            if (w->objectName().isEmpty())
-                continue;
-            ControlKind kind = ControlKind::Other;
-            if (qobject_cast<QCheckBox *>(w))
-                kind = ControlKind::CheckBox;
-            else if (qobject_cast<QRadioButton *>(w))
-                kind = ControlKind::RadioButton;
-            else if (qobject_cast<QPushButton *>(w))
-                kind = ControlKind::Button;
-            else if (qobject_cast<QLabel *>(w))
-                kind = ControlKind::Label;
-            controls.append({w->objectName(), kind});
-        }
-        return controls;
-    }
-    void setControlCaption(const QString &name, const QString &caption) override
-    {
-        QWidget *w = m_window.findChild<QWidget *>(name);
-        if (auto *b = qobject_cast<QAbstractButton *>(w))
-            b->setText(caption);
-        else if (auto *l = qobject_cast<QLabel *>(w))
-            l->setText(caption);
-    }
-
-private:
-    QWidget &m_window;
-};
 
 TConversationDisplay *newBrowser(QWidget *parent)
 {
@@ -73,9 +38,7 @@ void LoadDisplayFromText(TConversationDisplay &browser, const QString &html)
 
 void ApplyWindowCaptions(QWidget &window, const QString &languageFile)
 {
-    LanguageDocument doc;
-    WidgetCaptions target(window);
-    ApplyCaptions(languageFile, doc, target);
+    ApplyWidgetCaptions(window, languageFile);
 }
 
 TDlgWhatNew::TDlgWhatNew(QWidget *parent) : QDialog(parent)

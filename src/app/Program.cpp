@@ -8,6 +8,7 @@
 #include "i18n/LanguageFile.h"
 #include "i18n/StringTable.h"
 #include "platform/DesktopNotifications.h"
+#include "platform/GlobalHotkeys.h"
 #include "platform/ShellOpen.h"
 #include "platform/SpecialFolders.h"
 #include "protocol/Pictures.h"
@@ -16,9 +17,11 @@
 #include "session/Scraping.h"
 #include "session/Session.h"
 #include "session/TimeHelpers.h"
+#include "settings/HotkeyKeys.h"
 #include "settings/Options.h"
 #include "ui/common/AlertCenter.h"
 #include "ui/common/TaskRunner.h"
+#include "ui/common/ThreadCheck.h"
 #include "ui/common/UiText.h"
 #include "ui/conversation/ChatWindow.h"
 #include "ui/main/QtSessionEvents.h"
@@ -98,6 +101,9 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     m_chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
                                         m_env.prompts, *m_tasks, *m_chatServices, rendering);
     m_chatView = std::make_unique<ChatDlgView>(*m_chat);
+    // The conversation window, its log viewer and its picker speak the chosen language from the
+    // start, like every other window.
+    m_chat->ApplyLanguage(Options.CurrentLang);
 
     m_product = std::make_unique<ProductWebFront>(
         ProductWebFront::Parts{m_env.boxes, *m_tasks, m_env.updaterPath, m_env.locale.languageName,
@@ -114,6 +120,7 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
                            *m_tasks, *this, *m_social, *m_music, m_env.dataFolder});
     m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
     m_groupEdit = std::make_unique<TGroupEditDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
+    // The key bindings, once, with the main window.
     LoadHotkeys(m_env.registry, m_hotkeys);
     m_fontDlg = std::make_unique<TFontDlg>(m_env.boxes, m_preferencePrompts);
     m_fontDlg->ApplyLanguage(Options.CurrentLang);
@@ -127,11 +134,15 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
 
     m_host = std::make_unique<TSplashScreen>(TSplashScreen::Parts{
         *m_store, m_env.credentials, *m_tray, *m_main, *m_events, *m_tasks, *m_product});
+
+    m_globalHotkeys = NewGlobalHotkeys([this](int id) { GlobalHotkeyPressed(id); });
+    ApplyHotkeysEverywhere();
 }
 
 Program::~Program()
 {
     m_host->FormClose();
+    m_globalHotkeys.reset();
     // The windows go before the runner whose continuations name them.
     m_host.reset();
     m_product.reset();
@@ -152,7 +163,7 @@ void Program::start()
     m_host->show();
 }
 
-void Program::loadLanguage()
+bool Program::loadLanguage()
 {
     LanguageDocument doc;
     // An installer kept the installed version in the settings; an install by the package
@@ -161,7 +172,7 @@ void Program::loadLanguage()
     QString installed = m_store->ReadInstalledVersion();
     if (installed.isEmpty())
         installed = QStringLiteral(PARLOO_VERSION);
-    LoadLanguageStrings(Options.CurrentLang, doc, Strings, installed);
+    return LoadLanguageStrings(Options.CurrentLang, doc, Strings, installed);
 }
 
 void Program::notAvailable()
@@ -200,13 +211,67 @@ void Program::OpenServicePage(const QString &path) { OpenOutsideUrl(ServiceUrl(p
 
 bool Program::ComposerAllowsSignOut() { return m_composer->AllowsSignOut(); }
 
-void Program::ApplyLanguage()
+bool Program::ApplyLanguageEverywhere()
 {
-    loadLanguage();
-    m_composer->ApplyLanguage(Options.CurrentLang);
-    m_groupEdit->ApplyLanguage(Options.CurrentLang);
-    m_optionDlg->ApplyLanguage(Options.CurrentLang);
-    m_fontDlg->ApplyLanguage(Options.CurrentLang);
+    PARLOO_ASSERT_UI_THREAD();
+    // A file that cannot be read leaves every text as it is, and the language still pending.
+    if (!loadLanguage())
+        return false;
+    const QString file = Options.CurrentLang;
+    m_main->ApplyLanguage(file);
+    m_chat->ApplyLanguage(file);
+    m_composer->ApplyLanguage(file);
+    m_groupEdit->ApplyLanguage(file);
+    m_product->ApplyLanguage(file);
+    m_host->ApplyLanguage(file);
+    m_optionDlg->ApplyLanguage(file);  // captions, then its page tree again
+    m_fontDlg->ApplyLanguage(file);
+    Options.AppliedLang = Options.CurrentLang;
+    return true;
+}
+
+void Program::ApplyHotkeysEverywhere()
+{
+    PARLOO_ASSERT_UI_THREAD();
+    m_main->ApplyHotkeys(m_hotkeys);
+    m_chat->ApplyChatShortcuts(m_hotkeys);
+    const std::pair<int, uint16_t *> systemWide[] = {{hkiOpenMain, &m_main->HotkeyOpenMain},
+                                                     {hkiOpenChat, &m_main->HotkeyOpenChat}};
+    for (const auto &[entry, held] : systemWide) {
+        const int id = entry + 1;
+        m_globalHotkeys->release(id);
+        *held = 0;
+        const HotkeyEntry &e = m_hotkeys[entry];
+        if (e.Enabled && e.Shortcut &&
+            m_globalHotkeys->grab(id, ShortcutKeyCombination(e.Shortcut)))
+            *held = uint16_t(id);
+    }
+}
+
+void Program::GlobalHotkeyPressed(int id)
+{
+    // Before the main window is made (the splash, the start-up prompts) there is nothing to
+    // bring up.
+    if (!m_main->Created())
+        return;
+    if (id == hkiOpenMain + 1) {
+        TForm1 &w = *m_main;
+        if (!w.isVisible())
+            w.show();
+        if (w.isMinimized())
+            w.showNormal();
+        w.raise();
+        w.activateWindow();
+    } else if (id == hkiOpenChat + 1) {
+        // A hidden conversation window stays hidden.
+        TChatDlg &w = *m_chat;
+        if (!w.isVisible())
+            return;
+        if (w.isMinimized())
+            w.showNormal();
+        w.raise();
+        w.activateWindow();
+    }
 }
 
 bool Program::TakeBanner(QImage &picture, QString &hint)
@@ -222,12 +287,7 @@ void Program::CloseHost() { m_host->close(); }
 
 bool Program::IsSignedIn() { return m_main->Signout1->isEnabled(); }
 
-void Program::languageChanged(const QString &)
-{
-    ApplyLanguage();
-    m_main->lblIntro->setText(UiText("msgIntro"));
-    Options.AppliedLang = Options.CurrentLang;
-}
+void Program::languageChanged(const QString &) { ApplyLanguageEverywhere(); }
 
 void Program::signOutNow() { m_main->Signout1->trigger(); }
 
@@ -246,13 +306,7 @@ void Program::sortOrderChanged() { m_main->buddyTree()->RefreshGroups(); }
 void Program::hotkeysChanged()
 {
     SaveHotkeys(m_env.registry, m_hotkeys);
-    applyMainWindowHotkeys();
-    m_chat->ApplyChatShortcuts(m_hotkeys);
-}
-
-void Program::applyMainWindowHotkeys()
-{
-    // The main window's commands and the system-wide hotkeys are set by its own ApplyHotkeys.
+    ApplyHotkeysEverywhere();
 }
 
 void Program::preferencesApplied()

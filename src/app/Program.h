@@ -28,6 +28,7 @@ class StoreSettings;
 class TChatDlg;
 class CoreSocial;
 class DesktopMusic;
+class GlobalHotkeys;
 class TGroupEditDlg;
 class TmsgDlg;
 class TForm1;
@@ -74,7 +75,20 @@ public:
     ProductWebFront &productWeb() { return *m_product; }
     TOptionDlg &preferences() { return *m_optionDlg; }
     TFontDlg &fontDialog() { return *m_fontDlg; }
+    // The twenty key bindings, loaded when the main window is made; the preferences dialog
+    // changes them, saves them with SaveHotkeys and then calls ApplyHotkeysEverywhere.
     HotkeyTable &hotkeys() { return m_hotkeys; }
+
+    // The table in force: the main window's twelve commands, the conversation window's eight,
+    // and the two system-wide hotkeys grabbed again (a combination another program holds is
+    // left without a word).
+    void ApplyHotkeysEverywhere();
+    // The language file CurrentLang on every window: the string table, then the captions of
+    // each window; AppliedLang := CurrentLang when the file could be read. False, with
+    // nothing changed, when it could not.
+    bool ApplyLanguageEverywhere() override;
+    // System-wide hotkey `id` (1: the main window, 2: the conversation window) was pressed.
+    void GlobalHotkeyPressed(int id);
 
     // MainCommands.
     void ShowPreferences() override;
@@ -90,7 +104,6 @@ public:
     void MultiWall() override;
     void OpenServicePage(const QString &path) override;
     bool ComposerAllowsSignOut() override;
-    void ApplyLanguage() override;
     bool TakeBanner(QImage &picture, QString &hint) override;
     void BannerClicked() override;
     void CloseHost() override;
@@ -106,10 +119,7 @@ public:
 
 private:
     void notAvailable();
-    void loadLanguage();
-    // The main window's twelve command shortcuts and the two system-wide hotkeys from the
-    // table (ApplyHotkeys of the main window).
-    void applyMainWindowHotkeys();
+    bool loadLanguage();
 
     ProgramEnvironment m_env;
     std::unique_ptr<OptionsStore> m_store;
@@ -136,6 +146,8 @@ private:
     std::unique_ptr<MainWindowSink> m_sink;
     std::unique_ptr<QtSessionEvents> m_events;
     std::unique_ptr<TSplashScreen> m_host;
+    HotkeyTable m_hotkeys{};
+    std::unique_ptr<GlobalHotkeys> m_globalHotkeys;
 };
 
 // The message boxes of the running program.

@@ -4,6 +4,7 @@
 #include "app/ProductWebFront.h"
 #include "conversation/Emoticons.h"
 #include "i18n/LanguageFile.h"
+#include "ui/common/WidgetCaptions.h"
 #include "i18n/StringTable.h"
 #include "platform/Autostart.h"
 #include "platform/CredentialStore.h"
@@ -71,8 +72,17 @@ TSplashScreen::TSplashScreen(Parts parts)
 
 TSplashScreen::~TSplashScreen() { FormClose(); }
 
+void TSplashScreen::ApplyLanguage(const QString &languageFile)
+{
+    xmlLang.clear();
+    WidgetCaptions captions(*this);
+    ApplyCaptions(languageFile, xmlLang, captions);
+    m_p.tray.ApplyLanguage(languageFile);  // the tray menu belongs to this form
+}
+
 void TSplashScreen::FormCreate()
 {
+    ApplyLanguage(Options.CurrentLang);
     if (!Options.AutoUpdate)
         lbstatus->clear();
     // The start-up worker: public address, client id, the update check, then the
@@ -80,9 +90,11 @@ void TSplashScreen::FormCreate()
     // nothing.
     m_p.product.StartStartupCheck(
         this,
-        [this](const QString &status) {
-            if (Options.AutoUpdate)
-                lbstatus->setText(status);
+        [this](const QString &id, const QString &text) {
+            if (!Options.AutoUpdate)
+                return;
+            const QString translated = ReadLanguageText(xmlLang, id, QStringLiteral("Caption"));
+            lbstatus->setText(translated.isEmpty() ? text : translated);
         },
         [this](int wParam, int lParam) { StartupResult(wParam, lParam); });
 }

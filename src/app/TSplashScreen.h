@@ -1,6 +1,8 @@
 #pragma once
 // The hidden host form: shows the splash while the start-up worker runs, then shows the main
 // window and the tray icon, and ends the application.
+#include "i18n/LanguageFile.h"
+
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
@@ -37,6 +39,9 @@ public:
     QWidget *Panel1;
     QTimer *Timer1;
 
+    // The captions of the splash from the language file, which stays loaded for the status
+    // texts of the start-up worker.
+    void ApplyLanguage(const QString &languageFile);
     // Starts the start-up worker (public address, client id); the settings are loaded.
     void FormCreate();
     // Message 4025: the start-up worker's result (wParam 1: an update, lParam 1: required).
@@ -54,6 +59,7 @@ protected:
 
 private:
     Parts m_p;
+    LanguageDocument xmlLang;
     bool m_mainShown = false;
     bool m_announcing = false;
     bool m_closed = false;

@@ -3,6 +3,7 @@
 #include "session/Session.h"
 #include "settings/Options.h"
 #include "ui/common/UiText.h"
+#include "ui/common/WidgetCaptions.h"
 
 #include <QAction>
 #include <QApplication>
@@ -82,6 +83,11 @@ void TrayIcon::SetTrayIcon(int image)
         m_tray->setIcon(m_images[image]);
 }
 
+void TrayIcon::ApplyLanguage(const QString &languageFile)
+{
+    ApplyWidgetCaptions(*MainPopupMenu, languageFile);
+}
+
 void TrayIcon::ShowFacebookchatclient1Click()
 {
     if (m_handlers.show)
@@ -125,6 +131,8 @@ void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, 
         if (!guard)
             return;
         auto *dlg = new TNotifyDlg(m_stack, name, userId, online, firstName, m_open);
+        // A pop-up lives a few seconds: it takes the language on screen when it is made.
+        ApplyWidgetCaptions(*dlg, Options.AppliedLang);
         dlg->show();
     };
     if (Options.DesktopNotify)

@@ -44,6 +44,9 @@ public:
     const QIcon &picture(int image) const { return m_images[image]; }
     bool available() const;
 
+    // The menu's captions from the language file.
+    void ApplyLanguage(const QString &languageFile);
+
     void ShowFacebookchatclient1Click();
     void Signout2Click();
     void Exit2Click();

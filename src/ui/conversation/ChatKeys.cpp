@@ -58,33 +58,4 @@ void SplitShortcut(uint16_t shortcut, int &key, int &modifiers)
         modifiers |= 4;
 }
 
-QKeySequence ShortcutKeySequence(uint16_t shortcut)
-{
-    int key = 0, mods = 0;
-    SplitShortcut(shortcut, key, mods);
-    if (!key)
-        return {};
-    int qt = 0;
-    if ((key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'))
-        qt = key;
-    else if (key >= 0x60 && key <= 0x69)
-        qt = Qt::Key_0 + (key - 0x60);
-    else if (key >= 0x70 && key <= 0x87)
-        qt = Qt::Key_F1 + (key - 0x70);
-    else
-        for (const KeyPair &k : kNamedKeys)
-            if (k.vk == key)
-                qt = k.qt;
-    if (!qt)
-        return {};
-    Qt::KeyboardModifiers m;
-    if (mods & 1)
-        m |= Qt::AltModifier;
-    if (mods & 2)
-        m |= Qt::ControlModifier;
-    if (mods & 4)
-        m |= Qt::ShiftModifier;
-    return QKeySequence(QKeyCombination(m, Qt::Key(qt)));
-}
-
 }  // namespace parloo

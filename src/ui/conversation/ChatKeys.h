@@ -1,6 +1,8 @@
 #pragma once
 // Key codes of the shortcut table (Windows virtual-key codes with the Shift 0x2000, Ctrl
 // 0x4000, Alt 0x8000 bits) and Qt's keys.
+#include "ui/common/ShortcutKeys.h"
+
 #include <QKeySequence>
 #include <Qt>
 #include <cstdint>
@@ -13,7 +15,5 @@ int VirtualKeyFromQtKey(int qtKey, bool keypad = false);
 int HotkeyModifiersFromQt(Qt::KeyboardModifiers modifiers);
 // Splits a shortcut into its key code and its hotkey modifier mask.
 void SplitShortcut(uint16_t shortcut, int &key, int &modifiers);
-// The shortcut as a Qt key sequence (empty for 0 or a key Qt cannot name).
-QKeySequence ShortcutKeySequence(uint16_t shortcut);
 
 }  // namespace parloo

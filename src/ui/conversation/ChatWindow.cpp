@@ -5,6 +5,8 @@
 #include "conversation/ChatLog.h"
 #include "conversation/Markup.h"
 #include "ui/conversation/ChatKeys.h"
+#include "settings/HotkeyKeys.h"
+#include "ui/common/WidgetCaptions.h"
 #include "ui/conversation/ChatLogViewer.h"
 #include "ui/conversation/ChatTexts.h"
 #include "ui/conversation/ChatWindowMessages.h"
@@ -155,7 +157,7 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
     menuItem(SelectAll1, "SelectAll1", "Select All", &TChatDlg::SelectAll1Click);
 
     // ActionManager1: the eight keyboard commands of category "ChatForm". Their shortcuts
-    // are matched by the keyboard routing (RunShortcutAction), so the actions are not added
+    // are matched by the keyboard routing (RouteKey), so the actions are not added
     // to any widget.
     auto action = [this](QAction *&member, ActionIndex index, const char *name, auto handler) {
         member = new QAction(QString::fromLatin1(name), this);
@@ -902,6 +904,13 @@ void TChatDlg::ApplyChatShortcuts(const HotkeyTable &table)
         CommandShortcut(table[hkiChatUnderline]), CommandShortcut(table[hkiMinimizeChat])});
 }
 
+void TChatDlg::ApplyLanguage(const QString &languageFile)
+{
+    ApplyWidgetCaptions(*this, languageFile);
+    ApplyWidgetCaptions(*m_chatlog, languageFile);
+    ApplyWidgetCaptions(*m_frmemot, languageFile);
+}
+
 void TChatDlg::ApplyChatShortcuts(const std::array<uint16_t, ActionCount> &shortcuts)
 {
     m_shortcuts = shortcuts;
@@ -947,9 +956,17 @@ bool TChatDlg::RouteKey(QObject *, QKeyEvent *key)
             return true;
         }
     }
-    if (!(mods & (Qt::ControlModifier | Qt::AltModifier)) || !vk)
-        return false;
-    return RunShortcutAction(vk, HotkeyModifiersFromQt(mods));
+    // Any key the table holds is a command, a function key without modifiers as well as a
+    // Ctrl or Alt combination; the keypad digits are the digits (as the stored text writes them).
+    const QKeyCombination pressed(
+        mods & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier), Qt::Key(key->key()));
+    for (int i = 0; i < ActionCount; ++i) {
+        if (m_shortcuts[i] && ShortcutKeyCombination(m_shortcuts[i]) == pressed) {
+            m_actions[i]->trigger();
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace parloo

@@ -80,6 +80,9 @@ public:
     void ApplyChatShortcuts(const std::array<uint16_t, ActionCount> &shortcuts);
     // The conversation-window entries of the hotkey table; a switched-off entry gives none.
     void ApplyChatShortcuts(const HotkeyTable &table);
+    // The captions of this window, its chat-log viewer and its emoticon picker from the
+    // language file (the open pages keep theirs).
+    void ApplyLanguage(const QString &languageFile);
     // key: Windows virtual-key code; modifiers: Alt 1, Ctrl 2, Shift 4.
     bool RunShortcutAction(int key, int modifiers);
     // Window size from the settings (also after the preferences are confirmed).

@@ -1,5 +1,7 @@
 #include "ui/conversation/ConversationPage.h"
 
+#include "ui/common/WidgetCaptions.h"
+
 #include "platform/SpecialFolders.h"
 #include "ui/conversation/ChatTexts.h"
 #include "ui/conversation/ConversationDisplay.h"
@@ -149,6 +151,9 @@ TConversationPage::TConversationPage(const QString &buddyId, QWidget *parent)
 {
     setObjectName(QStringLiteral("page_") + buddyId);
     setProperty("hint", buddyId);
+    // The page's texts come from the string table as it is built, not from the window's
+    // captions (its controls share names such as "Label1" with other windows).
+    MarkOwnCaptions(*this);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);

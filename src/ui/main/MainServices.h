@@ -73,8 +73,9 @@ public:
     virtual void OpenServicePage(const QString &path) = 0;
     // Sign-out with the message composer at work: false stops the sign-out here.
     virtual bool ComposerAllowsSignOut() = 0;
-    // Applies CurrentLang to the open windows (sign-out with a language change pending).
-    virtual void ApplyLanguage() = 0;
+    // Applies CurrentLang to every window and records it as AppliedLang (sign-out with a
+    // language change pending); false, with nothing recorded, when the file could not be read.
+    virtual bool ApplyLanguageEverywhere() = 0;
     // The banner picture and its hint prepared by the banner worker; false when none.
     virtual bool TakeBanner(QImage &picture, QString &hint) = 0;
     // The banner picture was clicked (advImgClick): its link opens when it is http or https.

@@ -4,6 +4,8 @@
 #include "session/Session.h"
 #include "settings/Options.h"
 #include "settings/OptionsStore.h"
+#include "ui/common/ShortcutKeys.h"
+#include "ui/common/WidgetCaptions.h"
 #include "ui/common/WindowLook.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/common/ThreadCheck.h"
@@ -148,6 +150,8 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     TreeView1->installEventFilter(this);
     TreeView1->viewport()->installEventFilter(this);
 
+    for (QLineEdit *edit : {txtEmail, txtPassword, txtStatus})
+        edit->installEventFilter(this);
     connect(btnSignin, &QPushButton::clicked, this, &TForm1::btnSigninClick);
     connect(btnCancel, &QPushButton::clicked, this, &TForm1::btnCancelClick);
     connect(chkremember, &QCheckBox::clicked, this, &TForm1::chkrememberClick);
@@ -430,15 +434,38 @@ void TForm1::buildCommands()
     });
 }
 
+void TForm1::ApplyHotkeys(const HotkeyTable &table)
+{
+    const std::pair<QAction *, int> commands[] = {
+        {SignOutAction, hkiSignOut},   {OptionAction, hkiOpenPreferences},
+        {CheckUpdate, hkiCheckUpdate}, {LoadHomePage, hkiLoadHomePage},
+        {LoadAbout, hkiLoadAbout},     {OpenSelectedHistory, hkiOpenHistory},
+        {Recommend, hkiRecommend},     {aSendMail, hkiSendMail},
+        {aWriteWall, hkiWriteWall},    {MultiMail, hkiMultiMail},
+        {MultiWall, hkiMultiWall},     {aMinimize, hkiMinimizeChat},
+    };
+    for (const auto &[action, entry] : commands)
+        action->setShortcut(ShortcutKeySequence(CommandShortcut(table[entry])));
+}
+
+void TForm1::ApplyLanguage(const QString &languageFile)
+{
+    WidgetCaptions captions(*this);
+    LanguageDocument doc;
+    ApplyCaptions(languageFile, doc, captions);
+    lblIntro->setText(UiText("msgIntro"));
+    refreshStatusHints();
+}
+
 void TForm1::FormCreate()
 {
-    HotkeyOpenMain = HotkeyOpenChat = 0;
     Panel2->setCaption(UiText("msgBanner"));
     lblIntro->setText(UiText("msgIntro"));
     m_s.alerts.SetTrayIcon(0);
     ApplyMainWindowSize();
     PageControl1->setCurrentWidget(TabSheet1);
     TabSheet1Show();
+    ApplyLanguage(Options.CurrentLang);
     chkAuto->setChecked(Options.AutoSignin);
     chkremember->setChecked(Options.RememberSignin);
     if (chkremember->isChecked()) {
@@ -523,6 +550,16 @@ void TForm1::resizeEvent(QResizeEvent *e)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *e)
 {
+    // The commands' keys come before the editing keys of the window's edit boxes: Ctrl+A is
+    // "About" here, not "select all". Not taking the override leaves the key to the shortcut.
+    if (e->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit *>(watched)) {
+        const QKeySequence pressed(static_cast<QKeyEvent *>(e)->keyCombination());
+        for (QAction *a : {SignOutAction, OptionAction, CheckUpdate, LoadHomePage, LoadAbout,
+                           OpenSelectedHistory, Recommend, aSendMail, aWriteWall, MultiMail,
+                           MultiWall, aMinimize})
+            if (!a->shortcut().isEmpty() && a->shortcut() == pressed)
+                return true;
+    }
     if (watched == TabSheet1 && e->type() == QEvent::Resize)
         layoutOverlay();
     // m_tree is set once the tree exists; events reach the filter before that.
@@ -749,11 +786,8 @@ void TForm1::signOutDone()
     m_tree->Clear();
     Label1->clear();
     profileImg->clear();
-    if (Options.CurrentLang != Options.AppliedLang) {
-        m_s.commands.ApplyLanguage();
-        lblIntro->setText(UiText("msgIntro"));
-        Options.AppliedLang = Options.CurrentLang;
-    }
+    if (Options.CurrentLang != Options.AppliedLang)
+        m_s.commands.ApplyLanguageEverywhere();
 }
 
 void TForm1::Exit1Click()

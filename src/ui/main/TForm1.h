@@ -4,6 +4,7 @@
 #include "ui/main/BuddyTree.h"
 #include "ui/main/MainServices.h"
 #include "ui/main/SocialServices.h"
+#include "settings/Hotkeys.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -43,6 +44,7 @@ protected:
 // A panel with a caption of its own (the progress overlay, the banner strip).
 class CaptionPanel : public QFrame {
     Q_OBJECT
+    Q_PROPERTY(QString caption READ caption WRITE setCaption)
 public:
     explicit CaptionPanel(QWidget *parent = nullptr);
     void setCaption(const QString &text);
@@ -142,10 +144,18 @@ public:
     // The text last shown from each buddy (by user id): the same text again is not repeated.
     QHash<QString, QString> LastShownText;
     int Tag = 0;  // 1 banner worker started, 10 the application is ending
+    // The ids of the two system-wide hotkeys the program holds (1 and 2), 0 for one it does
+    // not hold; the program sets them whenever it applies the table.
     uint16_t HotkeyOpenMain = 0, HotkeyOpenChat = 0;
 
     // Creation steps that read the settings (called once by the creator).
     void FormCreate();
+    bool Created() const { return m_created; }
+    // The twelve commands' shortcuts from the table (a switched-off entry gives none).
+    void ApplyHotkeys(const HotkeyTable &table);
+    // The captions of this window's controls and menus from the language file, and the texts
+    // it takes from the string table (introduction, banner panel, status hints).
+    void ApplyLanguage(const QString &languageFile);
     void ApplyMainWindowSize();
     void TabSheet1Show();
 

@@ -9,7 +9,7 @@
 #include "ui/common/UiText.h"
 #include "ui/main/BuddyTree.h"
 #include "ui/main/TForm1.h"
-#include "ui/main/WindowCaptions.h"
+#include "ui/common/WidgetCaptions.h"
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -67,13 +67,7 @@ TGroupEditDlg::TGroupEditDlg(TForm1 &main, SocialRequests &social, MessageBoxes 
     ApplyLanguage(Options.CurrentLang);
 }
 
-void TGroupEditDlg::ApplyLanguage(const QString &language)
-{
-    WindowCaptions captions;
-    captions.add(OKBtn);
-    captions.add(CancelBtn);
-    ApplyWindowLanguage(language, captions);
-}
+void TGroupEditDlg::ApplyLanguage(const QString &language) { ApplyWidgetCaptions(*this, language); }
 
 // The friends directory is fetched again at every sign-in: the items follow it, so another
 // account's friends never stay in the list.

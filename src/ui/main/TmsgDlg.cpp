@@ -10,7 +10,7 @@
 #include "ui/common/UiText.h"
 #include "ui/main/BuddyTree.h"
 #include "ui/main/TForm1.h"
-#include "ui/main/WindowCaptions.h"
+#include "ui/common/WidgetCaptions.h"
 #include "settings/Options.h"
 
 #include <QAction>
@@ -142,15 +142,7 @@ TmsgDlg::TmsgDlg(TForm1 &main, SocialRequests &social, MessageBoxes &boxes, Task
 
 TmsgDlg::~TmsgDlg() = default;
 
-void TmsgDlg::ApplyLanguage(const QString &language)
-{
-    WindowCaptions captions;
-    for (QLabel *l : {lbSendto, lbSubject, lbStatus})
-        captions.add(l);
-    for (QPushButton *b : {msgDlgSend, CancelBtn, msgDlgCloseBtn})
-        captions.add(b);
-    ApplyWindowLanguage(language, captions);
-}
+void TmsgDlg::ApplyLanguage(const QString &language) { ApplyWidgetCaptions(*this, language); }
 
 void TmsgDlg::setMode(int mode)
 {

@@ -230,7 +230,11 @@ struct FakeCommands : MainCommands {
     void MultiWall() override { calls << QStringLiteral("multiwall"); }
     void OpenServicePage(const QString &path) override { calls << QStringLiteral("open:") + path; }
     bool ComposerAllowsSignOut() override { return composerAllows; }
-    void ApplyLanguage() override { calls << QStringLiteral("language"); }
+    bool ApplyLanguageEverywhere() override
+    {
+        calls << QStringLiteral("language");
+        return true;
+    }
     bool TakeBanner(QImage &, QString &) override { return false; }
     void BannerClicked() override { calls << QStringLiteral("banner"); }
     void CloseHost() override { calls << QStringLiteral("close"); }

@@ -1,16 +1,23 @@
 // The program object at twice the scale: the host form, the main window before and after
 // signing in, the conversation window with a page, the emoticon picker, the chat log viewer and
-// a presence pop-up. Each window is saved
-// as a picture under test-artefacts/scaled/ in the build folder (looked at, not compared), and
-// no visible named control may reach outside its parent.
+// a presence pop-up; then in French, with the dialogs. Each window is saved
+// as a picture under test-artefacts/scaled/ in the build folder (looked at, not compared), no
+// visible named control may reach outside its parent, and no caption may be cut short.
 #include "ui/ProgramOnScreen.h"
 #include "ui/common/AlertCenter.h"
 #include "ui/conversation/ChatLogViewer.h"
 #include "ui/conversation/EmoticonPicker.h"
 
+#include "app/ProductWebFront.h"
+#include "app/ProductWindows.h"
+#include "ui/main/TGroupEditDlg.h"
+#include "ui/main/TmsgDlg.h"
+
 #include <QAbstractScrollArea>
+#include <QLabel>
 #include <QGuiApplication>
 #include <QPushButton>
+#include <QToolButton>
 
 namespace parloo::test {
 namespace {
@@ -43,6 +50,33 @@ QStringList ClippedControls(QWidget *window)
     return clipped;
 }
 
+// The visible buttons and one-line labels of a window whose caption does not fit their width.
+QStringList CutCaptions(QWidget *window)
+{
+    QStringList cut;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || !w->isVisibleTo(window))
+            continue;
+        QString text;
+        if (auto *b = qobject_cast<QAbstractButton *>(w); b && b->icon().isNull())
+            text = b->text();
+        else if (auto *l = qobject_cast<QLabel *>(w); l && !l->wordWrap() && l->pixmap().isNull())
+            text = l->text();
+        if (text.isEmpty())
+            continue;
+        // A push button's size hint has a minimum width of the style's; its text needs less.
+        const int needed = qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w)
+                               ? w->fontMetrics().horizontalAdvance(text) + 4
+                               : w->sizeHint().width();
+        if (needed > w->width())
+            cut << QStringLiteral("%1 \"%2\" (%3 < %4)")
+                       .arg(w->objectName(), text)
+                       .arg(w->width())
+                       .arg(needed);
+    }
+    return cut;
+}
+
 class ScaledWindows : public ProgramOnScreen {
 protected:
     void SetUp() override
@@ -65,6 +99,8 @@ protected:
             << name;
         const QStringList clipped = ClippedControls(window);
         EXPECT_TRUE(clipped.isEmpty()) << name << ": " << clipped.join(u'\n').toStdString();
+        const QStringList cut = CutCaptions(window);
+        EXPECT_TRUE(cut.isEmpty()) << name << ": " << cut.join(u'\n').toStdString();
     }
 };
 
@@ -104,6 +140,38 @@ TEST_F(ScaledWindows, EveryWindowAtTwiceTheScale)
     });
     ASSERT_NE(popup, nullptr);
     ASSERT_NO_FATAL_FAILURE(look(popup, "presence-popup"));
+}
+
+// French captions are longer than the English ones: every window still shows them whole.
+TEST_F(ScaledWindows, EveryWindowInFrench)
+{
+    m_registry.setValue(QStringLiteral("Software\\Facebook Chat Client"),
+                        QStringLiteral("CurrentLang"),
+                        RegistryValue::fromString(QStringLiteral("French.lang")));
+    startProgram();
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    ASSERT_EQ(form().btnSignin->text(), QStringLiteral("Se connecter"));
+    ASSERT_NO_FATAL_FAILURE(look(&form(), "fr-sign-in"));
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    ASSERT_NO_FATAL_FAILURE(look(&form(), "fr-buddy-list"));
+    TConversationPage *page = receiveMessage(QStringLiteral("On se voit à huit heures ?"));
+    ASSERT_NE(page, nullptr);
+    ASSERT_NO_FATAL_FAILURE(look(&chat(), "fr-conversation"));
+
+    ProductWebFront &p = program->productWeb();
+    const std::pair<QWidget *, const char *> dialogs[] = {
+        {&program->composer(), "fr-composer"},
+        {&program->groupEditor(), "fr-group-editor"},
+        {&p.aboutBox(), "fr-about"},
+        {&p.optionalPrompt(), "fr-optional-update"},
+        {&p.announcement(), "fr-announcement"},
+    };
+    p.aboutBox().refreshTexts(QStringLiteral("French.lang"), QStringLiteral("1.42"));
+    for (const auto &[window, name] : dialogs) {
+        window->show();
+        ASSERT_NO_FATAL_FAILURE(look(window, name));
+        window->hide();
+    }
 }
 
 TEST(ClippedControlsTest, FindsANamedControlReachingOutOfItsParent)

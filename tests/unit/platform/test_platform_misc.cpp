@@ -1,4 +1,6 @@
 #include "platform/Autostart.h"
+#include "platform/GlobalHotkeys.h"
+#include "platform/PortalShortcuts.h"
 #include "platform/LocaleIds.h"
 #include "platform/ShellOpen.h"
 #include "platform/SingleInstance.h"
@@ -291,4 +293,30 @@ TEST(ShellOpenTest, OnlyWebAddressesFromOutsideAreOpened)
     for (const auto &[address, ok] : rows)
         EXPECT_EQ(IsSafeOutsideUrl(QUrl(QLatin1String(address))), ok) << address;
     EXPECT_FALSE(OpenOutsideUrl(QStringLiteral("file:///etc/passwd")));
+}
+
+// The key of a combination as the X server and the desktop portal name it.
+TEST(GlobalHotkeyKeys, X11KeysymAndPortalTrigger)
+{
+    using K = QKeyCombination;
+    const Qt::KeyboardModifiers none = Qt::NoModifier;
+    // combination, keysym, portal trigger
+    const std::tuple<K, uint32_t, const char *> rows[] = {
+        {K(Qt::AltModifier, Qt::Key_C), 0x63, "ALT+c"},
+        {K(Qt::AltModifier | Qt::ShiftModifier, Qt::Key_C), 0x63, "ALT+SHIFT+c"},
+        {K(Qt::ControlModifier | Qt::AltModifier, Qt::Key_5), 0x35, "CTRL+ALT+5"},
+        {K(none, Qt::Key_F6), 0xffc3, "F6"},
+        {K(Qt::ShiftModifier, Qt::Key_F24), 0xffd5, "SHIFT+F24"},
+        {K(Qt::ControlModifier, Qt::Key_Home), 0xff50, "CTRL+Home"},
+        {K(none, Qt::Key_Escape), 0xff1b, "Esc"},
+        {K(Qt::ControlModifier, Qt::Key_Comma), 0x2c, "CTRL+,"},
+        {K(Qt::KeypadModifier, Qt::Key_7), 0xffb7, "7"},
+        {K(none, Qt::Key_VolumeUp), 0x1008ff13, "Volume Up"},
+    };
+    for (const auto &[keys, keysym, trigger] : rows) {
+        EXPECT_EQ(X11Keysym(keys), keysym) << trigger;
+        EXPECT_EQ(PortalTrigger(keys).toStdString(), trigger);
+    }
+    EXPECT_EQ(X11Keysym(K(Qt::Key_unknown)), 0u);
+    EXPECT_TRUE(PortalTrigger(K(Qt::Key_unknown)).isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "platform/RegistryStore.h"
+#include "settings/HotkeyKeys.h"
 #include "settings/Hotkeys.h"
 #include "settings/OptionsStore.h"
 
@@ -243,4 +244,64 @@ TEST(HotkeyKeys, ConflictCheckTellsTheTwoScopesAndCtrlDigits)
     for (const auto &r : rows)
         EXPECT_EQ(IsShortcutInUse({QLatin1String(r.name), QLatin1String(r.text)}, boxes), r.inUse)
             << r.name << " " << r.text;
+}
+
+// The stored shortcut as the key combination the windows and the key grabs use.
+TEST(ShortcutKeys, QtCombinationOfStoredShortcut)
+{
+    const Qt::KeyboardModifiers Sh = Qt::ShiftModifier, Ct = Qt::ControlModifier,
+                                Al = Qt::AltModifier, none = Qt::NoModifier;
+    // shortcut, modifiers, key
+    const std::tuple<uint16_t, Qt::KeyboardModifiers, Qt::Key> rows[] = {
+        {A | 'C', Al, Qt::Key_C},
+        {S | A | 'C', Sh | Al, Qt::Key_C},
+        {S | C | 'E', Sh | Ct, Qt::Key_E},
+        {S | C | A | 'Z', Sh | Ct | Al, Qt::Key_Z},
+        {A | '2', Al, Qt::Key_2},
+        {0x70, none, Qt::Key_F1},  // a function key alone
+        {0x75, none, Qt::Key_F6},
+        {S | 0x87, Sh, Qt::Key_F24},
+        {C | 0x60, Ct, Qt::Key_0},  // keypad 0 is stored and read back as the digit
+        {C | 0x69, Ct, Qt::Key_9},
+        {C | 0x08, Ct, Qt::Key_Backspace},
+        {A | 0x09, Al, Qt::Key_Tab},
+        {0x1B, none, Qt::Key_Escape},
+        {C | 0x0D, Ct, Qt::Key_Return},
+        {C | 0x20, Ct, Qt::Key_Space},
+        {C | 0x21, Ct, Qt::Key_PageUp},
+        {C | 0x22, Ct, Qt::Key_PageDown},
+        {C | 0x23, Ct, Qt::Key_End},
+        {C | 0x24, Ct, Qt::Key_Home},
+        {A | 0x25, Al, Qt::Key_Left},
+        {A | 0x26, Al, Qt::Key_Up},
+        {A | 0x27, Al, Qt::Key_Right},
+        {A | 0x28, Al, Qt::Key_Down},
+        {S | 0x2D, Sh, Qt::Key_Insert},
+        {S | 0x2E, Sh, Qt::Key_Delete},
+        {0x13, none, Qt::Key_Pause},
+        {C | 0x6B, Ct, Qt::Key_Plus},
+        {C | 0xBC, Ct, Qt::Key_Comma},
+        {C | 0xBD, Ct, Qt::Key_Minus},
+        {C | 0xDE, Ct, Qt::Key_Apostrophe},
+        {A | 0xAF, Al, Qt::Key_VolumeUp},
+        {0xB3, none, Qt::Key_MediaTogglePlayPause},
+    };
+    for (const auto &[shortcut, modifiers, key] : rows) {
+        const QKeyCombination keys = ShortcutKeyCombination(shortcut);
+        EXPECT_EQ(keys.key(), key) << std::hex << shortcut;
+        EXPECT_EQ(keys.keyboardModifiers(), modifiers) << std::hex << shortcut;
+    }
+    // Nothing to press: no shortcut, a modifier alone, a code without a key.
+    for (uint16_t shortcut :
+         {uint16_t(0), uint16_t(C), uint16_t(C | 0x11), uint16_t(S | 0x10), uint16_t(A | 0xA4),
+          uint16_t(0x5B), uint16_t(C | 0x07), uint16_t(C | 0xFF)})
+        EXPECT_EQ(ShortcutKeyCombination(shortcut).key(), Qt::Key_unknown) << std::hex << shortcut;
+}
+
+TEST(ShortcutKeys, EveryDefaultHasAKey)
+{
+    const HotkeyTable table = DefaultHotkeys();
+    for (int i = 0; i < kHotkeyCount; ++i)
+        EXPECT_NE(ShortcutKeyCombination(table[i].Shortcut).key(), Qt::Key_unknown)
+            << kHotkeyInfo[i].valueName;
 }

@@ -1,0 +1,160 @@
+#include "ui/common/WidgetCaptions.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QToolButton>
+
+namespace parloo {
+
+namespace {
+
+constexpr const char *kOwnCaptions = "parlooOwnCaptions";
+
+// The tab control whose page `w` is, or null.
+QTabWidget *tabControlOf(QWidget *w)
+{
+    QWidget *stack = w->parentWidget();
+    auto *tabs = stack ? qobject_cast<QTabWidget *>(stack->parentWidget()) : nullptr;
+    return tabs && tabs->indexOf(w) >= 0 ? tabs : nullptr;
+}
+
+QLabel *labelOf(QWidget &window, QWidget *edit)
+{
+    for (QLabel *l : window.findChildren<QLabel *>())
+        if (l->buddy() == edit)
+            return l;
+    return nullptr;
+}
+
+bool isMenuItem(QAction *a)
+{
+    for (QObject *o : a->associatedObjects())
+        if (qobject_cast<QMenu *>(o))
+            return true;
+    return false;
+}
+
+ControlKind kindOf(QWidget &window, QObject *o)
+{
+    if (auto *a = qobject_cast<QAction *>(o))
+        return isMenuItem(a) ? ControlKind::MenuItem : ControlKind::Other;
+    auto *w = qobject_cast<QWidget *>(o);
+    if (!w)
+        return ControlKind::Other;
+    if (qobject_cast<QMenu *>(w))
+        return ControlKind::MenuItem;
+    if (qobject_cast<QCheckBox *>(w))
+        return ControlKind::CheckBox;
+    if (qobject_cast<QRadioButton *>(w))
+        return ControlKind::RadioButton;
+    if (qobject_cast<QPushButton *>(w))
+        return ControlKind::Button;
+    if (qobject_cast<QToolButton *>(w))
+        return ControlKind::SpeedButton;
+    if (qobject_cast<QGroupBox *>(w))
+        return ControlKind::GroupBox;
+    if (qobject_cast<QLabel *>(w))
+        return ControlKind::Label;
+    if (tabControlOf(w))
+        return ControlKind::TabPage;
+    if (qobject_cast<QLineEdit *>(w))
+        return labelOf(window, w) ? ControlKind::LabelledEdit : ControlKind::Other;
+    // A panel with a caption of its own says so with a "caption" property.
+    if (w->metaObject()->indexOfProperty("caption") >= 0)
+        return ControlKind::Panel;
+    return ControlKind::Other;
+}
+
+// The named objects of the window's tree in creation order (depth first), without the
+// windows of their own (menus excepted) and the subtrees that keep their own captions.
+void collect(QObject *parent, QWidget &window, QList<QObject *> &out)
+{
+    for (QObject *o : parent->children()) {
+        if (o->property(kOwnCaptions).toBool())
+            continue;
+        if (auto *w = qobject_cast<QWidget *>(o); w && w->isWindow() && !qobject_cast<QMenu *>(w))
+            continue;
+        if (!o->objectName().isEmpty() && (o->isWidgetType() || qobject_cast<QAction *>(o)))
+            out.append(o);
+        collect(o, window, out);
+    }
+}
+
+void setCaption(QWidget &window, QObject *o, ControlKind kind, const QString &caption)
+{
+    if (kind == ControlKind::MenuItem) {
+        if (auto *m = qobject_cast<QMenu *>(o))
+            m->setTitle(caption);
+        else if (auto *a = qobject_cast<QAction *>(o))
+            a->setText(caption);
+        return;
+    }
+    auto *w = qobject_cast<QWidget *>(o);
+    switch (kind) {
+    case ControlKind::Button:
+    case ControlKind::BitmapButton:
+    case ControlKind::SpeedButton:
+    case ControlKind::CheckBox:
+    case ControlKind::RadioButton:
+        static_cast<QAbstractButton *>(w)->setText(caption);
+        break;
+    case ControlKind::GroupBox:
+        static_cast<QGroupBox *>(w)->setTitle(caption);
+        break;
+    case ControlKind::Label:
+        static_cast<QLabel *>(w)->setText(caption);
+        break;
+    case ControlKind::TabPage:
+        if (QTabWidget *tabs = tabControlOf(w))
+            tabs->setTabText(tabs->indexOf(w), caption);
+        break;
+    case ControlKind::LabelledEdit:
+        if (QLabel *l = labelOf(window, w))
+            l->setText(caption);
+        break;
+    case ControlKind::Panel:
+        w->setProperty("caption", caption);
+        break;
+    default:
+        break;
+    }
+}
+
+}  // namespace
+
+QList<CaptionTarget::Control> WidgetCaptions::captionControls() const
+{
+    QList<QObject *> objects;
+    collect(&m_window, m_window, objects);
+    QList<Control> controls;
+    for (QObject *o : objects)
+        controls.append({o->objectName(), kindOf(m_window, o)});
+    return controls;
+}
+
+void WidgetCaptions::setControlCaption(const QString &name, const QString &caption)
+{
+    QList<QObject *> objects;
+    collect(&m_window, m_window, objects);
+    for (QObject *o : objects)
+        if (o->objectName() == name)
+            setCaption(m_window, o, kindOf(m_window, o), caption);
+}
+
+void MarkOwnCaptions(QWidget &widget) { widget.setProperty(kOwnCaptions, true); }
+
+bool ApplyWidgetCaptions(QWidget &window, const QString &languageFile)
+{
+    LanguageDocument doc;
+    WidgetCaptions target(window);
+    return ApplyCaptions(languageFile, doc, target);
+}
+
+}  // namespace parloo

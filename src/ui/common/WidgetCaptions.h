@@ -1,0 +1,30 @@
+#pragma once
+// A Qt window as the language files see it: every named control, menu and menu item of its
+// widget tree, in creation order, so that ApplyCaptions sets their visible texts. Windows of
+// their own inside the tree (pickers, dialogs) are left to their own captions, and so is every
+// subtree marked with MarkOwnCaptions (conversation pages take their texts from the string
+// table when they are built).
+#include "i18n/LanguageFile.h"
+
+#include <QWidget>
+
+namespace parloo {
+
+class WidgetCaptions final : public CaptionTarget {
+public:
+    explicit WidgetCaptions(QWidget &window) : m_window(window) {}
+    QList<Control> captionControls() const override;
+    void setControlCaption(const QString &name, const QString &caption) override;
+
+private:
+    QWidget &m_window;
+};
+
+// The language files leave this widget and everything inside it alone.
+void MarkOwnCaptions(QWidget &widget);
+
+// Loads the language file and sets the window's captions; nothing changes when the file is
+// missing or unreadable. True when it was loaded.
+bool ApplyWidgetCaptions(QWidget &window, const QString &languageFile);
+
+}  // namespace parloo
