@@ -139,14 +139,13 @@ private:
     std::unique_ptr<TForm1> m_main;
     std::unique_ptr<TmsgDlg> m_composer;
     std::unique_ptr<TGroupEditDlg> m_groupEdit;
-    HotkeyTable m_hotkeys;
+    HotkeyTable m_hotkeys{};
     StandardPreferencesPrompts m_preferencePrompts;
     std::unique_ptr<TFontDlg> m_fontDlg;
     std::unique_ptr<TOptionDlg> m_optionDlg;
     std::unique_ptr<MainWindowSink> m_sink;
     std::unique_ptr<QtSessionEvents> m_events;
     std::unique_ptr<TSplashScreen> m_host;
-    HotkeyTable m_hotkeys{};
     std::unique_ptr<GlobalHotkeys> m_globalHotkeys;
 };
 
