@@ -11,6 +11,7 @@
 #include "ui/conversation/ConversationDisplay.h"
 #include "ui/conversation/ConversationPage.h"
 #include "ui/common/TaskRunner.h"
+#include "ui/common/UiText.h"
 #include "ui/common/ThreadCheck.h"
 #include "ui/main/TForm1.h"
 
@@ -161,7 +162,10 @@ QString ChatDlgView::ActivePageCaption()
     return p ? m_dlg.PageCaption(p) : QString();
 }
 
-void ChatDlgView::SetWindowCaption(const QString &caption) { m_dlg.setWindowTitle(caption); }
+void ChatDlgView::SetWindowCaption(const QString &caption)
+{
+    m_dlg.setWindowTitle(PlainWindowTitle(caption));
+}
 
 void ChatDlgView::ShowWindow(bool raise)
 {

@@ -4,6 +4,7 @@
 #include "settings/Options.h"
 #include "conversation/ChatLog.h"
 #include "conversation/Markup.h"
+#include "ui/common/UiText.h"
 #include "ui/conversation/ChatKeys.h"
 #include "ui/conversation/ChatLogViewer.h"
 #include "ui/conversation/ChatTexts.h"
@@ -121,6 +122,7 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
     StatusBar1->setSizeGripEnabled(true);
     m_statusPanel = new QLabel(StatusBar1);
     m_statusPanel->setMinimumWidth(50);
+    m_statusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel, 1);
     layout->addWidget(StatusBar1);
 
@@ -277,14 +279,16 @@ void TChatDlg::SetActivePageFromCode(TConversationPage *page)
 QString TChatDlg::PageCaption(const TConversationPage *page) const
 {
     const int index = PageControl1->indexOf(const_cast<TConversationPage *>(page));
-    return index < 0 ? QString() : PageControl1->tabText(index);
+    return index < 0 ? QString() : page->Caption;
 }
 
 void TChatDlg::SetPageCaption(TConversationPage *page, const QString &caption)
 {
     const int index = PageControl1->indexOf(page);
-    if (index >= 0)
-        PageControl1->setTabText(index, caption);
+    if (index < 0)
+        return;
+    page->Caption = caption;
+    PageControl1->setTabText(index, PlainTabText(caption));
 }
 
 int TChatDlg::PageImage(const TConversationPage *page) const { return page ? page->TabImage : -1; }
@@ -301,7 +305,7 @@ void TChatDlg::SetPageImage(TConversationPage *page, int image)
 void TChatDlg::CaptionFromActivePage()
 {
     if (TConversationPage *page = ActivePage())
-        setWindowTitle(kCaptionPrefix + PageCaption(page));
+        setWindowTitle(PlainWindowTitle(kCaptionPrefix + PageCaption(page)));
 }
 
 QString TChatDlg::StatusText() const { return m_statusPanel->text(); }

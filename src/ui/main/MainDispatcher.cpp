@@ -134,7 +134,7 @@ void TForm1::WMSessionEvent(int group, int event, uint64_t attempt)
             advImg->setPixmap(QPixmap::fromImage(img));
             advImg->show();
             Panel2->captionLabel()->hide();
-            advImg->setToolTip(hint);
+            advImg->setToolTip(PlainToolTip(hint));
         }
         break;
     }

@@ -82,6 +82,7 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *e)
 CaptionPanel::CaptionPanel(QWidget *parent) : QFrame(parent), m_caption(new QLabel(this))
 {
     m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setWordWrap(true);
 }
 
@@ -176,6 +177,7 @@ void TForm1::buildLoginPage()
     v->addWidget(lblIntro);
     lblLoginError =
         named(new QLabel(QStringLiteral("Facebook created an error"), TabSheet1), "lblLoginError");
+    lblLoginError->setTextFormat(Qt::PlainText);
     lblLoginError->setWordWrap(true);
     lblLoginError->setAlignment(Qt::AlignCenter);
     QFont ef = lblLoginError->font();
@@ -265,6 +267,7 @@ void TForm1::buildBuddyPage()
     top->addWidget(profileImg);
     auto *nameCol = new QVBoxLayout;
     Label1 = named(new QLabel(Panel3), "Label1");
+    Label1->setTextFormat(Qt::PlainText);
     QFont nf = Label1->font();
     nf.setBold(true);
     nf.setPixelSize(16);
