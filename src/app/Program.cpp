@@ -7,6 +7,7 @@
 #include "conversation/Emoticons.h"
 #include "i18n/LanguageFile.h"
 #include "i18n/StringTable.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ShellOpen.h"
 #include "platform/SpecialFolders.h"
 #include "protocol/Pictures.h"
@@ -50,7 +51,7 @@ void QtMessageBoxes::inform(const QString &caption, const QString &text)
 Program::Program(ProgramEnvironment env) : m_env(std::move(env))
 {
     // Settings first: the windows read them as they are made.
-    QDir().mkpath(m_env.dataFolder);
+    MakePrivateFolder(m_env.dataFolder);
     QDir().mkpath(m_env.configFolder);
     LoadEndpoints(m_env.configFolder);
     m_store = std::make_unique<OptionsStore>(m_env.registry, &m_env.credentials, m_env.autostart,

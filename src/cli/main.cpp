@@ -4,6 +4,7 @@
 // The password comes from PARLOO_PASSWORD, else from a prompt without echo.
 #include "cli/CliFrontEnd.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/SpecialFolders.h"
 #include "productweb/PublicAddress.h"
 #include "session/Endpoints.h"
@@ -111,9 +112,9 @@ int main(int argc, char **argv)
     if (configDir.isEmpty())
         configDir = parloo::ConfigFolder();
     if (!dataDir.isEmpty())
-        QDir().mkpath(dataDir);
+        parloo::MakePrivateFolder(dataDir);
 
-    QString password = qEnvironmentVariable("PARLOO_PASSWORD");
+    QString password = takePasswordFromEnvironment();
     if (password.isEmpty())
         password = promptPassword();
     if (password.isEmpty()) {

@@ -1,5 +1,7 @@
 #include "ui/main/TForm1.h"
 
+#include "platform/PictureReader.h"
+#include "platform/PrivateFiles.h"
 #include "session/Scraping.h"
 #include "session/Session.h"
 #include "settings/Options.h"
@@ -497,8 +499,8 @@ void TForm1::showEvent(QShowEvent *e)
          screen.top() + screen.height() - frameGeometry().height() - 30);
     if (!m_s.dataFolder.isEmpty()) {
         const QString banner = m_s.dataFolder + QStringLiteral("/banner.bmp");
-        QImage img;
-        if (QFile::exists(banner) && img.load(banner)) {
+        const QImage img = ReadPictureFile(banner, "BMP");
+        if (!img.isNull()) {
             advImg->setPixmap(QPixmap::fromImage(img));
             advImg->show();
             Panel2->captionLabel()->hide();
@@ -763,8 +765,10 @@ void TForm1::Exit1Click()
 {
     PARLOO_ASSERT_UI_THREAD();
     if (!m_s.dataFolder.isEmpty() && !advImg->pixmap().isNull()) {
-        QDir().mkpath(m_s.dataFolder);
-        advImg->pixmap().save(m_s.dataFolder + QStringLiteral("/banner.bmp"), "BMP");
+        MakePrivateFolder(m_s.dataFolder);
+        const QString banner = m_s.dataFolder + QStringLiteral("/banner.bmp");
+        if (advImg->pixmap().save(banner, "BMP"))
+            MakePrivateFile(banner);
     }
     if (Session.BuddyPollRunning)
         m_s.session.CloseConnections();
