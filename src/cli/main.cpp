@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -31,6 +32,18 @@ void usage(FILE *to)
                "       parloo-cli --help | --version\n"
                "The password is read from PARLOO_PASSWORD, else asked for without echo.\n",
                to);
+}
+
+// The password from PARLOO_PASSWORD, which is then removed from the environment and its text
+// overwritten, so that neither this process's environment nor anything it starts shows it.
+QString takePasswordFromEnvironment()
+{
+    const char *name = "PARLOO_PASSWORD";
+    const QString password = qEnvironmentVariable(name);
+    if (char *value = std::getenv(name))
+        std::memset(value, 0, std::strlen(value));
+    unsetenv(name);
+    return password;
 }
 
 QString promptPassword()
