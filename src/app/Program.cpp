@@ -119,17 +119,22 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
 
 Program::~Program()
 {
+    // Every worker and every piece of the runner's work is joined here, and nothing is
+    // delivered to the windows any more.
     m_host->FormClose();
-    // The windows go before the runner whose continuations name them.
+    Session.MainWindow = nullptr;
+    // The windows go before the runner whose continuations name them, and before the sink and
+    // the notification front-end that reach them: the conversation window's services reach
+    // the main window, so it goes first.
     m_host.reset();
     m_product.reset();
-    m_events.reset();
-    m_sink.reset();
     m_groupEdit.reset();
     m_composer.reset();
-    m_main.reset();
-    m_chatView.reset();
     m_chat.reset();
+    m_main.reset();
+    m_events.reset();
+    m_sink.reset();
+    m_chatView.reset();
 }
 
 void Program::start()
