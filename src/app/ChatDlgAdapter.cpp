@@ -132,6 +132,12 @@ void ChatDlgView::AppendMessage(const QString &userId, const QString &fromName, 
                                        noLog);
 }
 
+void ChatDlgView::LogWithoutPage(const QString &userId, const QString &fromName,
+                                 const QString &text, const QString &time)
+{
+    m_dlg.LogWithoutPage(userId, fromName, text, time);
+}
+
 bool ChatDlgView::IsActivePage(const QString &userId)
 {
     TConversationPage *p = m_dlg.FindPage(userId);

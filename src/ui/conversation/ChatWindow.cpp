@@ -41,6 +41,10 @@ namespace parloo {
 namespace {
 
 const QString kCaptionPrefix = QStringLiteral("Parloo for Facebook - ");
+constexpr char16_t kTooManyPagesNote[] =
+    u"Too many conversations are open: close one to open another.";
+constexpr char16_t kTooManyPagesLogged[] =
+    u"Too many conversations are open: the message from %s is in the chat history.";
 
 // A 9 x 9 mark, drawn for every device pixel ratio so it stays sharp.
 QIcon TabMark(const QColor &fill, bool dot)
@@ -317,10 +321,39 @@ QString TChatDlg::ChatLogPathOf(const QString &buddyId) const
     return ChatLogPath(m_renderer->Environment().dataFolder, UserIdNow(), buddyId);
 }
 
+namespace {
+
+// A display that shows nothing: the renderer writes the log of a message without a page.
+class NoDisplay final : public ConversationDisplay {
+public:
+    bool HasDocument() const override { return true; }
+    void WriteDisplay(const QString &) override {}
+    QString GetDisplayBody() const override { return QString(); }
+    void AppendDisplay(QLatin1StringView, const QString &, QLatin1StringView) override {}
+    void ScrollDisplayToEnd() override {}
+    bool SaveDisplayToFile(const QString &) const override { return false; }
+};
+
+}  // namespace
+
+void TChatDlg::LogWithoutPage(const QString &buddyId, const QString &sender, const QString &text,
+                              const QString &time)
+{
+    NoDisplay none;
+    m_renderer->AppendMessage(none, buddyId, sender, text, time, false, false);
+    const auto &unescape = m_renderer->Environment().unescape;
+    SetStatusText(QString::fromUtf16(kTooManyPagesLogged)
+                      .replace(QLatin1String("%s"), unescape ? unescape(sender) : sender));
+}
+
 TConversationPage *TChatDlg::OpenConversationPage(const QString &buddyId, const QString &statusText)
 {
     if (TConversationPage *page = FindPage(buddyId))
         return page;
+    if (PageCount() >= kMaxPages) {
+        SetStatusText(QString::fromUtf16(kTooManyPagesNote));
+        return nullptr;
+    }
     TConversationPage *page = BuildPage(buddyId, statusText);
     m_activeDisplay = page->WebBrowser1;
     return page;
@@ -417,11 +450,13 @@ TConversationPage *TChatDlg::OpenConversationForUser(const QString &buddyId,
 {
     TConversationPage *page =
         OpenConversationPage(buddyId, treeText + QLatin1Char(' ') + ChatText("msgOnlinenotify"));
-    SetPageCaption(page, treeText);
     if (isHidden())
         show();
+    if (!page)
+        return nullptr;  // too many pages: the status bar says so
+    SetPageCaption(page, treeText);
     SetActivePageFromCode(page);
-    setWindowTitle(kCaptionPrefix + PageCaption(page));
+    setWindowTitle(PlainWindowTitle(kCaptionPrefix + PageCaption(page)));
     if (isMinimized())
         showNormal();
     raise();
