@@ -198,8 +198,8 @@ MessageRenderer::Outcome MessageRenderer::AppendMessage(ConversationDisplay &dis
             m_sounds->play(m_options.SoundMessage);
     }
 
-    const QString prepared = PrepareMessageText(CutLongMessage(text), own,
-                                                !m_options.DisableEmoticon, m_env.emoticonFolderUrl);
+    const QString prepared = PrepareMessageText(
+        CutLongMessage(text), own, !m_options.DisableEmoticon, m_env.emoticonFolderUrl);
     const QString textRun = FontRun(textFont, prepared);
 
     display.AppendDisplay(kDisplayHead, FontRun(titleFont, titles->display) + textRun,

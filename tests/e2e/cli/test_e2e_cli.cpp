@@ -238,7 +238,8 @@ TEST_F(CliTest, TextModeShowsControlCharactersEscapedAndKeepsLineBreaks)
     const parloo::sim::Account a = world.accounts.at(0);
     const parloo::sim::Account *b = world.findByEmail(QStringLiteral("friend@example.com"));
     ASSERT_TRUE(b);
-    const QString message = QStringLiteral("red \x1b[31mX\x1b[0m bell\x07 \u202Eevil first\nsecond");
+    const QString message =
+        QStringLiteral("red \x1b[31mX\x1b[0m bell\x07 \u202Eevil first\nsecond");
     Cli text(dir.path(), a.email, a.password, false);
     ASSERT_FALSE(text.waitText("BuddyListReady").isEmpty());
     ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));

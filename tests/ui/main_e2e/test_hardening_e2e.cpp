@@ -141,9 +141,9 @@ TEST_F(HardeningE2E, HostileNamesAndTexts)
         EXPECT_TRUE(caption.contains(r.nameMark)) << caption.toStdString();
         EXPECT_TRUE(caption.size() > 3) << caption.toStdString();
         const int index = chat().PageControl1->indexOf(page);
-        EXPECT_EQ(chat().PageControl1->tabText(index).replace(QStringLiteral("&&"),
-                                                               QStringLiteral("&")),
-                  caption);
+        EXPECT_EQ(
+            chat().PageControl1->tabText(index).replace(QStringLiteral("&&"), QStringLiteral("&")),
+            caption);
         EXPECT_EQ(page->lblStatus->textFormat(), Qt::PlainText);
         chat().winId();
         EXPECT_TRUE(chat().windowHandle()->title().endsWith(caption));
@@ -215,8 +215,7 @@ TEST_F(HardeningE2E, PictureBombAndProgressiveJpeg)
             EXPECT_EQ(page->Image1->pixmap().size(), QSize(120, 120));
         } else {
             QTest::qWait(300);  // the answer has been decoded (or refused) by now
-            EXPECT_TRUE(page->Image1->pixmap().isNull() ||
-                        page->Image1->pixmap().width() <= 4096);
+            EXPECT_TRUE(page->Image1->pixmap().isNull() || page->Image1->pixmap().width() <= 4096);
             EXPECT_TRUE(form().profileImg->pixmap().isNull() ||
                         form().profileImg->pixmap().width() <= 4096);
         }
@@ -253,7 +252,8 @@ TEST_F(LargeWorldE2E, FloodOfNewSenders)
     ASSERT_TRUE(WaitUi(
         [&] {
             for (const QString &id : ids)
-                if (!LogOf(ChatLogPath(data, me.id, id)).contains(QStringLiteral("flood from ") + id))
+                if (!LogOf(ChatLogPath(data, me.id, id))
+                         .contains(QStringLiteral("flood from ") + id))
                     return false;
             return true;
         },
@@ -340,16 +340,20 @@ void ExitE2E::exitWhileHanging(bool oneShot)
     const int hang = 60000;
     const sim::Account buddy = quietOnlineFriend();
     const Row rows[] = {
-        {"sign-in", {sim::FaultKind::Delay, QStringLiteral("www"), QStringLiteral("/"), -1, hang},
-         false, false,
+        {"sign-in",
+         {sim::FaultKind::Delay, QStringLiteral("www"), QStringLiteral("/"), -1, hang},
+         false,
+         false,
          [this] {
              form().txtEmail->setText(me.email);
              form().txtPassword->setText(me.password);
              form().btnSignin->click();
          }},
-        {"buddy list", {sim::FaultKind::Delay, QStringLiteral("www"),
-                        QStringLiteral("/ajax/chat/buddy_list.php"), -1, hang},
-         false, false,
+        {"buddy list",
+         {sim::FaultKind::Delay, QStringLiteral("www"), QStringLiteral("/ajax/chat/buddy_list.php"),
+          -1, hang},
+         false,
+         false,
          [this] {
              form().txtEmail->setText(me.email);
              form().txtPassword->setText(me.password);
@@ -358,31 +362,39 @@ void ExitE2E::exitWhileHanging(bool oneShot)
         {"the history of an unread conversation",
          {sim::FaultKind::Delay, QStringLiteral("www"), QStringLiteral("/ajax/chat/history.php"),
           -1, hang},
-         false, false,
+         false,
+         false,
          [this, buddy] {
              sim.injectMessage(buddy.id, me.id, QStringLiteral("while you were away"));
              form().txtEmail->setText(me.email);
              form().txtPassword->setText(me.password);
              form().btnSignin->click();
          }},
-        {"a held channel poll", {sim::FaultKind::Delay, QStringLiteral("site"),
-                                 QStringLiteral("/nothing"), -1, hang},
-         true, false, [] {}},
-        {"a picture", {sim::FaultKind::Delay, QStringLiteral("pics"), QString(), -1, hang}, true,
-         true, [this, buddy] {
-             sim.injectMessage(buddy.id, me.id, QStringLiteral("picture please"));
-         }},
-        {"a sent message", {sim::FaultKind::Delay, QStringLiteral("www"),
-                            QStringLiteral("/ajax/chat/send.php"), -1, hang},
-         true, true,
+        {"a held channel poll",
+         {sim::FaultKind::Delay, QStringLiteral("site"), QStringLiteral("/nothing"), -1, hang},
+         true,
+         false,
+         [] {}},
+        {"a picture",
+         {sim::FaultKind::Delay, QStringLiteral("pics"), QString(), -1, hang},
+         true,
+         true,
+         [this, buddy] { sim.injectMessage(buddy.id, me.id, QStringLiteral("picture please")); }},
+        {"a sent message",
+         {sim::FaultKind::Delay, QStringLiteral("www"), QStringLiteral("/ajax/chat/send.php"), -1,
+          hang},
+         true,
+         true,
          [this, buddy] {
              TConversationPage *page = chat().OpenConversationForUser(buddy.id, buddy.name);
              QTest::keyClicks(page->RichEdit1, QStringLiteral("slow one"));
              QTest::keyClick(page->RichEdit1, Qt::Key_Return);
          }},
-        {"a status", {sim::FaultKind::Delay, QStringLiteral("www"),
-                      QStringLiteral("/ajax/updatestatus.php"), -1, hang},
-         true, true,
+        {"a status",
+         {sim::FaultKind::Delay, QStringLiteral("www"), QStringLiteral("/ajax/updatestatus.php"),
+          -1, hang},
+         true,
+         true,
          [this] {
              form().txtStatus->setText(QStringLiteral("slow status"));
              form().btnSetStatus->click();
@@ -409,11 +421,11 @@ void ExitE2E::exitWhileHanging(bool oneShot)
         const QString path = r.fault.path;
         const bool poll = path == QLatin1String("/nothing");
         ASSERT_TRUE(poll || WaitUi([&] {
-            for (const sim::RecordedRequest &q : sim.requests())
-                if (q.hostRole == host && q.path.startsWith(path))
-                    return true;
-            return false;
-        }));
+                        for (const sim::RecordedRequest &q : sim.requests())
+                            if (q.hostRole == host && q.path.startsWith(path))
+                                return true;
+                        return false;
+                    }));
         QTest::qWait(100);
         QElapsedTimer exit;
         exit.start();

@@ -36,8 +36,8 @@ std::vector<HostileText> HostileTexts()
         {"a local file", QStringLiteral("<img src=/dev/zero>")},
         {"a data picture", QStringLiteral("<img src=\"data:image/png;base64,iVBORw0KGgo=\" "
                                           "width=99999 height=99999>")},
-        {"markup after an escape was decoded", UnescapeUnicode(QStringLiteral(
-                                                   "\\u003cb\\u003eBold\\u003c/b\\u003e Bob"))},
+        {"markup after an escape was decoded",
+         UnescapeUnicode(QStringLiteral("\\u003cb\\u003eBold\\u003c/b\\u003e Bob"))},
         {"a table and a link",
          QStringLiteral("<table><tr><td>x</td></tr></table><a href=\"file:///etc\">y</a>")},
         {"shortcut and title marks", QStringLiteral("Tom & Jerry [*] &x")},

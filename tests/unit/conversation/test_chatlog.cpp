@@ -92,16 +92,16 @@ TEST(AppendLogLine, FailsWithoutTheFolderAndLeavesNothing)
 TEST(AppendLogLine, LogsAreReadableByTheUserAlone)
 {
     constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
-    constexpr QFileDevice::Permissions kWide = kPrivate | QFileDevice::ReadGroup |
-                                               QFileDevice::ReadOther | QFileDevice::WriteOther;
+    constexpr QFileDevice::Permissions kWide =
+        kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
     struct Row {
         const char *what;
         bool existing;
         bool rewrite;
     };
-    for (const Row &r : {Row{"a new log", false, false}, Row{"an older log", true, false},
-                         Row{"an older log, rewritten", true, true},
-                         Row{"a new log, rewritten", false, true}}) {
+    for (const Row &r :
+         {Row{"a new log", false, false}, Row{"an older log", true, false},
+          Row{"an older log, rewritten", true, true}, Row{"a new log, rewritten", false, true}}) {
         SCOPED_TRACE(r.what);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("12.htm"));

@@ -98,8 +98,7 @@ namespace {
 // size, so a 20000 x 20000 PNG is a few kilobytes: the shape of a decompression bomb.
 QByteArray Encoded(int width, int height, const char *format, bool progressive = false)
 {
-    QImage source(width, height,
-                  progressive ? QImage::Format_RGB32 : QImage::Format_Mono);
+    QImage source(width, height, progressive ? QImage::Format_RGB32 : QImage::Format_Mono);
     source.fill(0);
     QByteArray bytes;
     QBuffer buffer(&bytes);
@@ -126,10 +125,8 @@ TEST(Pictures, DecodeWithinSizeBounds)
     };
     const Row rows[] = {
         {"a profile picture", Encoded(50, 50, "PNG"), "http://p/a.png", QSize(50, 50)},
-        {"the largest side allowed", Encoded(kSide, 8, "PNG"), "http://p/a.png",
-         QSize(kSide, 8)},
-        {"a progressive JPEG", Encoded(200, 120, "JPEG", true), "http://p/a.jpg",
-         QSize(200, 120)},
+        {"the largest side allowed", Encoded(kSide, 8, "PNG"), "http://p/a.png", QSize(kSide, 8)},
+        {"a progressive JPEG", Encoded(200, 120, "JPEG", true), "http://p/a.jpg", QSize(200, 120)},
         {"one pixel too wide", Encoded(kSide + 1, 8, "PNG"), "http://p/a.png", {}},
         {"a tall picture", Encoded(8, 6000, "PNG"), "http://p/a.png", {}},
         {"a 20000 x 20000 bomb", Encoded(20000, 20000, "PNG"), "http://p/a.png", {}},
