@@ -1,6 +1,7 @@
 #include "Pictures.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QImage>
 #include <QPainter>
 
@@ -126,6 +127,31 @@ QByteArray makePicture(const QString &fileName)
     buffer.open(QIODevice::WriteOnly);
     img.save(&buffer, format, 85);
     return bytes;
+}
+
+QByteArray bombPicture()
+{
+    static const QByteArray bytes = [] {
+        QImage img(20000, 20000, QImage::Format_Mono);
+        img.fill(0);
+        QByteArray out;
+        QBuffer buffer(&out);
+        buffer.open(QIODevice::WriteOnly);
+        img.save(&buffer, "PNG");
+        return out;
+    }();
+    return bytes;
+}
+
+QByteArray progressiveJpeg()
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    writer.write(drawPicture(QStringLiteral("progressive"), 120));
+    return out;
 }
 
 }  // namespace parloo::sim

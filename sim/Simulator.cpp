@@ -81,6 +81,8 @@ bool isGeneric(FaultKind k)
     case FaultKind::OversizedBody:
     case FaultKind::RedirectLoop:
     case FaultKind::ServerError:
+    case FaultKind::PictureBomb:
+    case FaultKind::ProgressiveJpeg:
         return true;
     default:
         return false;
@@ -399,6 +401,10 @@ public:
             case FaultKind::Delay:
                 out.delay = std::chrono::milliseconds(f.delayMs);
                 break;
+            case FaultKind::PictureBomb:
+                return {HttpResponse::text(bombPicture(), "image/png")};
+            case FaultKind::ProgressiveJpeg:
+                return {HttpResponse::text(progressiveJpeg(), "image/jpeg")};
             default:
                 break;
             }
@@ -1169,6 +1175,8 @@ const QHash<QString, FaultKind> &faultNames()
         {QStringLiteral("OversizedBody"), FaultKind::OversizedBody},
         {QStringLiteral("RedirectLoop"), FaultKind::RedirectLoop},
         {QStringLiteral("ServerError"), FaultKind::ServerError},
+        {QStringLiteral("PictureBomb"), FaultKind::PictureBomb},
+        {QStringLiteral("ProgressiveJpeg"), FaultKind::ProgressiveJpeg},
     };
     return names;
 }
@@ -1456,6 +1464,14 @@ void Simulator::setOnline(const QString &id, bool online)
 {
     std::lock_guard lock(m_impl->mutex);
     m_impl->presence.insert(id, online);
+}
+
+void Simulator::setName(const QString &id, const QString &name)
+{
+    std::lock_guard lock(m_impl->mutex);
+    for (Account &a : m_impl->world.accounts)
+        if (a.id == id)
+            a.name = name;
 }
 
 void Simulator::forceRefresh(const QString &userId)

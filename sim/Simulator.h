@@ -80,6 +80,8 @@ enum class FaultKind {
     OversizedBody,  // 200 with a 16 MiB body
     RedirectLoop,  // 302 to the same address, for ever
     ServerError,  // 500 with the service's error page
+    PictureBomb,  // 200 with a 20000 x 20000 PNG that is a few kilobytes on the wire
+    ProgressiveJpeg,  // 200 with a progressive JPEG
 };
 
 struct Fault {
@@ -192,6 +194,8 @@ public:
     bool injectMessage(const QString &fromId, const QString &toId, const QString &text);
     bool injectTyping(const QString &fromId, const QString &toId);
     void setOnline(const QString &id, bool online);
+    // The account's display name from now on (buddy lists, messages, the friends directory).
+    void setName(const QString &id, const QString &name);
     void forceRefresh(const QString &userId);  // next poll answers {"t":"refresh"}
     void moveChannel(const QString &userId);  // new channel host; old one answers refresh
     void expireSession(const QString &userId);  // cookies no longer valid; held poll released

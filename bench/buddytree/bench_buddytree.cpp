@@ -56,6 +56,8 @@ struct NoConversations : ConversationView {
     void AppendMessage(const QString &, const QString &, const QString &, const QString &, bool,
                        bool) override
     {}
+    void LogWithoutPage(const QString &, const QString &, const QString &, const QString &) override
+    {}
     bool IsActivePage(const QString &) override { return false; }
     void ActivatePage(const QString &) override {}
     void SetPageIcon(const QString &, int) override {}

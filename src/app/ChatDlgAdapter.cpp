@@ -11,6 +11,7 @@
 #include "ui/conversation/ConversationDisplay.h"
 #include "ui/conversation/ConversationPage.h"
 #include "ui/common/TaskRunner.h"
+#include "ui/common/UiText.h"
 #include "ui/common/ThreadCheck.h"
 #include "ui/main/TForm1.h"
 
@@ -131,6 +132,12 @@ void ChatDlgView::AppendMessage(const QString &userId, const QString &fromName, 
                                        noLog);
 }
 
+void ChatDlgView::LogWithoutPage(const QString &userId, const QString &fromName,
+                                 const QString &text, const QString &time)
+{
+    m_dlg.LogWithoutPage(userId, fromName, text, time);
+}
+
 bool ChatDlgView::IsActivePage(const QString &userId)
 {
     TConversationPage *p = m_dlg.FindPage(userId);
@@ -161,7 +168,10 @@ QString ChatDlgView::ActivePageCaption()
     return p ? m_dlg.PageCaption(p) : QString();
 }
 
-void ChatDlgView::SetWindowCaption(const QString &caption) { m_dlg.setWindowTitle(caption); }
+void ChatDlgView::SetWindowCaption(const QString &caption)
+{
+    m_dlg.setWindowTitle(PlainWindowTitle(caption));
+}
 
 void ChatDlgView::ShowWindow(bool raise)
 {

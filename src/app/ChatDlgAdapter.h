@@ -67,6 +67,8 @@ public:
     QString DisplayBody(const QString &userId) override;
     void AppendMessage(const QString &userId, const QString &fromName, const QString &text,
                        const QString &time, bool scroll, bool noLog) override;
+    void LogWithoutPage(const QString &userId, const QString &fromName, const QString &text,
+                        const QString &time) override;
     bool IsActivePage(const QString &userId) override;
     void ActivatePage(const QString &userId) override;
     void SetPageIcon(const QString &userId, int image) override;

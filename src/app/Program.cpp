@@ -9,6 +9,7 @@
 #include "i18n/StringTable.h"
 #include "platform/DesktopNotifications.h"
 #include "platform/GlobalHotkeys.h"
+#include "platform/PrivateFiles.h"
 #include "platform/ShellOpen.h"
 #include "platform/SpecialFolders.h"
 #include "protocol/Pictures.h"
@@ -57,7 +58,7 @@ void QtMessageBoxes::inform(const QString &caption, const QString &text)
 Program::Program(ProgramEnvironment env) : m_env(std::move(env))
 {
     // Settings first: the windows read them as they are made.
-    QDir().mkpath(m_env.dataFolder);
+    MakePrivateFolder(m_env.dataFolder);
     QDir().mkpath(m_env.configFolder);
     LoadEndpoints(m_env.configFolder);
     m_store = std::make_unique<OptionsStore>(m_env.registry, &m_env.credentials, m_env.autostart,
@@ -141,20 +142,25 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
 
 Program::~Program()
 {
+    // Every worker and every piece of the runner's work is joined here, and nothing is
+    // delivered to the windows any more.
     m_host->FormClose();
+    Session.MainWindow = nullptr;
     m_globalHotkeys.reset();
-    // The windows go before the runner whose continuations name them.
+    // The windows go before the runner whose continuations name them, and before the sink and
+    // the notification front-end that reach them: the conversation window's services reach
+    // the main window, so it goes first.
     m_host.reset();
     m_product.reset();
-    m_events.reset();
-    m_sink.reset();
     m_optionDlg.reset();
     m_fontDlg.reset();
     m_groupEdit.reset();
     m_composer.reset();
-    m_main.reset();
-    m_chatView.reset();
     m_chat.reset();
+    m_main.reset();
+    m_events.reset();
+    m_sink.reset();
+    m_chatView.reset();
 }
 
 void Program::start()

@@ -51,6 +51,7 @@ TSplashScreen::TSplashScreen(Parts parts)
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->hide();
     lbstatus = new QLabel(QStringLiteral("Checking for new version..."), this);
+    lbstatus->setTextFormat(Qt::PlainText);
     lbstatus->setObjectName(QStringLiteral("lbstatus"));
     lbstatus->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
     lbstatus->move(290, 150);

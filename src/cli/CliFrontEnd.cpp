@@ -20,9 +20,39 @@
 namespace parloo {
 
 namespace {
+// The service writes a line break in a message as "\n" and a tab as "\t"; the history reader
+// has already made its breaks the program's line feed and carriage return. Here a break is a
+// line feed.
 QString displayText(const QString &serviceText)
 {
-    return UnescapeUnicode(DropEscapes(serviceText));
+    QString text = serviceText;
+    text.replace(QLatin1String("\\n"), QLatin1String("\n"));
+    text.replace(QLatin1String("\\t"), QLatin1String("\t"));
+    text = UnescapeUnicode(DropEscapes(text));
+    text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
+    return text;
+}
+
+// Text for a terminal: control characters (an escape sequence, a bell, a carriage return that
+// would overwrite the line) and the controls that turn the writing direction are shown as
+// "\xHH" or "\u{HHHH}"; line breaks and tabs stay.
+QString terminalText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\n' || u == u'\t')
+            out += c;
+        else if (u < 0x20 || u == 0x7f)
+            out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
+        else if ((u >= 0x80 && u < 0xa0) || u == 0x061c || u == 0x200e || u == 0x200f ||
+                 (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+            out += QStringLiteral("\\u{%1}").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
 }
 
 struct BuddyLine {
@@ -85,7 +115,7 @@ void CliFrontEnd::emitEvent(const QString &name, const QJsonObject &fields)
                 text += QLatin1Char(' ') + it.key() + QLatin1Char('=') +
                         it.value().toVariant().toString();
         }
-        line = text.toUtf8();
+        line = terminalText(text).toUtf8();
     }
     std::lock_guard lock(m_printLock);
     std::fwrite(line.constData(), 1, size_t(line.size()), m_out);

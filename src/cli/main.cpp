@@ -4,6 +4,7 @@
 // The password comes from PARLOO_PASSWORD, else from a prompt without echo.
 #include "cli/CliFrontEnd.h"
 
+#include "platform/PrivateFiles.h"
 #include "platform/SpecialFolders.h"
 #include "productweb/PublicAddress.h"
 #include "session/Endpoints.h"
@@ -18,6 +19,7 @@
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <termios.h>
 #include <unistd.h>
 
@@ -30,6 +32,18 @@ void usage(FILE *to)
                "       parloo-cli --help | --version\n"
                "The password is read from PARLOO_PASSWORD, else asked for without echo.\n",
                to);
+}
+
+// The password from PARLOO_PASSWORD, which is then removed from the environment and its text
+// overwritten, so that neither this process's environment nor anything it starts shows it.
+QString takePasswordFromEnvironment()
+{
+    const char *name = "PARLOO_PASSWORD";
+    const QString password = qEnvironmentVariable(name);
+    if (char *value = std::getenv(name))
+        std::memset(value, 0, std::strlen(value));
+    unsetenv(name);
+    return password;
 }
 
 QString promptPassword()
@@ -111,9 +125,9 @@ int main(int argc, char **argv)
     if (configDir.isEmpty())
         configDir = parloo::ConfigFolder();
     if (!dataDir.isEmpty())
-        QDir().mkpath(dataDir);
+        parloo::MakePrivateFolder(dataDir);
 
-    QString password = qEnvironmentVariable("PARLOO_PASSWORD");
+    QString password = takePasswordFromEnvironment();
     if (password.isEmpty())
         password = promptPassword();
     if (password.isEmpty()) {

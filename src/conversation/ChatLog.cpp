@@ -32,6 +32,7 @@ QByteArray Utf16Le(QStringView text)
 
 const QByteArray kBom("\xFF\xFE", 2);
 const QByteArray kCrLf("\r\0\n\0", 4);
+constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
 bool HasBreak(const QString &line)
 {
@@ -134,14 +135,19 @@ bool RewriteLogLine(const QString &path, const QString &line)
     const QByteArray bytes = EncodeLogLines(lines);
     if (out.write(bytes) != bytes.size())
         return false;
-    return out.commit();
+    if (!out.commit())
+        return false;
+    QFile::setPermissions(path, kPrivate);
+    return true;
 }
 
 bool ChatLogWriter::AppendInPlace(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    // A new log is made readable by the user alone; an older one is tightened on this write.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kPrivate))
         return false;
+    file.setPermissions(kPrivate);
     const bool ok = file.write(bytes) == bytes.size();
     file.close();
     return ok && file.error() == QFileDevice::NoError;

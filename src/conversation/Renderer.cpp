@@ -163,6 +163,17 @@ std::optional<MessageRenderer::Titles> MessageRenderer::MakeTitles(const QString
     return t;
 }
 
+QString CutLongMessage(const QString &text)
+{
+    if (text.size() <= kMaxMessageLength)
+        return text;
+    // Never between the two halves of a surrogate pair.
+    qsizetype end = kMaxMessageLength;
+    if (text.at(end - 1).isHighSurrogate())
+        --end;
+    return text.left(end) + QString::fromUtf16(kMessageCutNote);
+}
+
 MessageRenderer::Outcome MessageRenderer::AppendMessage(ConversationDisplay &display,
                                                         const QString &buddyId,
                                                         const QString &sender, const QString &text,
@@ -187,8 +198,8 @@ MessageRenderer::Outcome MessageRenderer::AppendMessage(ConversationDisplay &dis
             m_sounds->play(m_options.SoundMessage);
     }
 
-    const QString prepared =
-        PrepareMessageText(text, own, !m_options.DisableEmoticon, m_env.emoticonFolderUrl);
+    const QString prepared = PrepareMessageText(
+        CutLongMessage(text), own, !m_options.DisableEmoticon, m_env.emoticonFolderUrl);
     const QString textRun = FontRun(textFont, prepared);
 
     display.AppendDisplay(kDisplayHead, FontRun(titleFont, titles->display) + textRun,

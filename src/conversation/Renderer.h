@@ -60,6 +60,14 @@ QString FontRun(const TFontType &font, const QString &content);
 QString PrepareMessageText(const QString &text, bool own, bool emoticons,
                            const QString &emoticonFolderUrl);
 
+// The longest message text shown and logged whole; the service never sent one this long. A
+// longer text is cut there and ends with kMessageCutNote.
+inline constexpr qsizetype kMaxMessageLength = 64 * 1024;
+inline constexpr char16_t kMessageCutNote[] = u" [...] (the rest of this message was too long)";
+
+// The text, cut to kMaxMessageLength with the note when longer.
+QString CutLongMessage(const QString &text);
+
 class MessageRenderer {
 public:
     enum class Outcome {
@@ -75,7 +83,8 @@ public:
 
     // One message: sender's display name (may carry "\u" escapes), text, time in milliseconds
     // since 1970 as decimal text (may be empty), scroll to the end afterwards, no-log for
-    // replayed history (also no notice and no sound). buddyId names the log file.
+    // replayed history (also no notice and no sound). buddyId names the log file. A text
+    // longer than kMaxMessageLength is cut (CutLongMessage).
     Outcome AppendMessage(ConversationDisplay &display, const QString &buddyId,
                           const QString &sender, const QString &text, const QString &time,
                           bool scroll, bool noLog);

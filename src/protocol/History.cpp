@@ -7,6 +7,7 @@
 #include "session/Http.h"
 #include "session/Scraping.h"
 #include "session/Session.h"
+#include "session/WorkerRegistry.h"
 
 namespace parloo {
 
@@ -151,8 +152,12 @@ void FetchRecentConversations(const QString &homePage)
         return;
     Session.HistoryLoading = true;
     ShowHistoryMessages(display);
-    const QStringList ids = UnreadConversationIds(display);
-    for (qsizetype i = 0; i < ids.size(); ++i) {
+    // A flood of unread conversations is fetched a few at a time, with a pause between, and
+    // only up to a bound: the rest stay unread with the service for the next sign-in.
+    const QStringList ids = UnreadConversationIds(display).mid(0, kMaxUnreadFetched);
+    for (qsizetype i = 0; i < ids.size() && !Session.StopRequested; ++i) {
+        if (i > 0 && i % kUnreadBatch == 0 && !WaitUnlessStopped(kUnreadBatchPause))
+            break;
         const QString answer = SessionGet(
             ServiceUrl(QStringLiteral("/ajax/chat/history.php?id=%1&__a=1").arg(ids.at(i))));
         if (i == ids.size() - 1)

@@ -5,6 +5,7 @@
 // SessionEvents::showOwnHistoryMessage.
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 namespace parloo {
 
@@ -15,6 +16,12 @@ QString ChatDisplayText(const QString &homePage);
 QStringList UnreadConversationIds(const QString &displayText);
 // The text of the user's own history message as shown in the conversation page.
 QString OwnHistoryText(const QString &raw);
+
+// At most this many unread conversations are fetched at a sign-in (fewer than the conversation
+// window's pages), kUnreadBatch at a time with kUnreadBatchPause between batches.
+inline constexpr qsizetype kMaxUnreadFetched = 20;
+inline constexpr qsizetype kUnreadBatch = 4;
+inline constexpr std::chrono::milliseconds kUnreadBatchPause{250};
 
 void FetchRecentConversations(const QString &homePage);
 // Shows every message of a history text; returns the number of records handed over.

@@ -1,5 +1,6 @@
 #include "protocol/Pictures.h"
 
+#include "platform/PictureReader.h"
 #include "session/Http.h"
 
 namespace parloo {
@@ -32,8 +33,8 @@ std::optional<QImage> DecodePicture(const QByteArray &bytes, const QString &addr
     const QByteArray format = PictureFormat(address);
     if (format.isEmpty())
         return QImage();
-    QImage image;
-    if (!image.loadFromData(bytes, format.constData()) || image.isNull())
+    QImage image = ReadPicture(bytes, format);
+    if (image.isNull())
         return std::nullopt;
     return image;
 }

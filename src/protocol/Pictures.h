@@ -11,8 +11,8 @@ namespace parloo {
 // (taken from the last "." of the last path part, query included, without regard to case).
 QByteArray PictureFormat(const QString &address);
 
-// Decodes picture bytes by the address's extension. nullopt: nothing to show (no bytes, or a
-// decoding failure: the caller keeps what it showed); an empty QImage: an unknown extension
+// Decodes picture bytes by the address's extension. nullopt: nothing to show (no bytes, a
+// decoding failure, or a picture larger than kMaxPictureSide: the caller keeps what it showed); an empty QImage: an unknown extension
 // (the caller shows an empty picture).
 std::optional<QImage> DecodePicture(const QByteArray &bytes, const QString &address);
 

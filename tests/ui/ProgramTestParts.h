@@ -77,7 +77,7 @@ inline void OfferTheInstalledVersion(RegistryStore &registry, sim::Simulator &si
 // Every worker is joined and the simulator stopped at the end of each test.
 class ProgramTest : public ::testing::Test {
 protected:
-    ProgramTest() : sim(sim::World::demo()) {}
+    explicit ProgramTest(sim::World world = sim::World::demo()) : sim(std::move(world)) {}
 
     void SetUp() override
     {

@@ -122,6 +122,14 @@ AlertCenter::~AlertCenter() = default;
 
 void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, bool online)
 {
+    if (!m_clock.isValid())
+        m_clock.start();
+    const qint64 now = m_clock.elapsed();
+    while (!m_popupTimes.empty() && now - m_popupTimes.front() >= kPopupWindowMs)
+        m_popupTimes.pop_front();
+    if (m_popupTimes.size() >= kMaxPopups)
+        return;
+    m_popupTimes.push_back(now);
     QString firstName;
     {
         std::lock_guard lock(Session.DataLock);

@@ -4,9 +4,11 @@
 #include "ui/common/CommonServices.h"
 #include "platform/DesktopNotifications.h"
 
+#include <QElapsedTimer>
 #include <QIcon>
 #include <QObject>
 #include <QPointer>
+#include <deque>
 #include <functional>
 
 class QAction;
@@ -69,6 +71,10 @@ public:
     static QString DesktopNoticeBody(const QString &name, bool online);
     ~AlertCenter() override;
 
+    // At most kMaxPopups pop-ups in any kPopupWindowMs (a pop-up's own life): a flood of
+    // presence changes shows the first few; the tree shows them all.
+    static constexpr int kMaxPopups = 5;
+    static constexpr qint64 kPopupWindowMs = 10000;
     void ShowPresencePopup(const QString &name, const QString &userId, bool online) override;
     void PlaySoundFile(const QString &path) override;
     void FlashConversation(QWidget *window) override;
@@ -90,6 +96,8 @@ private:
     QSoundEffect *m_effect = nullptr;
     QString m_lastSound;
     QPointer<QWidget> m_lastFlashed;
+    std::deque<qint64> m_popupTimes;  // monotonic ms of the pop-ups shown lately
+    QElapsedTimer m_clock;
 };
 
 }  // namespace parloo

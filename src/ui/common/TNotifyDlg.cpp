@@ -42,7 +42,8 @@ TNotifyDlg::TNotifyDlg(PopupStack &stack, const QString &name, const QString &us
 
     Label1 = new QLabel(this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setToolTip(firstName);
+    Label1->setTextFormat(Qt::PlainText);
+    Label1->setToolTip(PlainToolTip(firstName));
     QFont lf = font();
     if (online) {
         lf.setBold(true);

@@ -5,6 +5,8 @@ namespace parloo {
 void TaskRunner::start(std::function<void()> body)
 {
     std::lock_guard lock(m_mutex);
+    if (m_stopped)
+        return;
     for (auto it = m_jobs.begin(); it != m_jobs.end();) {
         if (it->finished->load()) {
             it->thread.join();
@@ -43,14 +45,18 @@ bool TaskRunner::busy()
 
 void TaskRunner::joinAll()
 {
-    std::list<Job> jobs;
-    {
-        std::lock_guard lock(m_mutex);
-        jobs.swap(m_jobs);
+    for (;;) {
+        std::list<Job> jobs;
+        {
+            std::lock_guard lock(m_mutex);
+            jobs.swap(m_jobs);
+        }
+        if (jobs.empty())
+            return;
+        for (Job &job : jobs)
+            if (job.thread.joinable())
+                job.thread.join();
     }
-    for (Job &job : jobs)
-        if (job.thread.joinable())
-            job.thread.join();
 }
 
 }  // namespace parloo

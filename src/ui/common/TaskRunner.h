@@ -51,10 +51,11 @@ public:
 
     // True while some work has not returned.
     bool busy();
-    // From now on no continuation runs (the application is ending); work still running is
-    // joined by joinAll.
+    // From now on no continuation runs and no new work starts (the application is ending);
+    // work still running is joined by joinAll.
     void stop() { m_stopped = true; }
     bool stopped() const { return m_stopped; }
+    // Joins every thread started, those started while it joins included.
     void joinAll();
 
 private:

@@ -4,6 +4,7 @@
 #include "platform/SpecialFolders.h"
 
 #include <QHash>
+#include <QTextDocument>
 #include <QStringList>
 
 namespace parloo {
@@ -22,6 +23,28 @@ QString FormatText(const QString &format, const QString &arg)
 QImage AppPicture(const QString &fileName)
 {
     return QImage(ProgramFolder() + QStringLiteral("icons/") + fileName);
+}
+
+QString PlainToolTip(const QString &text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<qt><p style=\"white-space:pre-wrap\">") + text.toHtmlEscaped() +
+           QStringLiteral("</p></qt>");
+}
+
+QString PlainTabText(const QString &text)
+{
+    QString s = text;
+    s.replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return s;
+}
+
+QString PlainWindowTitle(const QString &text)
+{
+    QString s = text;
+    s.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+    return s;
 }
 
 QString DisplayLines(const QString &text)

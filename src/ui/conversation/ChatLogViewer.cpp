@@ -1,6 +1,7 @@
 #include "ui/conversation/ChatLogViewer.h"
 
 #include "conversation/ChatLog.h"
+#include "ui/common/UiText.h"
 #include "ui/conversation/ConversationDisplay.h"
 
 #include <QGuiApplication>
@@ -28,7 +29,7 @@ void TchatlogDlg::ShowLog(const QString &path, const QString &caption)
 {
     m_hint = path;
     m_tag = 1;
-    setWindowTitle(caption);
+    setWindowTitle(PlainWindowTitle(caption));
     if (isHidden())
         show();
     else

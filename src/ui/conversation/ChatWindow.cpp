@@ -4,6 +4,7 @@
 #include "settings/Options.h"
 #include "conversation/ChatLog.h"
 #include "conversation/Markup.h"
+#include "ui/common/UiText.h"
 #include "ui/conversation/ChatKeys.h"
 #include "settings/HotkeyKeys.h"
 #include "ui/common/WidgetCaptions.h"
@@ -42,6 +43,10 @@ namespace parloo {
 namespace {
 
 const QString kCaptionPrefix = QStringLiteral("Parloo for Facebook - ");
+constexpr char16_t kTooManyPagesNote[] =
+    u"Too many conversations are open: close one to open another.";
+constexpr char16_t kTooManyPagesLogged[] =
+    u"Too many conversations are open: the message from %s is in the chat history.";
 
 // A 9 x 9 mark, drawn for every device pixel ratio so it stays sharp.
 QIcon TabMark(const QColor &fill, bool dot)
@@ -123,6 +128,7 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
     StatusBar1->setSizeGripEnabled(true);
     m_statusPanel = new QLabel(StatusBar1);
     m_statusPanel->setMinimumWidth(50);
+    m_statusPanel->setTextFormat(Qt::PlainText);
     StatusBar1->addWidget(m_statusPanel, 1);
     layout->addWidget(StatusBar1);
 
@@ -279,14 +285,16 @@ void TChatDlg::SetActivePageFromCode(TConversationPage *page)
 QString TChatDlg::PageCaption(const TConversationPage *page) const
 {
     const int index = PageControl1->indexOf(const_cast<TConversationPage *>(page));
-    return index < 0 ? QString() : PageControl1->tabText(index);
+    return index < 0 ? QString() : page->Caption;
 }
 
 void TChatDlg::SetPageCaption(TConversationPage *page, const QString &caption)
 {
     const int index = PageControl1->indexOf(page);
-    if (index >= 0)
-        PageControl1->setTabText(index, caption);
+    if (index < 0)
+        return;
+    page->Caption = caption;
+    PageControl1->setTabText(index, PlainTabText(caption));
 }
 
 int TChatDlg::PageImage(const TConversationPage *page) const { return page ? page->TabImage : -1; }
@@ -303,7 +311,7 @@ void TChatDlg::SetPageImage(TConversationPage *page, int image)
 void TChatDlg::CaptionFromActivePage()
 {
     if (TConversationPage *page = ActivePage())
-        setWindowTitle(kCaptionPrefix + PageCaption(page));
+        setWindowTitle(PlainWindowTitle(kCaptionPrefix + PageCaption(page)));
 }
 
 QString TChatDlg::StatusText() const { return m_statusPanel->text(); }
@@ -315,10 +323,39 @@ QString TChatDlg::ChatLogPathOf(const QString &buddyId) const
     return ChatLogPath(m_renderer->Environment().dataFolder, UserIdNow(), buddyId);
 }
 
+namespace {
+
+// A display that shows nothing: the renderer writes the log of a message without a page.
+class NoDisplay final : public ConversationDisplay {
+public:
+    bool HasDocument() const override { return true; }
+    void WriteDisplay(const QString &) override {}
+    QString GetDisplayBody() const override { return QString(); }
+    void AppendDisplay(QLatin1StringView, const QString &, QLatin1StringView) override {}
+    void ScrollDisplayToEnd() override {}
+    bool SaveDisplayToFile(const QString &) const override { return false; }
+};
+
+}  // namespace
+
+void TChatDlg::LogWithoutPage(const QString &buddyId, const QString &sender, const QString &text,
+                              const QString &time)
+{
+    NoDisplay none;
+    m_renderer->AppendMessage(none, buddyId, sender, text, time, false, false);
+    const auto &unescape = m_renderer->Environment().unescape;
+    SetStatusText(QString::fromUtf16(kTooManyPagesLogged)
+                      .replace(QLatin1String("%s"), unescape ? unescape(sender) : sender));
+}
+
 TConversationPage *TChatDlg::OpenConversationPage(const QString &buddyId, const QString &statusText)
 {
     if (TConversationPage *page = FindPage(buddyId))
         return page;
+    if (PageCount() >= kMaxPages) {
+        SetStatusText(QString::fromUtf16(kTooManyPagesNote));
+        return nullptr;
+    }
     TConversationPage *page = BuildPage(buddyId, statusText);
     m_activeDisplay = page->WebBrowser1;
     return page;
@@ -415,11 +452,13 @@ TConversationPage *TChatDlg::OpenConversationForUser(const QString &buddyId,
 {
     TConversationPage *page =
         OpenConversationPage(buddyId, treeText + QLatin1Char(' ') + ChatText("msgOnlinenotify"));
-    SetPageCaption(page, treeText);
     if (isHidden())
         show();
+    if (!page)
+        return nullptr;  // too many pages: the status bar says so
+    SetPageCaption(page, treeText);
     SetActivePageFromCode(page);
-    setWindowTitle(kCaptionPrefix + PageCaption(page));
+    setWindowTitle(PlainWindowTitle(kCaptionPrefix + PageCaption(page)));
     if (isMinimized())
         showNormal();
     raise();

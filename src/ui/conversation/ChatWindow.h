@@ -95,6 +95,8 @@ public:
     TConversationPage *OpenConversationForUser(const QString &buddyId, const QString &treeText);
 
     // --- pages --------------------------------------------------------------------------------
+    // The most pages open at once: a flood of new senders opens no more.
+    static constexpr int kMaxPages = 30;
     int PageCount() const;
     TConversationPage *Page(int index) const;
     TConversationPage *FindPage(const QString &buddyId) const;
@@ -113,6 +115,10 @@ public:
 
     // The renderer of this window's displays (status notices go to StatusBar1).
     MessageRenderer &Renderer() { return *m_renderer; }
+    // A received message of a buddy who can get no page (kMaxPages are open): logged as a shown
+    // one is, with its notice and sound, and the status bar says where it went.
+    void LogWithoutPage(const QString &buddyId, const QString &sender, const QString &text,
+                        const QString &time);
     // The chat log of the signed-in user with the buddy.
     QString ChatLogPathOf(const QString &buddyId) const;
 

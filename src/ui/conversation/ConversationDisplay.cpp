@@ -3,6 +3,7 @@
 #include "conversation/Emoticons.h"
 
 #include <QDesktopServices>
+#include <QImage>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -63,7 +64,17 @@ QVariant TConversationDisplay::loadResource(int type, const QUrl &name)
     if (type == QTextDocument::ImageResource && !m_pictureFolderUrl.isEmpty() &&
         IsEmoticonPicture(name, m_pictureFolderUrl))
         return QTextBrowser::loadResource(type, name);
-    return {};
+    // Never a null answer: on one, the document would read the address itself (a local file,
+    // a device, a "data:" picture of any size).
+    if (type == QTextDocument::ImageResource) {
+        static const QImage placeholder = [] {
+            QImage image(1, 1, QImage::Format_ARGB32);
+            image.fill(Qt::transparent);
+            return image;
+        }();
+        return placeholder;
+    }
+    return QByteArray(" ");
 }
 
 bool TConversationDisplay::IsOpenableLink(const QUrl &url)

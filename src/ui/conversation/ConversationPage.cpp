@@ -175,6 +175,7 @@ TConversationPage::TConversationPage(const QString &buddyId, QWidget *parent)
     left->setContentsMargins(0, 10, 0, 4);
     lblStatus = new QLabel(toppanel);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setTextFormat(Qt::PlainText);
     lblStatus->setProperty("hint", QStringLiteral("Status"));
     Label2 = new TLinkLabel(ChatText("Chatlog"), toppanel);
     Label2->setObjectName(QStringLiteral("Label2"));

@@ -73,6 +73,8 @@ public:
     QPushButton *CancelBtn = nullptr;  // Send
 
     int TabImage = 0;
+    // The tab's caption as given (the tab itself shows it with its "&" doubled).
+    QString Caption;
 
 private:
     QString m_hint;

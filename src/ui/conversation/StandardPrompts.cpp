@@ -7,8 +7,10 @@ namespace parloo {
 
 bool StandardPrompts::AskYesNo(QWidget *parent, const QString &text)
 {
-    return QMessageBox::question(parent, QStringLiteral("Parloo for Facebook"), text,
-                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Parloo for Facebook"), text,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
 }
 
 QString StandardPrompts::AskSavePath(QWidget *parent)
@@ -24,7 +26,10 @@ QString StandardPrompts::AskSavePath(QWidget *parent)
 
 void StandardPrompts::Inform(QWidget *parent, const QString &text)
 {
-    QMessageBox::information(parent, QStringLiteral("Parloo for Facebook"), text);
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Parloo for Facebook"), text,
+                    QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }
 
 }  // namespace parloo

@@ -134,7 +134,7 @@ void TForm1::WMSessionEvent(int group, int event, uint64_t attempt)
             advImg->setPixmap(QPixmap::fromImage(img));
             advImg->show();
             Panel2->captionLabel()->hide();
-            advImg->setToolTip(hint);
+            advImg->setToolTip(PlainToolTip(hint));
         }
         break;
     }
@@ -247,16 +247,22 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         const QString fromName = UnescapeUnicode(msg->FromName);
         const QString status = node ? node->text(0) + QLatin1Char(' ') + UiText("msgOnlinenotify")
                                     : fromName + QLatin1Char(' ') + UiText("msgOfflinenotify");
-        if (!conv->OpenConversationPage(msg->FromId, status))
-            return;
-        conv->SetPageCaption(msg->FromId, fromName);
-        conv->EnableSaveConversation(msg->FromId);
-        if (!conv->HasDisplay(msg->FromId))
-            return;
         QString text = msg->Text;
         text.replace(QStringLiteral("\\n"), QStringLiteral("\n\r"));
         text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
         text = UnescapeUnicode(DropEscapes(text));
+        if (!conv->OpenConversationPage(msg->FromId, status)) {
+            // Every page the window allows is open (a flood of new senders): a live message is
+            // still written to the chat log, and the window says so. Replayed history stays
+            // with the service.
+            if (!msg->IsHistory)
+                conv->LogWithoutPage(msg->FromId, msg->FromName, text, msg->Time);
+            return;
+        }
+        conv->SetPageCaption(msg->FromId, fromName);
+        conv->EnableSaveConversation(msg->FromId);
+        if (!conv->HasDisplay(msg->FromId))
+            return;
         if (conv->DisplayBody(msg->FromId).isEmpty() || text != LastShownText.value(msg->FromId)) {
             conv->AppendMessage(msg->FromId, msg->FromName, text, msg->Time, msg->IsLive,
                                 msg->IsHistory);

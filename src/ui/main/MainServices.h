@@ -98,6 +98,10 @@ public:
     virtual QString DisplayBody(const QString &userId) = 0;
     virtual void AppendMessage(const QString &userId, const QString &fromName, const QString &text,
                                const QString &time, bool scroll, bool noLog) = 0;
+    // A received message of a buddy who has no page and can get none (too many are open):
+    // logged as AppendMessage would, and the user told so.
+    virtual void LogWithoutPage(const QString &userId, const QString &fromName, const QString &text,
+                                const QString &time) = 0;
     virtual bool IsActivePage(const QString &userId) = 0;
     virtual void ActivatePage(const QString &userId) = 0;
     virtual void SetPageIcon(const QString &userId, int image) = 0;

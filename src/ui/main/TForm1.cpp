@@ -1,5 +1,7 @@
 #include "ui/main/TForm1.h"
 
+#include "platform/PictureReader.h"
+#include "platform/PrivateFiles.h"
 #include "session/Scraping.h"
 #include "session/Session.h"
 #include "settings/Options.h"
@@ -84,6 +86,7 @@ void ClickLabel::mouseReleaseEvent(QMouseEvent *e)
 CaptionPanel::CaptionPanel(QWidget *parent) : QFrame(parent), m_caption(new QLabel(this))
 {
     m_caption->setAlignment(Qt::AlignCenter);
+    m_caption->setTextFormat(Qt::PlainText);
     m_caption->setWordWrap(true);
 }
 
@@ -180,6 +183,7 @@ void TForm1::buildLoginPage()
     v->addWidget(lblIntro);
     lblLoginError =
         named(new QLabel(QStringLiteral("Facebook created an error"), TabSheet1), "lblLoginError");
+    lblLoginError->setTextFormat(Qt::PlainText);
     lblLoginError->setWordWrap(true);
     lblLoginError->setAlignment(Qt::AlignCenter);
     QFont ef = lblLoginError->font();
@@ -269,6 +273,7 @@ void TForm1::buildBuddyPage()
     top->addWidget(profileImg);
     auto *nameCol = new QVBoxLayout;
     Label1 = named(new QLabel(Panel3), "Label1");
+    Label1->setTextFormat(Qt::PlainText);
     QFont nf = Label1->font();
     nf.setBold(true);
     nf.setPixelSize(16);
@@ -521,8 +526,8 @@ void TForm1::showEvent(QShowEvent *e)
          screen.top() + screen.height() - frameGeometry().height() - 30);
     if (!m_s.dataFolder.isEmpty()) {
         const QString banner = m_s.dataFolder + QStringLiteral("/banner.bmp");
-        QImage img;
-        if (QFile::exists(banner) && img.load(banner)) {
+        const QImage img = ReadPictureFile(banner, "BMP");
+        if (!img.isNull()) {
             advImg->setPixmap(QPixmap::fromImage(img));
             advImg->show();
             Panel2->captionLabel()->hide();
@@ -794,8 +799,10 @@ void TForm1::Exit1Click()
 {
     PARLOO_ASSERT_UI_THREAD();
     if (!m_s.dataFolder.isEmpty() && !advImg->pixmap().isNull()) {
-        QDir().mkpath(m_s.dataFolder);
-        advImg->pixmap().save(m_s.dataFolder + QStringLiteral("/banner.bmp"), "BMP");
+        MakePrivateFolder(m_s.dataFolder);
+        const QString banner = m_s.dataFolder + QStringLiteral("/banner.bmp");
+        if (advImg->pixmap().save(banner, "BMP"))
+            MakePrivateFile(banner);
     }
     if (Session.BuddyPollRunning)
         m_s.session.CloseConnections();

@@ -116,9 +116,9 @@ void TGroupEditDlg::EditGroup1Click()
                                QStringLiteral("Failed to retreive group information!"));
                 return;
             }
-            setWindowTitle(caption);
+            setWindowTitle(PlainWindowTitle(caption));
             txtGroupName->setText(caption);
-            setToolTip(id);
+            setToolTip(PlainToolTip(id));
             ApplyMembers(members);
             OKBtn->setEnabled(true);
             if (!isVisible()) {

@@ -31,13 +31,29 @@ QString cliPath() { return programPath(QStringLiteral("parloo-cli")); }
 
 class Cli {
 public:
-    Cli(const QString &configDir, const QString &email, const QString &password)
+    Cli(const QString &configDir, const QString &email, const QString &password, bool json = true)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PARLOO_PASSWORD"), password);
         m_process.setProcessEnvironment(env);
-        m_process.start(cliPath(), {QStringLiteral("--config-dir"), configDir,
-                                    QStringLiteral("--json"), QStringLiteral("--email"), email});
+        QStringList args{QStringLiteral("--config-dir"), configDir};
+        if (json)
+            args << QStringLiteral("--json");
+        m_process.start(cliPath(), args + QStringList{QStringLiteral("--email"), email});
+    }
+    qint64 pid() const { return m_process.processId(); }
+    // Text mode: everything printed until `text` shows up (empty when it does not in time).
+    QByteArray waitText(const QByteArray &text, std::chrono::milliseconds deadline = 15s)
+    {
+        const auto until = std::chrono::steady_clock::now() + deadline;
+        while (!m_text.contains(text)) {
+            if (std::chrono::steady_clock::now() >= until ||
+                m_process.state() == QProcess::NotRunning)
+                return {};
+            m_process.waitForReadyRead(200);
+            m_text += m_process.readAll();
+        }
+        return m_text;
     }
     ~Cli()
     {
@@ -81,6 +97,7 @@ public:
 
 private:
     QProcess m_process;
+    QByteArray m_text;
 };
 
 class CliTest : public ::testing::Test {
@@ -210,4 +227,56 @@ TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
         EXPECT_THAT(p.readAllStandardOutput().toStdString(), r.out);
         EXPECT_THAT(p.readAllStandardError().toStdString(), r.err);
     }
+}
+
+// What a buddy writes reaches the terminal as text: an escape sequence, a bell or a carriage
+// return is shown escaped, never acted on; a line break in the message stays a line break. In
+// JSON mode the text is the message itself.
+TEST_F(CliTest, TextModeShowsControlCharactersEscapedAndKeepsLineBreaks)
+{
+    const parloo::sim::World world = sim.world();
+    const parloo::sim::Account a = world.accounts.at(0);
+    const parloo::sim::Account *b = world.findByEmail(QStringLiteral("friend@example.com"));
+    ASSERT_TRUE(b);
+    const QString message =
+        QStringLiteral("red \x1b[31mX\x1b[0m bell\x07 \u202Eevil first\nsecond");
+    Cli text(dir.path(), a.email, a.password, false);
+    ASSERT_FALSE(text.waitText("BuddyListReady").isEmpty());
+    ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
+    ASSERT_TRUE(sim.injectMessage(b->id, a.id, message));
+    const QByteArray shown = text.waitText("second");
+    ASSERT_FALSE(shown.isEmpty());
+    EXPECT_FALSE(shown.contains('\x1b'));
+    EXPECT_FALSE(shown.contains('\x07'));
+    EXPECT_FALSE(shown.contains("\u202E"));
+    EXPECT_TRUE(shown.contains("red \\x1b[31mX\\x1b[0m bell\\x07 \\u{202e}evil first\nsecond"))
+        << shown.toStdString();
+    text.send("/quit");
+    EXPECT_EQ(text.exitCode(), 0);
+
+    Cli json(dir.path(), a.email, a.password);
+    ASSERT_FALSE(json.waitEvent(QStringLiteral("BuddyListReady")).isEmpty());
+    ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
+    ASSERT_TRUE(sim.injectMessage(b->id, a.id, message));
+    EXPECT_EQ(json.waitEvent(QStringLiteral("MessageArrived"))
+                  .value(QStringLiteral("text"))
+                  .toString()
+                  .toStdU16String(),
+              message.toStdU16String());
+}
+
+// The password given in the environment is gone from it once read: neither the process's
+// environment block nor anything it would start shows it.
+TEST_F(CliTest, PasswordLeavesTheEnvironment)
+{
+    const parloo::sim::Account a = sim.world().accounts.at(0);
+    Cli cli(dir.path(), a.email, a.password);
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("SignedIn")).isEmpty());
+    QFile environ(QStringLiteral("/proc/%1/environ").arg(cli.pid()));
+    ASSERT_TRUE(environ.open(QIODevice::ReadOnly));
+    const QByteArray block = environ.readAll();
+    EXPECT_FALSE(block.contains(a.password.toUtf8()));
+    EXPECT_FALSE(block.contains("PARLOO_PASSWORD=" + a.password.toUtf8()));
+    cli.send("/quit");
+    EXPECT_EQ(cli.exitCode(), 0);
 }

@@ -7,6 +7,7 @@
 #include "ui/conversation/EmoticonPicker.h"
 
 #include <QFile>
+#include <QImage>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -58,14 +59,13 @@ TEST(ConversationDisplay, LoadsNoPicturesButTheEmoticons)
     const QString folder =
         EmoticonFolderUrl(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
     display.SetPictureFolderUrl(folder);
-    EXPECT_FALSE(display
-                     .loadResource(QTextDocument::ImageResource,
-                                   QUrl(QStringLiteral("file:///etc/hostname")))
-                     .isValid());
-    EXPECT_FALSE(display
-                     .loadResource(QTextDocument::ImageResource,
-                                   QUrl(QStringLiteral("http://127.0.0.1:1/x.png")))
-                     .isValid());
+    // Anything else gets an empty placeholder: a null answer would let the document read the
+    // address itself.
+    for (const char *address : {"file:///etc/hostname", "http://127.0.0.1:1/x.png", "/dev/zero"}) {
+        const QVariant answer =
+            display.loadResource(QTextDocument::ImageResource, QUrl(QLatin1String(address)));
+        EXPECT_EQ(answer.value<QImage>().size(), QSize(1, 1)) << address;
+    }
 }
 
 TEST(ChatInput, HoldsAtMostAThousandCharacters)

@@ -166,6 +166,12 @@ struct FakeConversations : ConversationView {
             throw std::runtime_error("display failed");
         pages[id].messages << text;
     }
+    void LogWithoutPage(const QString &id, const QString &, const QString &text,
+                        const QString &) override
+    {
+        loggedWithoutPage << id + QLatin1Char(':') + text;
+    }
+    QStringList loggedWithoutPage;
     bool IsActivePage(const QString &id) override { return active == id; }
     void ActivatePage(const QString &id) override { active = id; }
     void SetPageIcon(const QString &id, int i) override { pages[id].icon = i; }

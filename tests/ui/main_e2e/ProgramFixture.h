@@ -42,6 +42,7 @@ namespace parloo::test {
 
 class ProgramE2E : public ProgramTest {
 protected:
+    using ProgramTest::ProgramTest;
     void SetUp() override
     {
         ProgramTest::SetUp();

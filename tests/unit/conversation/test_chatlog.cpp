@@ -87,6 +87,39 @@ TEST(AppendLogLine, FailsWithoutTheFolderAndLeavesNothing)
     EXPECT_FALSE(QFile::exists(path));
 }
 
+// Chat logs are the user's alone: a new log is made 0600, and an older, wider one is tightened
+// by the next write, whichever way the line is written.
+TEST(AppendLogLine, LogsAreReadableByTheUserAlone)
+{
+    constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    constexpr QFileDevice::Permissions kWide =
+        kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+    struct Row {
+        const char *what;
+        bool existing;
+        bool rewrite;
+    };
+    for (const Row &r :
+         {Row{"a new log", false, false}, Row{"an older log", true, false},
+          Row{"an older log, rewritten", true, true}, Row{"a new log, rewritten", false, true}}) {
+        SCOPED_TRACE(r.what);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("12.htm"));
+        if (r.existing) {
+            QFile old(path);
+            ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+            old.write(kBom + Utf16(u"old\r\n"));
+            old.close();
+            ASSERT_TRUE(QFile::setPermissions(path, kWide));
+        }
+        ChatLogWriter writer;
+        ASSERT_TRUE(r.rewrite ? RewriteLogLine(path, QStringLiteral("x"))
+                              : writer.AppendLogLine(path, QStringLiteral("x")));
+        EXPECT_EQ(QFile::permissions(path) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  kPrivate);
+    }
+}
+
 // Appending must give exactly the bytes of the whole-file method, whatever the file held.
 struct StartCase {
     const char *name;

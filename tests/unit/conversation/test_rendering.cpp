@@ -139,6 +139,27 @@ TEST_F(Rendering, ReceivedMessageBlockInDisplayAndLog)
     EXPECT_EQ(m_display.Scrolls(), 1);
 }
 
+// A text longer than the service ever sent (a megabyte) is shown and logged cut, with a note,
+// never whole; one just within the bound is kept as it is.
+TEST_F(Rendering, LongMessageIsCutWithANote)
+{
+    const QString note = QStringLiteral("the rest of this message was too long");
+    const QString bound(64 * 1024, QLatin1Char('a'));
+    Receive(bound);
+    EXPECT_TRUE(LastText().contains(bound + QStringLiteral("</prev>")));
+    EXPECT_FALSE(m_display.GetDisplayBody().contains(note));
+
+    const QString huge = QString(1024 * 1024 - 1, QLatin1Char('b')) + QStringLiteral("END");
+    Receive(huge);
+    EXPECT_TRUE(LastText().contains(note));
+    EXPECT_FALSE(LastText().contains(QStringLiteral("END")));
+    EXPECT_LT(LastText().size(), 70 * 1024);
+    const QStringList lines = SplitLogLines(LogText());
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[1].contains(note));
+    EXPECT_LT(lines[1].size(), 70 * 1024);
+}
+
 TEST_F(Rendering, TwoMessagesAppendToTheDocumentAndTheLog)
 {
     Receive(QStringLiteral("one"));

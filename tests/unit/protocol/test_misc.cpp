@@ -5,6 +5,7 @@
 #include "protocol/SignIn.h"
 
 #include <QBuffer>
+#include <QImageWriter>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -90,4 +91,56 @@ TEST(Reports, LangField)
 {
     EXPECT_EQ(ErrorReportLang(QStringLiteral("English.lang"), QLatin1String(kReportSessionLost)),
               QStringLiteral("English.lang#0002"));
+}
+
+namespace {
+// A picture encoded at test time. A one-bit picture compresses to almost nothing whatever its
+// size, so a 20000 x 20000 PNG is a few kilobytes: the shape of a decompression bomb.
+QByteArray Encoded(int width, int height, const char *format, bool progressive = false)
+{
+    QImage source(width, height, progressive ? QImage::Format_RGB32 : QImage::Format_Mono);
+    source.fill(0);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
+    writer.setProgressiveScanWrite(progressive);
+    EXPECT_TRUE(writer.write(source)) << writer.errorString().toStdString();
+    return bytes;
+}
+}  // namespace
+
+// The largest side a picture from outside may have.
+constexpr int kSide = 4096;
+
+// Pictures from outside are refused by the size their header claims, before any pixel is
+// decoded; ordinary ones (a progressive JPEG among them) still decode.
+TEST(Pictures, DecodeWithinSizeBounds)
+{
+    struct Row {
+        const char *what;
+        QByteArray bytes;
+        const char *address;
+        QSize decoded;  // invalid: refused
+    };
+    const Row rows[] = {
+        {"a profile picture", Encoded(50, 50, "PNG"), "http://p/a.png", QSize(50, 50)},
+        {"the largest side allowed", Encoded(kSide, 8, "PNG"), "http://p/a.png", QSize(kSide, 8)},
+        {"a progressive JPEG", Encoded(200, 120, "JPEG", true), "http://p/a.jpg", QSize(200, 120)},
+        {"one pixel too wide", Encoded(kSide + 1, 8, "PNG"), "http://p/a.png", {}},
+        {"a tall picture", Encoded(8, 6000, "PNG"), "http://p/a.png", {}},
+        {"a 20000 x 20000 bomb", Encoded(20000, 20000, "PNG"), "http://p/a.png", {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        ASSERT_FALSE(r.bytes.isEmpty());
+        EXPECT_LT(r.bytes.size(), 1 << 20);
+        const std::optional<QImage> image = DecodePicture(r.bytes, QLatin1String(r.address));
+        if (r.decoded.isValid()) {
+            ASSERT_TRUE(image.has_value());
+            EXPECT_EQ(image->size(), r.decoded);
+        } else {
+            EXPECT_FALSE(image.has_value());
+        }
+    }
 }
