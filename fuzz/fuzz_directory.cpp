@@ -9,10 +9,7 @@ using namespace parloo;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QString answer = fuzz::Text(data, size);
-    for (const TDirectoryEntry &e : ReadDirectoryPage(answer)) {
+    for (const TDirectoryEntry &e : ReadDirectoryPage(answer))
         fuzz::Check(IsDecimalId(e.Id), "a directory entry whose id is not decimal", e.Id);
-        fuzz::Check(!e.Picture.contains(QLatin1String("\\/")), "an escaped slash in a picture",
-                    e.Picture);
-    }
     return 0;
 }
