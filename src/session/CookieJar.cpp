@@ -278,6 +278,19 @@ void CookieJar::storeFromAnswer(const QList<QByteArray> &headerLines, const QUrl
     }
 }
 
+namespace {
+// A control character (CR, LF, NUL, ...) in a cookie would end the Cookie header line early or
+// start another header of the request: such a cookie is never sent.
+bool SendableInHeader(const QString &text)
+{
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            return false;
+    }
+    return true;
+}
+}  // namespace
+
 QByteArray CookieJar::cookieHeader(const QUrl &url, const QDateTime &now) const
 {
     const QString host = url.host();
@@ -289,6 +302,8 @@ QByteArray CookieJar::cookieHeader(const QUrl &url, const QDateTime &now) const
         if (c.expires.isValid() && c.expires <= now)
             continue;
         if ((c.secure && !https) || !domainMatches(c, host) || !pathMatches(c.path, path))
+            continue;
+        if (!SendableInHeader(c.name) || !SendableInHeader(c.value))
             continue;
         if (!out.isEmpty())
             out += "; ";

@@ -217,6 +217,29 @@ TEST(CookieSending, HeaderKeepsJarOrder)
               QByteArray("c_user=1; xs=1; lu=1"));
 }
 
+// A cookie the answer set with a control character in it would break the request's header
+// lines: it is left out of the Cookie header, the others are still sent.
+TEST(CookieSending, LeavesOutCookiesWithControlCharacters)
+{
+    for (const char *bad : {"a\rb", "a\nX-Injected: 1", "a\tb", "a\x7f"}) {
+        CookieJar jar;
+        jar.append(named("c_user", "1", ".a.test"));
+        jar.append(named("xs", bad, ".a.test"));
+        jar.append(named(bad, "2", ".a.test"));
+        jar.append(named("lu", "3", ".a.test"));
+        EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/")), kNow),
+                  QByteArray("c_user=1; lu=3"))
+            << bad;
+    }
+    // The same through the session's import of an answer: a NUL inside a value.
+    CookieJar jar;
+    jar.importCookies({QByteArray("Set-Cookie: c_user=1; path=/; domain=.a.test"),
+                       QByteArray("Set-Cookie: xs=8") + '\0' + "a; path=/; domain=.a.test"},
+                      QStringLiteral("www.a.test"), kNow);
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/")), kNow),
+              QByteArray("c_user=1"));
+}
+
 TEST(StoreFromAnswer, UsualAttributes)
 {
     CookieJar jar;
