@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QTabWidget>
-#include <QTreeWidget>
 
 namespace parloo {
 

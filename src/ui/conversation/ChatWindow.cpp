@@ -283,7 +283,9 @@ QString TChatDlg::PageCaption(const TConversationPage *page) const
 void TChatDlg::SetPageCaption(TConversationPage *page, const QString &caption)
 {
     const int index = PageControl1->indexOf(page);
-    if (index >= 0)
+    // Every incoming message sets the caption again: the tab bar lays itself out only when it
+    // changes.
+    if (index >= 0 && PageControl1->tabText(index) != caption)
         PageControl1->setTabText(index, caption);
 }
 
@@ -293,6 +295,8 @@ void TChatDlg::SetPageImage(TConversationPage *page, int image)
 {
     const int index = PageControl1->indexOf(page);
     if (index < 0 || image < 0 || image >= ImageList1.size())
+        return;
+    if (page->TabImage == image && !PageControl1->tabIcon(index).isNull())
         return;
     page->TabImage = image;
     PageControl1->setTabIcon(index, ImageList1[image]);
@@ -304,9 +308,15 @@ void TChatDlg::CaptionFromActivePage()
         setWindowTitle(kCaptionPrefix + PageCaption(page));
 }
 
-QString TChatDlg::StatusText() const { return m_statusPanel->text(); }
+QString TChatDlg::StatusText() const { return m_statusText; }
 
-void TChatDlg::SetStatusText(const QString &text) { m_statusPanel->setText(text); }
+void TChatDlg::SetStatusText(const QString &text)
+{
+    m_statusText = text;
+    m_statusLine.request();
+}
+
+void TChatDlg::showStatusText() { m_statusPanel->setText(m_statusText); }
 
 QString TChatDlg::ChatLogPathOf(const QString &buddyId) const
 {
