@@ -186,7 +186,14 @@ int main(int argc, char **argv)
     });
     const double cpu0 = ThreadCpuMs();
     const double t0 = NowMs();
-    QTest::qWaitFor([&] { return !injecting && LogLines(log) - before >= messages; }, 120000);
+    // Checked on the page (the log is counted once at the end): the check itself runs on the
+    // interface thread and must not be what is measured.
+    const auto pageShows = [&](const QString &text) {
+        TConversationPage *page = chat.FindPage(buddy);
+        return page && page->WebBrowser1->GetDisplayBody().contains(text);
+    };
+    const QString lastPaced = QStringLiteral("message %1 ").arg(messages - 1);
+    QTest::qWaitFor([&] { return !injecting && pageShows(lastPaced); }, 120000);
     const double cpu = ThreadCpuMs() - cpu0;
     const double wall = NowMs() - t0;
     injector.join();
@@ -203,7 +210,8 @@ int main(int argc, char **argv)
     });
     const double b0 = NowMs();
     burst.join();
-    QTest::qWaitFor([&] { return LogLines(log) - before2 >= messages; }, 20000);
+    const QString lastBurst = QStringLiteral("burst %1<").arg(messages - 1);
+    QTest::qWaitFor([&] { return pageShows(lastBurst); }, 20000);
     const int got2 = LogLines(log) - before2;
     Figure("inprocess_burst_lost", messages - got2, "messages");
     Figure("inprocess_burst_rate", got2 / ((NowMs() - b0) / 1000.0), "messages/s");

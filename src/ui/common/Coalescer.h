@@ -8,6 +8,8 @@ namespace parloo {
 
 // How often a burst may repeat an alert or a status text.
 inline constexpr int kAlertIntervalMs = 250;
+// How often a burst of messages lays a conversation display out.
+inline constexpr int kDisplayIntervalMs = 100;
 
 // Goes out at once after a quiet interval; requests within the interval are merged into one
 // that goes out at its end with the last request's value. A burst of messages thus plays a
