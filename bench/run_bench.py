@@ -284,7 +284,7 @@ def gui_run(build, sim, home):
         # 20 pages of 1,000 messages each (the first page has its burst already).
         for i in range(2, 21):
             burst(sim, friend(i), 1000, "page")
-            deadline = time.monotonic() + 60
+            deadline = time.monotonic() + 10
             while log_lines(logfile(i)) < 1000 and time.monotonic() < deadline:
                 time.sleep(0.05)
         time.sleep(2)
@@ -319,7 +319,8 @@ def main():
             f.add(name, round(v, 3), "ms", "<= %g ms" % goal, v <= goal, note)
 
     # The conversation append ratio.
-    conv = {b["name"]: b for b in run_gbench(os.path.join(bin_, "bench_conversation"))}
+    conv = {b["name"].split("/iterations")[0]: b
+            for b in run_gbench(os.path.join(bin_, "bench_conversation"))}
     first, last = conv.get("BM_AppendMessage/10"), conv.get("BM_AppendMessage/10000")
     if first and last:
         v = last["cpu_time"] / first["cpu_time"]
