@@ -254,7 +254,7 @@ def gui_run(build, sim, home):
             time.sleep(0.5)
         if not signed_in:
             log("the GUI did not sign in")
-            return None
+            return result
         time.sleep(2)
         logs = os.path.join(data, "Parloo For FaceBook")
 
@@ -361,7 +361,17 @@ def main():
         f.add("parloo-cli messages/s, burst of 1,000", round(cli["rate"], 1), "messages/s", "", None)
         f.add("parloo-cli messages lost in a burst of 1,000", cli["lost"], "messages", "0",
               cli["lost"] == 0)
-    if gui:
+    if gui and "start" in gui:
+        f.add("process start to the sign-in page", round(gui["start"], 3), "s", "<= 0.25 s",
+              gui["start"] <= 0.25)
+    if gui and "rate" not in gui:
+        for name, unit, goal in (("GUI messages lost in a burst of 1,000", "messages", "0"),
+                                 ("GUI messages/s / parloo-cli messages/s, same run", "x", ">= 0.8"),
+                                 ("idle CPU while long-polling (20 s)", "%", "<= 0.1 %"),
+                                 ("RSS, 5,000 friends + 20 pages x 1,000 messages", "MB",
+                                  "<= 100 MB")):
+            f.add(name, None, unit, goal, None, "not measured: the GUI did not sign in")
+    if gui and "rate" in gui:
         f.add("GUI messages/s, burst of 1,000", round(gui["rate"], 1), "messages/s", "", None)
         if cli and cli["rate"]:
             ratio = gui["rate"] / cli["rate"]
@@ -369,8 +379,6 @@ def main():
                   ">= 0.8", ratio >= 0.8)
         f.add("GUI messages lost in a burst of 1,000", gui["lost"], "messages", "0",
               gui["lost"] == 0)
-        f.add("process start to the sign-in page", round(gui["start"], 3), "s", "<= 0.25 s",
-              gui["start"] <= 0.25)
         f.add("idle CPU while long-polling (20 s)", round(gui["idle"], 3), "%", "<= 0.1 %",
               gui["idle"] <= 0.1)
         f.add("RSS, 5,000 friends + 20 pages x 1,000 messages", round(gui["rss"], 1), "MB",
