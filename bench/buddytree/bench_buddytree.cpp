@@ -1,7 +1,8 @@
 // The buddy tree at scale: the first build for 5,000 friends with 2,000 online, and the update
 // after a poll in which 10 percent of the friends changed presence (250 went offline, 250 came
 // online). Both run on the interface thread; the figure that matters is that thread's CPU time
-// per update ("ui_cpu_ms", also the CPU column), with the goal of staying under 20 ms. The
+// per build or update ("ui_cpu_ms", also the CPU column): 5 ms for the build, 2 ms for the
+// update. The
 // tree is shown (offscreen) and the events are processed after each step, so layout and
 // painting count too. Argument: 0 without friend-list groups, 1 with them.
 #include "protocol/BuddyList.h"
@@ -11,8 +12,7 @@
 #include "ui/main/MainServices.h"
 
 #include <QApplication>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -127,7 +127,7 @@ QStringList IncrementalPoll(bool shifted)
 }
 
 struct TreeRig {
-    QTreeWidget widget;
+    QTreeView widget;
     CountingAlerts alerts;
     ProtocolLookup lookup;
     NoConversations conversations;
@@ -171,8 +171,8 @@ void BM_BuildBuddyTree(benchmark::State &state)
     }
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
     int buddies = 0;
-    for (QTreeWidgetItemIterator it(&rig.widget); *it; ++it)
-        buddies += BuddyTree::NodeImage(*it) <= 1;
+    for (BuddyNode *n : rig.tree->model().Nodes())
+        buddies += n->parent() && !n->isGroup();
     state.counters["buddies"] = buddies;
 }
 BENCHMARK(BM_BuildBuddyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -204,8 +204,7 @@ void BM_UpdateBuddyTree(benchmark::State &state)
     state.counters["ui_cpu_ms"] = benchmark::Counter(cpu / double(state.iterations()));
     state.counters["changes"] =
         benchmark::Counter(double(rig.alerts.popups - popupsBefore) / double(state.iterations()));
-    state.counters["online"] =
-        double(rig.widget.topLevelItem(0)->text(0).section(QLatin1Char('('), 1).chopped(1).toInt());
+    state.counters["online"] = rig.tree->OnlineCount();
 }
 BENCHMARK(BM_UpdateBuddyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

@@ -17,7 +17,6 @@
 
 #include <QApplication>
 #include <QTabWidget>
-#include <QTreeWidget>
 
 namespace parloo {
 

@@ -34,7 +34,6 @@
 
 #include <QDir>
 #include <QMessageBox>
-#include <QTreeWidget>
 
 namespace parloo {
 
@@ -317,18 +316,17 @@ void Program::hotkeysChanged()
 
 void Program::preferencesApplied()
 {
-    QTreeWidget *tree = m_main->TreeView1;
     BuddyTree &buddies = *m_main->buddyTree();
-    if (tree->topLevelItemCount() > 1) {
+    if (buddies.model().TopCount() > 1) {
         // The buddy selected under the Online group stays selected.
-        QTreeWidgetItem *selected = tree->currentItem();
-        QTreeWidgetItem *online = buddies.onlineGroup();
+        BuddyNode *selected = buddies.CurrentNode();
+        BuddyNode *online = buddies.onlineGroup();
         bool underOnline = false;
-        for (QTreeWidgetItem *n = selected ? selected->parent() : nullptr; n; n = n->parent())
+        for (BuddyNode *n = selected ? selected->parent() : nullptr; n; n = n->parent())
             underOnline = underOnline || n == online;
         buddies.ApplyHideOffline();
         if (underOnline)
-            tree->setCurrentItem(selected);
+            buddies.SetCurrentNode(selected);
     }
     m_chat->ApplyWindowSize();
     m_main->ApplyMainWindowSize();

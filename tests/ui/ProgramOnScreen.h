@@ -23,7 +23,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -73,7 +73,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
                 return form().PageControl1->currentWidget() == form().TabSheet2 &&
-                       form().TreeView1->topLevelItemCount() > 0;
+                       form().buddyTree()->model().TopCount() > 0;
             },
             15000));
     }

@@ -155,6 +155,14 @@ void AlertCenter::PlaySoundFile(const QString &path)
     if (path.isEmpty() || !QFile::exists(path))
         return;
     m_lastSound = path;
+    m_sound.request();
+}
+
+void AlertCenter::playNow()
+{
+    const QString path = m_lastSound;
+    if (path.isEmpty())
+        return;
     // Wave files play through QSoundEffect, which needs no media decoder; others through the player.
     if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
         if (!m_effect)
@@ -179,7 +187,14 @@ void AlertCenter::FlashConversation(QWidget *window)
     if (!window)
         return;
     m_lastFlashed = window;
-    QApplication::alert(window, 0);
+    m_flash.request();
+}
+
+void AlertCenter::flashNow()
+{
+    // The window flashes until it is activated: one request stands for all of a burst's.
+    if (m_lastFlashed && !m_lastFlashed->isActiveWindow())
+        QApplication::alert(m_lastFlashed, 0);
 }
 
 void AlertCenter::SetTrayIcon(int image)

@@ -1,6 +1,7 @@
 #pragma once
 // Pop-ups, sounds, the taskbar flash and the tray icon with its menu.
 #include "ui/common/TNotifyDlg.h"
+#include "ui/common/Coalescer.h"
 #include "ui/common/CommonServices.h"
 #include "platform/DesktopNotifications.h"
 
@@ -83,10 +84,14 @@ public:
     void ResetPopupStack() override { m_stack.PopupStackOffset = 0; }
 
     PopupStack &stack() { return m_stack; }
+    // The last sound and window asked for (they may still be waiting for their turn).
     QString lastSound() const { return m_lastSound; }
     QWidget *lastFlashed() const { return m_lastFlashed; }
 
 private:
+    void playNow();
+    void flashNow();
+
     TrayIcon *m_tray;
     std::function<void(uint32_t, uint32_t)> m_open;
     DesktopNotifier &m_desktop;
@@ -98,6 +103,8 @@ private:
     QPointer<QWidget> m_lastFlashed;
     std::deque<qint64> m_popupTimes;  // monotonic ms of the pop-ups shown lately
     QElapsedTimer m_clock;
+    Coalescer m_sound{kAlertIntervalMs, [this] { playNow(); }};
+    Coalescer m_flash{kAlertIntervalMs, [this] { flashNow(); }};
 };
 
 }  // namespace parloo

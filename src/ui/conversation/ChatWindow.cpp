@@ -294,7 +294,11 @@ void TChatDlg::SetPageCaption(TConversationPage *page, const QString &caption)
     if (index < 0)
         return;
     page->Caption = caption;
-    PageControl1->setTabText(index, PlainTabText(caption));
+    // Every incoming message sets the caption again: the tab bar lays itself out only when it
+    // changes.
+    const QString shown = PlainTabText(caption);
+    if (PageControl1->tabText(index) != shown)
+        PageControl1->setTabText(index, shown);
 }
 
 int TChatDlg::PageImage(const TConversationPage *page) const { return page ? page->TabImage : -1; }
@@ -303,6 +307,8 @@ void TChatDlg::SetPageImage(TConversationPage *page, int image)
 {
     const int index = PageControl1->indexOf(page);
     if (index < 0 || image < 0 || image >= ImageList1.size())
+        return;
+    if (page->TabImage == image && !PageControl1->tabIcon(index).isNull())
         return;
     page->TabImage = image;
     PageControl1->setTabIcon(index, ImageList1[image]);
@@ -314,9 +320,15 @@ void TChatDlg::CaptionFromActivePage()
         setWindowTitle(PlainWindowTitle(kCaptionPrefix + PageCaption(page)));
 }
 
-QString TChatDlg::StatusText() const { return m_statusPanel->text(); }
+QString TChatDlg::StatusText() const { return m_statusText; }
 
-void TChatDlg::SetStatusText(const QString &text) { m_statusPanel->setText(text); }
+void TChatDlg::SetStatusText(const QString &text)
+{
+    m_statusText = text;
+    m_statusLine.request();
+}
+
+void TChatDlg::showStatusText() { m_statusPanel->setText(m_statusText); }
 
 QString TChatDlg::ChatLogPathOf(const QString &buddyId) const
 {

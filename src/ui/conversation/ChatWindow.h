@@ -3,6 +3,7 @@
 // while the program runs; pages live until their close button or the user's sign-out.
 #include "conversation/Renderer.h"
 #include "settings/Hotkeys.h"
+#include "ui/common/Coalescer.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/conversation/ConversationInterfaces.h"
 
@@ -212,6 +213,11 @@ private:
     std::array<QAction *, ActionCount> m_actions{};
     std::array<uint16_t, ActionCount> m_shortcuts{};
     QLabel *m_statusPanel = nullptr;
+    // The text the status bar shows, or is about to show: a burst of messages sets and clears
+    // it for every message, the bar follows a few times a second.
+    QString m_statusText;
+    void showStatusText();
+    Coalescer m_statusLine{kAlertIntervalMs, [this] { showStatusText(); }};
     QString m_lastShownText;
     int m_failedSends = 0;
     bool m_chattingStatusPosted = false;

@@ -24,6 +24,7 @@ void TConversationDisplay::WriteDisplay(const QString &html)
 {
     m_document.SetHtml(html);
     m_hasDocument = true;
+    m_pending.clear();
     setHtml(html);
 }
 
@@ -35,15 +36,32 @@ void TConversationDisplay::AppendDisplay(QLatin1StringView head, const QString &
         return;
     }
     m_document.Append(head, block, tail);
-    QTextCursor cursor(document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertHtml(block);
+    m_pending += block;
+    m_showPending.request();
+}
+
+void TConversationDisplay::showPending()
+{
+    if (!m_pending.isEmpty()) {
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertHtml(m_pending);
+        m_pending.clear();
+    }
+    if (m_scrollPending) {
+        m_scrollPending = false;
+        ScrollDisplayToEnd();
+    }
 }
 
 void TConversationDisplay::ScrollDisplayToEnd()
 {
     if (!m_hasDocument)
         return;
+    if (!m_pending.isEmpty()) {
+        m_scrollPending = true;  // once the blocks are laid out
+        return;
+    }
     if (QScrollBar *bar = verticalScrollBar())
         bar->setValue(bar->maximum());
 }

@@ -3,6 +3,7 @@
 // given. Appended blocks are added at the end of the view, so a message costs its own
 // length, not the conversation's.
 #include "conversation/DisplayDocument.h"
+#include "ui/common/Coalescer.h"
 
 #include <QString>
 #include <QTextBrowser>
@@ -44,12 +45,18 @@ protected:
 
 private:
     void LinkClicked(const QUrl &url);
+    void showPending();
 
     QString m_buddyId;
     DisplayDocument m_document;
     bool m_hasDocument = false;
     QString m_pictureFolderUrl;
     std::function<void(const QUrl &)> m_openUrl;
+    // Blocks already in the source but not yet laid out: a burst of messages is laid out a
+    // few times a second, not once per message.
+    QString m_pending;
+    bool m_scrollPending = false;
+    Coalescer m_showPending{kDisplayIntervalMs, [this] { showPending(); }};
 };
 
 }  // namespace parloo

@@ -12,7 +12,8 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QSet>
-#include <QTreeWidget>
+#include <QItemSelectionModel>
+#include <QTreeView>
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -103,7 +104,7 @@ void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
         option->palette.setColor(QPalette::Text, colour);
 }
 
-BuddyTree::BuddyTree(QTreeWidget *tree, ConversationView &conversations, Alerts &alerts,
+BuddyTree::BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &alerts,
                      BuddyLookup &lookup, QObject *parent)
     : QObject(parent),
       m_tree(tree),
@@ -113,151 +114,130 @@ BuddyTree::BuddyTree(QTreeWidget *tree, ConversationView &conversations, Alerts 
 {
     for (int i = 0; i < 5; ++i)
         m_images[i] = drawImage(i);
+    syncSettings();
+    m_items = new BuddyItemModel(m_model, m_images, this);
+    m_tree->setModel(m_items);
     m_tree->setItemDelegate(new BuddyTreeDelegate(m_tree));
     m_tree->setSortingEnabled(false);
-    connect(m_tree, &QTreeWidget::itemExpanded, this, &BuddyTree::OnExpanded);
-    connect(m_tree, &QTreeWidget::itemCollapsed, this, &BuddyTree::OnCollapsed);
+    // Every row has the height of the font: the view lays thousands of rows out without
+    // asking each one.
+    m_tree->setUniformRowHeights(true);
+    connect(m_tree, &QTreeView::expanded, this, &BuddyTree::OnExpanded);
+    connect(m_tree, &QTreeView::collapsed, this, &BuddyTree::OnCollapsed);
 }
 
-QString BuddyTree::NodeId(const QTreeWidgetItem *node)
+BuddyTree::~BuddyTree()
 {
-    return node ? node->data(0, IdRole).toString() : QString();
+    // The view outlives the tree only while the window is torn down: leave it no model.
+    if (m_tree && m_tree->model() == m_items)
+        m_tree->setModel(nullptr);
 }
 
-int BuddyTree::NodeImage(const QTreeWidgetItem *node)
+void BuddyTree::syncSettings()
 {
-    return node ? node->data(0, ImageRole).toInt() : -1;
+    BuddyListModel::Settings s;
+    s.groupsShown = Options.GroupsShown;
+    s.sortByName = Options.SortList;
+    s.hideOffline = Options.HideOffline;
+    s.onlineText = UiText("OnlineCaption");
+    s.offlineText = UiText("OfflineCaption");
+    m_model.SetSettings(s);
 }
 
-void BuddyTree::SetNodeImage(QTreeWidgetItem *node, int image) const
+QString BuddyTree::NodeId(const BuddyNode *node)
 {
-    if (!node || image < 0 || image > 4)
-        return;
-    node->setData(0, ImageRole, image);
-    node->setIcon(0, m_images[image]);
+    return node && node->parent() ? node->id() : QString();
 }
 
-bool BuddyTree::isGroupNode(const QTreeWidgetItem *node)
+int BuddyTree::NodeImage(const BuddyNode *node) { return node ? node->image() : -1; }
+
+void BuddyTree::SetNodeImage(BuddyNode *node, int image) { m_model.SetImage(node, image); }
+
+QModelIndex BuddyTree::IndexOf(const BuddyNode *node) const { return m_items->indexOf(node); }
+
+BuddyNode *BuddyTree::NodeOf(const QModelIndex &index) const
 {
-    return node && node->data(0, GroupRole).toBool();
+    return index.model() == m_items ? BuddyItemModel::nodeOf(index) : nullptr;
 }
 
-QTreeWidgetItem *BuddyTree::addNode(QTreeWidgetItem *parent, const QString &caption,
-                                    const QString &id, int image, bool group)
+bool BuddyTree::IsSelected(const BuddyNode *node) const
 {
-    auto *node = new QTreeWidgetItem;
-    node->setText(0, caption);
-    if (!id.isNull())
-        node->setData(0, IdRole, id);
-    if (group)
-        node->setData(0, GroupRole, true);
-    SetNodeImage(node, image);
-    if (parent)
-        parent->addChild(node);
-    else
-        m_tree->addTopLevelItem(node);
-    return node;
+    const QModelIndex i = IndexOf(node);
+    return i.isValid() && m_tree->selectionModel()->isSelected(i);
 }
 
-QTreeWidgetItem *BuddyTree::onlineGroup() const { return FindTopGroup(UiText("OnlineCaption")); }
-
-QTreeWidgetItem *BuddyTree::offlineGroup() const { return FindTopGroup(UiText("OfflineCaption")); }
-
-QTreeWidgetItem *BuddyTree::FindTopGroup(const QString &caption) const
+void BuddyTree::SelectNode(BuddyNode *node, bool selected)
 {
-    for (int i = 0; i < 2 && i < m_tree->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *top = m_tree->topLevelItem(i);
-        if (top->text(0).contains(caption))
-            return top;
-    }
-    return nullptr;
+    const QModelIndex i = IndexOf(node);
+    if (i.isValid())
+        m_tree->selectionModel()->select(
+            i, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-QTreeWidgetItem *BuddyTree::FindBuddyNode(QTreeWidgetItem *parent, const QString &id) const
+QList<BuddyNode *> BuddyTree::SelectedNodes() const
 {
-    if (!parent)
-        return nullptr;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QTreeWidgetItem *child = parent->child(i);
-        for (int j = 0; j < child->childCount(); ++j)
-            if (NodeId(child->child(j)) == id)
-                return child->child(j);
-        if (NodeId(child) == id)
-            return child;
-    }
-    return nullptr;
+    QList<BuddyNode *> out;
+    for (const QModelIndex &i : m_tree->selectionModel()->selectedIndexes())
+        if (BuddyNode *n = NodeOf(i))
+            out.append(n);
+    return out;
 }
 
-QTreeWidgetItem *BuddyTree::FindNodeByCaption(QTreeWidgetItem *parent, const QString &caption) const
+BuddyNode *BuddyTree::CurrentNode() const { return NodeOf(m_tree->currentIndex()); }
+
+void BuddyTree::SetCurrentNode(BuddyNode *node)
 {
-    if (!parent)
-        return nullptr;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        QTreeWidgetItem *child = parent->child(i);
-        for (int j = 0; j < child->childCount(); ++j)
-            if (child->child(j)->text(0) == caption)
-                return child->child(j);
-        if (child->text(0) == caption)
-            return child;
-    }
-    return nullptr;
+    const QModelIndex i = IndexOf(node);
+    if (i.isValid())
+        m_tree->selectionModel()->setCurrentIndex(i, QItemSelectionModel::ClearAndSelect);
 }
 
-BuddyNodeKind BuddyTree::ClassifyBuddyNode(QTreeWidgetItem *node) const
+bool BuddyTree::IsExpanded(const BuddyNode *node) const
 {
-    if (!node)
-        return BuddyNodeKind::None;
-    QTreeWidgetItem *parent = node->parent();
-    if (!parent)
-        return node->text(0).startsWith(offlinePrefix()) ? BuddyNodeKind::OfflineGroup
-                                                         : BuddyNodeKind::OnlineGroup;
-    if (parent->text(0).startsWith(offlinePrefix()))
-        return BuddyNodeKind::OfflineBuddy;
-    if (!parent->parent() && parent->text(0).startsWith(onlinePrefix())) {
-        // A buddy placed straight under Online in group mode (its list had no group) stays a buddy.
-        if (!Options.GroupsShown || !isGroupNode(node))
-            return BuddyNodeKind::OnlineBuddy;
-        return NodeId(node) == QLatin1String("-1") ? BuddyNodeKind::CatchAllGroup
-                                                   : BuddyNodeKind::FriendListGroup;
-    }
-    return BuddyNodeKind::OnlineBuddy;
+    const QModelIndex i = IndexOf(node);
+    return i.isValid() && m_tree->isExpanded(i);
 }
 
-void BuddyTree::ensureGroups(QTreeWidgetItem *&online, QTreeWidgetItem *&offline)
+void BuddyTree::SetExpanded(BuddyNode *node, bool expanded)
 {
-    online = onlineGroup();
-    offline = offlineGroup();
-    if (m_tree->topLevelItemCount() == 0) {
-        online = addNode(nullptr, UiText("OnlineCaption"), QString(), 2);
-        offline = addNode(nullptr, UiText("OfflineCaption"), QString(), 2);
-    }
+    const QModelIndex i = IndexOf(node);
+    if (i.isValid())
+        m_tree->setExpanded(i, expanded);
 }
 
-QTreeWidgetItem *BuddyTree::targetFor(QTreeWidgetItem *online, const QString &listId) const
+BuddyNode *BuddyTree::NodeAt(const QPoint &viewportPos) const
 {
-    if (!online || !Options.GroupsShown)
-        return online;
-    const QString list = listId.isEmpty() ? QStringLiteral("-1") : listId;
-    // A list without a group node, or no catch-all group: catch-all, else Online itself.
-    for (const QString &id : {list, QStringLiteral("-1")}) {
-        for (int i = 0; i < online->childCount(); ++i) {
-            QTreeWidgetItem *g = online->child(i);
-            if (isGroupNode(g) && NodeId(g) == id)
-                return g;
-        }
-    }
-    return online;
+    return NodeOf(m_tree->indexAt(viewportPos));
 }
 
-void BuddyTree::moveNode(QTreeWidgetItem *node, QTreeWidgetItem *newParent, int image)
+QRect BuddyTree::VisualRect(const BuddyNode *node) const
 {
-    if (!node || !newParent)
-        return;
-    if (QTreeWidgetItem *old = node->parent())
-        old->removeChild(node);
-    node->setSelected(false);
-    newParent->addChild(node);
-    SetNodeImage(node, image);
+    return m_tree->visualRect(IndexOf(node));
+}
+
+BuddyNode *BuddyTree::onlineGroup() const { return FindTopGroup(UiText("OnlineCaption")); }
+
+BuddyNode *BuddyTree::offlineGroup() const { return FindTopGroup(UiText("OfflineCaption")); }
+
+BuddyNode *BuddyTree::FindTopGroup(const QString &caption) const
+{
+    return m_model.FindTopGroup(caption);
+}
+
+BuddyNode *BuddyTree::FindBuddyNode(BuddyNode *parent, const QString &id) const
+{
+    return m_model.FindBuddyNode(parent, id);
+}
+
+BuddyNode *BuddyTree::FindNodeByCaption(BuddyNode *parent, const QString &caption) const
+{
+    return m_model.FindNodeByCaption(parent, caption);
+}
+
+BuddyNodeKind BuddyTree::ClassifyBuddyNode(const BuddyNode *node) const
+{
+    const_cast<BuddyTree *>(this)->syncSettings();
+    return m_model.Classify(node);
 }
 
 void BuddyTree::presenceSound()
@@ -273,9 +253,9 @@ void BuddyTree::presencePopup(const QString &caption, const QString &id, bool on
         m_alerts.ShowPresencePopup(caption, id, online);
 }
 
-void BuddyTree::expandAll(QTreeWidgetItem *node)
+void BuddyTree::expandAll(BuddyNode *node)
 {
-    node->setExpanded(true);
+    SetExpanded(node, true);
     for (int i = 0; i < node->childCount(); ++i)
         if (node->child(i)->childCount() > 0)
             expandAll(node->child(i));
@@ -283,50 +263,13 @@ void BuddyTree::expandAll(QTreeWidgetItem *node)
 
 void BuddyTree::BuildBuddyTree(const QStringList &buddyList)
 {
-    const bool updates = m_tree->updatesEnabled();
-    m_tree->setUpdatesEnabled(false);
-    QTreeWidgetItem *online = addNode(nullptr, UiText("OnlineCaption"), QString(), 2);
-    QTreeWidgetItem *offline = addNode(nullptr, UiText("OfflineCaption"), QString(), 2);
-    QHash<QString, QTreeWidgetItem *> groups;
-    QTreeWidgetItem *catchAll = nullptr;
-    BuddyLine l;
-    for (const QString &line : buddyList) {
-        if (!ParseBuddyLine(line, l))
-            continue;
-        if (l.kind == QLatin1Char('G')) {
-            if (!Options.GroupsShown)
-                continue;
-            QTreeWidgetItem *g = addNode(online, UnescapeUnicode(l.name), l.id, 2, true);
-            if (!groups.contains(l.id))
-                groups.insert(l.id, g);
-            if (l.id == QLatin1String("-1") && !catchAll)
-                catchAll = g;
-        } else if (l.kind == QLatin1Char('O')) {
-            QTreeWidgetItem *parent = online;
-            if (Options.GroupsShown) {
-                const QString list = l.listId.isEmpty() ? QStringLiteral("-1") : l.listId;
-                parent = groups.value(list, catchAll ? catchAll : online);
-            }
-            addNode(parent, UnescapeUnicode(l.name), l.id, 0);
-        } else {
-            addNode(offline, UnescapeUnicode(l.name), l.id, 1);
-        }
-    }
-    int n = 0;
-    for (int i = 0; i < online->childCount(); ++i) {
-        QTreeWidgetItem *c = online->child(i);
-        n += Options.GroupsShown && isGroupNode(c) ? c->childCount() : 1;
-    }
-    offline->setText(0,
-                     UiText("OfflineCaption") + QStringLiteral(" (%1)").arg(offline->childCount()));
-    online->setText(0, UiText("OnlineCaption") + QStringLiteral(" (%1)").arg(n));
-    expandAll(offline);
-    expandAll(online);
+    syncSettings();
+    m_model.Build(buddyList);
+    expandAll(m_model.OfflineGroup());
+    expandAll(m_model.OnlineGroup());
     m_tree->clearSelection();
-    m_tree->setCurrentItem(online);
-    online->setSelected(true);
+    SetCurrentNode(m_model.OnlineGroup());
     m_tree->scrollToTop();
-    m_tree->setUpdatesEnabled(updates);
 }
 
 QHash<QString, qint64> BuddyTree::signOnStamps() const
@@ -349,311 +292,142 @@ QHash<QString, qint64> BuddyTree::signOnStamps() const
     return stamps;
 }
 
-bool BuddyTree::lessThan(QTreeWidgetItem *a, QTreeWidgetItem *b,
-                         const QHash<QString, qint64> &stamps) const
-{
-    if (Options.SortList)
-        return a->text(0) < b->text(0);
-    return stamps.value(a->text(0), -1) > stamps.value(b->text(0), -1);
-}
-
-void BuddyTree::sortChildren(QTreeWidgetItem *node, const QHash<QString, qint64> &stamps)
-{
-    if (!node || node->childCount() < 2)
-        return;
-    // Each child's key is read once: looking captions up for every comparison made the
-    // sort the largest part of an update with thousands of friends. Same order as lessThan.
-    struct Keyed {
-        QString caption;
-        qint64 stamp;
-        QTreeWidgetItem *item;
-    };
-    const bool byName = Options.SortList;
-    QList<QTreeWidgetItem *> children = node->takeChildren();
-    std::vector<Keyed> keyed;
-    keyed.reserve(size_t(children.size()));
-    for (QTreeWidgetItem *c : children) {
-        QString caption = c->text(0);
-        const qint64 stamp = byName ? 0 : stamps.value(caption, -1);
-        keyed.push_back({std::move(caption), stamp, c});
-    }
-    std::stable_sort(keyed.begin(), keyed.end(), [byName](const Keyed &a, const Keyed &b) {
-        return byName ? a.caption < b.caption : a.stamp > b.stamp;
-    });
-    for (qsizetype i = 0; i < children.size(); ++i)
-        children[i] = keyed[size_t(i)].item;
-    node->addChildren(children);
-    for (QTreeWidgetItem *c : children)
-        if (c->childCount() > 0 && c->data(0, ImageRole).toInt() == 3)
-            c->setExpanded(true);
-}
-
 void BuddyTree::RefreshGroups()
 {
-    QTreeWidgetItem *online = onlineGroup();
-    QTreeWidgetItem *offline = offlineGroup();
-    if (!online || !offline)
-        return;
-    offline->setText(0,
-                     UiText("OfflineCaption") + QStringLiteral(" (%1)").arg(offline->childCount()));
-    int n = 0;
-    for (int i = 0; i < online->childCount(); ++i) {
-        QTreeWidgetItem *c = online->child(i);
-        n += Options.GroupsShown && isGroupNode(c) ? c->childCount() : 1;
-    }
-    online->setText(0, UiText("OnlineCaption") + QStringLiteral(" (%1)").arg(n));
-    const QHash<QString, qint64> stamps =
-        Options.SortList ? QHash<QString, qint64>() : signOnStamps();
-    if (Options.GroupsShown) {
-        for (int i = 0; i < online->childCount(); ++i)
-            if (isGroupNode(online->child(i)))
-                sortChildren(online->child(i), stamps);
-    } else {
-        sortChildren(online, stamps);
-    }
-    sortChildren(offline, stamps);
+    syncSettings();
+    m_model.RefreshGroups(Options.SortList ? QHash<QString, qint64>() : signOnStamps());
 }
 
 void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
 {
-    const bool updates = m_tree->updatesEnabled();
-    m_tree->setUpdatesEnabled(false);
-    QTreeWidgetItem *online = nullptr;
-    QTreeWidgetItem *offline = nullptr;
-    ensureGroups(online, offline);
-    QTreeWidgetItem *selected = m_tree->currentItem();
+    syncSettings();
+    m_model.EnsureGroups();
+    BuddyNode *selected = CurrentNode();
     const QString selectedCaption =
-        selected && selected->isSelected() ? selected->text(0) : QString();
+        selected && IsSelected(selected) ? selected->text() : QString();
 
-    if (Options.GroupsShown) {
-        while (!buddyList.isEmpty() && buddyList.first().startsWith(QLatin1Char('G'))) {
-            const QString line = buddyList.takeFirst();
-            const qsizetype colon = line.indexOf(QLatin1Char(':'));
-            if (colon < 0)
-                continue;
-            const QString id = line.mid(1, colon - 1);
-            const QString name = UnescapeUnicode(line.mid(colon + 1));
-            QTreeWidgetItem *g = nullptr;
-            for (int i = 0; i < online->childCount() && !g; ++i)
-                if (isGroupNode(online->child(i)) && NodeId(online->child(i)) == id)
-                    g = online->child(i);
-            if (g)
-                g->setText(0, name);
-            else
-                addNode(online, name, id, 2, true);
-        }
-    }
+    m_model.ApplyFriendLists(buddyList);
+    PresenceDiff diff = m_model.Diff(buddyList);
 
-    // Ids online now (the part before each line's first colon) and the list each names.
-    QSet<QString> nowOnline;
-    nowOnline.reserve(buddyList.size());
-    for (const QString &line : buddyList) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            nowOnline.insert(line.left(colon));
-    }
-
-    // Gone offline.
-    QList<QTreeWidgetItem *> onlineBuddies;
-    for (int i = 0; i < online->childCount(); ++i) {
-        QTreeWidgetItem *c = online->child(i);
-        if (Options.GroupsShown && isGroupNode(c)) {
-            for (int j = 0; j < c->childCount(); ++j)
-                onlineBuddies.append(c->child(j));
-        } else {
-            onlineBuddies.append(c);
-        }
-    }
-    for (QTreeWidgetItem *b : onlineBuddies) {
-        const QString id = NodeId(b);
-        if (nowOnline.contains(id))
-            continue;
+    // What the changes set off, in their order; the list itself changes at once afterwards.
+    for (const PresenceDiff::Gone &g : diff.wentOffline) {
+        const QString id = g.node->id();
         m_conversations.SetPagePresence(id, false);
-        moveNode(b, offline, 1);
         presenceSound();
-        presencePopup(b->text(0), id, false);
+        presencePopup(g.node->text(), id, false);
     }
-
-    // Come online.
-    QHash<QString, QTreeWidgetItem *> offlineById;
-    offlineById.reserve(offline->childCount());
-    for (int i = 0; i < offline->childCount(); ++i)
-        offlineById.insert(NodeId(offline->child(i)), offline->child(i));
-    QMultiHash<QString, QTreeWidgetItem *> onlineById;
-    auto indexOnline = [&] {
-        onlineById.clear();
-        for (int i = 0; i < online->childCount(); ++i) {
-            QTreeWidgetItem *c = online->child(i);
-            if (Options.GroupsShown && isGroupNode(c)) {
-                for (int j = 0; j < c->childCount(); ++j)
-                    onlineById.insert(NodeId(c->child(j)), c->child(j));
-            } else {
-                onlineById.insert(NodeId(c), c);
-            }
-        }
-    };
-    indexOnline();
-    QTreeWidgetItem *catchAll =
-        Options.GroupsShown ? targetFor(online, QStringLiteral("-1")) : nullptr;
-    if (catchAll == online)
-        catchAll = nullptr;
     QString info;
     {
         std::lock_guard lock(Session.DataLock);
         info = Session.BuddyInfo;
     }
-    // The group nodes do not change below: targetFor's search, once, as a hash.
-    QHash<QString, QTreeWidgetItem *> groupById;
-    if (Options.GroupsShown) {
-        for (int i = 0; i < online->childCount(); ++i) {
-            QTreeWidgetItem *g = online->child(i);
-            if (isGroupNode(g) && !groupById.contains(NodeId(g)))
-                groupById.insert(NodeId(g), g);
-        }
-    }
-    const auto targetOf = [&](const QString &listId) -> QTreeWidgetItem * {
-        if (!Options.GroupsShown)
-            return online;
-        if (QTreeWidgetItem *g = groupById.value(listId.isEmpty() ? QStringLiteral("-1") : listId))
-            return g;
-        return groupById.value(QStringLiteral("-1"), online);
-    };
-    for (const QString &line : buddyList) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QString id = line.left(colon);
-        const QString listId = line.mid(colon + 1);
-        QTreeWidgetItem *target = targetOf(listId);
-        if (QTreeWidgetItem *b = offlineById.take(id)) {
-            m_lookup.MarkSignOn(b->text(0));
-            m_conversations.SetPagePresence(id, true);
-            moveNode(b, target, 0);
-            onlineById.insert(id, b);
+    for (PresenceDiff::Arrival &a : diff.arrivals) {
+        if (a.kind == PresenceDiff::ArrivalKind::FromOffline) {
+            m_lookup.MarkSignOn(a.node->text());
+            m_conversations.SetPagePresence(a.id, true);
             presenceSound();
-            presencePopup(b->text(0), id, true);
+            presencePopup(a.node->text(), a.id, true);
             continue;
         }
-        bool found = false;
-        for (QTreeWidgetItem *n : onlineById.values(id))
-            if (n->parent() == target)
-                found = true;
-        if (found)
-            continue;
-        const QString name = m_lookup.BuddyNameFromInfo(id, info);
+        const QString name = m_lookup.BuddyNameFromInfo(a.id, info);
         if (name.isEmpty())
             continue;
-        const QString caption = UnescapeUnicode(name);
-        m_conversations.SetPagePresence(id, true);
-        QTreeWidgetItem *added = addNode(target, caption, id, 0);
-        QTreeWidgetItem *inCatchAll = nullptr;
-        if (Options.GroupsShown && listId != QLatin1String("-1") && catchAll &&
-            target != catchAll) {
-            for (QTreeWidgetItem *n : onlineById.values(id))
-                if (n->parent() == catchAll)
-                    inCatchAll = n;
-        }
-        onlineById.insert(id, added);
-        if (inCatchAll) {
-            // Only moved into the buddy's real list: no sound, no pop-up.
-            onlineById.remove(id, inCatchAll);
-            delete inCatchAll;
-        } else {
+        a.name = UnescapeUnicode(name);
+        m_conversations.SetPagePresence(a.id, true);
+        // Only moved into the buddy's real list: no sound, no pop-up.
+        if (a.kind == PresenceDiff::ArrivalKind::New) {
             presenceSound();
-            presencePopup(caption, id, true);
+            presencePopup(a.name, a.id, true);
         }
     }
-
-    RefreshGroups();
+    m_model.Apply(diff, Options.SortList ? QHash<QString, qint64>() : signOnStamps());
 
     m_tree->clearSelection();
+    BuddyNode *online = m_model.OnlineGroup();
+    BuddyNode *offline = m_model.OfflineGroup();
     if (selectedCaption.startsWith(UiText("OnlineCaption"))) {
-        m_tree->setCurrentItem(online);
+        SetCurrentNode(online);
     } else if (selectedCaption.startsWith(UiText("OfflineCaption"))) {
-        m_tree->setCurrentItem(offline);
+        SetCurrentNode(offline);
     } else if (!selectedCaption.isEmpty()) {
-        if (QTreeWidgetItem *n = FindNodeByCaption(online, selectedCaption))
-            m_tree->setCurrentItem(n);
+        if (BuddyNode *n = FindNodeByCaption(online, selectedCaption))
+            SetCurrentNode(n);
     }
-    m_tree->setUpdatesEnabled(updates);
 }
 
-void BuddyTree::SetBuddyPresence(const QString &id, bool online_)
+void BuddyTree::SetBuddyPresence(const QString &id, bool online)
 {
-    QTreeWidgetItem *online = nullptr;
-    QTreeWidgetItem *offline = nullptr;
-    ensureGroups(online, offline);
-    if (online_) {
-        if (QTreeWidgetItem *b = FindBuddyNode(offline, id)) {
-            m_lookup.MarkSignOn(b->text(0));
-            m_conversations.SetPagePresence(id, true);
-            moveNode(b, targetFor(online, QStringLiteral("-1")), 0);
-            presenceSound();
-            presencePopup(b->text(0), id, true);
-        }
-    } else {
-        QTreeWidgetItem *b = FindBuddyNode(online, id);
-        if (b && !isGroupNode(b)) {
-            m_conversations.SetPagePresence(id, false);
-            moveNode(b, offline, 1);
-            presenceSound();
-            presencePopup(b->text(0), id, false);
-        }
-    }
-    RefreshGroups();
+    syncSettings();
+    m_model.EnsureGroups();
+    // Found before the change: its alerts go out as it moves.
+    BuddyNode *node = online ? FindBuddyNode(m_model.OfflineGroup(), id)
+                             : FindBuddyNode(m_model.OnlineGroup(), id);
+    if (!node || (!online && node->isGroup()))
+        return;  // already where it belongs: nothing changes, counts and order included
+    const QString caption = node->text();
+    if (online)
+        m_lookup.MarkSignOn(caption);
+    m_conversations.SetPagePresence(id, online);
+    SelectNode(node, false);  // a moved buddy is not selected in its new place
+    m_model.SetPresence(id, online, Options.SortList ? QHash<QString, qint64>() : signOnStamps());
+    presenceSound();
+    presencePopup(caption, id, online);
 }
 
 void BuddyTree::FreeBuddyTreeData()
 {
-    // Ids are values held by the items themselves: nothing to release before Clear().
+    // Nodes belong to the model: nothing to release before Clear().
 }
 
-void BuddyTree::Clear() { m_tree->clear(); }
+void BuddyTree::Clear() { m_model.Clear(); }
 
-void BuddyTree::OnExpanded(QTreeWidgetItem *node)
+void BuddyTree::OnExpanded(const QModelIndex &index)
 {
-    if (Options.HideOffline && node == offlineGroup()) {
+    BuddyNode *node = NodeOf(index);
+    if (Options.HideOffline && node && node == offlineGroup()) {
         SetNodeImage(node, 4);
-        node->setExpanded(false);
+        m_tree->collapse(index);
         return;
     }
     SetNodeImage(node, 3);
 }
 
-void BuddyTree::OnCollapsed(QTreeWidgetItem *node)
+void BuddyTree::OnCollapsed(const QModelIndex &index)
 {
-    SetNodeImage(node, Options.HideOffline && node == offlineGroup() ? 4 : 2);
+    BuddyNode *node = NodeOf(index);
+    SetNodeImage(node, Options.HideOffline && node && node == offlineGroup() ? 4 : 2);
 }
 
 void BuddyTree::ApplyHideOffline()
 {
-    QTreeWidgetItem *offline = offlineGroup();
+    syncSettings();
+    BuddyNode *offline = offlineGroup();
     if (!offline)
         return;
     if (Options.HideOffline) {
-        offline->setExpanded(false);
+        SetExpanded(offline, false);
         SetNodeImage(offline, 4);
     } else {
-        offline->setExpanded(true);
+        SetExpanded(offline, true);
     }
     m_tree->viewport()->update();
 }
 
-bool BuddyTree::IsOpenableBuddy(QTreeWidgetItem *node) const
+bool BuddyTree::IsOpenableBuddy(const BuddyNode *node) const
 {
-    if (!node || !node->parent() || isGroupNode(node))
+    if (!node || !node->parent() || node->isGroup())
         return false;
     return node->parent() != offlineGroup();
 }
 
-void BuddyTree::OpenConversationFromNode(QTreeWidgetItem *node)
+void BuddyTree::OpenConversationFromNode(BuddyNode *node)
 {
     if (!node)
         return;
     m_tree->clearSelection();
-    m_tree->setCurrentItem(node);
+    SetCurrentNode(node);
     const QString id = NodeId(node);
-    const QString caption = node->text(0);
+    const QString caption = node->text();
     const QString status = caption + QLatin1Char(' ') + UiText("msgOnlinenotify");
     if (!m_conversations.OpenConversationPage(id, status))
         return;
@@ -665,7 +439,7 @@ void BuddyTree::OpenConversationFromNode(QTreeWidgetItem *node)
     m_conversations.ShowWindow(true);
 }
 
-bool BuddyTree::LinksEnabledFor(QTreeWidgetItem *node) const
+bool BuddyTree::LinksEnabledFor(const BuddyNode *node) const
 {
     if (!node || !node->parent())
         return false;
@@ -674,10 +448,10 @@ bool BuddyTree::LinksEnabledFor(QTreeWidgetItem *node) const
     return true;
 }
 
-BuddyMenuState BuddyTree::MenuStateFor(QTreeWidgetItem *node) const
+BuddyMenuState BuddyTree::MenuStateFor(const BuddyNode *node) const
 {
     BuddyMenuState s;
-    const int selected = m_tree->selectedItems().size();
+    const int selected = int(SelectedNodes().size());
     switch (ClassifyBuddyNode(node)) {
     case BuddyNodeKind::OfflineBuddy:
         s.writeWall = s.sendMail = s.links = true;
@@ -699,21 +473,21 @@ BuddyMenuState BuddyTree::MenuStateFor(QTreeWidgetItem *node) const
 
 void BuddyTree::Sendmessage1Click()
 {
-    const QList<QTreeWidgetItem *> sel = m_tree->selectedItems();
+    const QList<BuddyNode *> sel = SelectedNodes();
     if (sel.size() == 1 && ClassifyBuddyNode(sel.first()) == BuddyNodeKind::OnlineBuddy)
         OpenConversationFromNode(sel.first());
 }
 
 void BuddyTree::ShowChatHistory1Click()
 {
-    const QList<QTreeWidgetItem *> sel = m_tree->selectedItems();
+    const QList<BuddyNode *> sel = SelectedNodes();
     if (sel.size() != 1)
         return;
     const BuddyNodeKind kind = ClassifyBuddyNode(sel.first());
     if (kind != BuddyNodeKind::OnlineBuddy && kind != BuddyNodeKind::OfflineBuddy)
         return;
     m_conversations.ShowChatHistory(
-        NodeId(sel.first()), FormatText(UiText("msgChatHistoryCaption"), sel.first()->text(0)));
+        NodeId(sel.first()), FormatText(UiText("msgChatHistoryCaption"), sel.first()->text()));
 }
 
 }  // namespace parloo

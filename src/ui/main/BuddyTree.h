@@ -1,34 +1,31 @@
 #pragma once
 // The buddy tree: Online and Offline groups, optionally friend-list groups under Online, built
-// from BuddyList lines and kept up to date after every poll and presence change.
+// from BuddyList lines and kept up to date after every poll and presence change. The list
+// itself is the core's BuddyListModel; this is its view (QTreeView through BuddyItemModel),
+// its drawing, and what the list's changes set off (alerts, conversation pages).
 #include "session/BuddyLines.h"
+#include "session/BuddyListModel.h"
+#include "ui/main/BuddyItemModel.h"
 
 #include <QHash>
 #include <QIcon>
+#include <QList>
+#include <QModelIndex>
 #include <QObject>
 #include <QPoint>
+#include <QPointer>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QStyledItemDelegate>
 
-class QTreeWidget;
-class QTreeWidgetItem;
+#include <QTreeView>
 
 namespace parloo {
 
 class Alerts;
 class BuddyLookup;
 class ConversationView;
-
-enum class BuddyNodeKind {
-    None,
-    OnlineGroup,
-    OfflineGroup,
-    FriendListGroup,
-    CatchAllGroup,
-    OnlineBuddy,
-    OfflineBuddy
-};
 
 // Which items of the buddy menu (and the two recommendation links) are enabled.
 struct BuddyMenuState {
@@ -54,71 +51,81 @@ protected:
 class BuddyTree : public QObject {
     Q_OBJECT
 public:
-    static constexpr int IdRole = Qt::UserRole + 1;  // user id or list id, decimal text
-    static constexpr int ImageRole = Qt::UserRole + 2;  // index into the five tree images
-    static constexpr int GroupRole = Qt::UserRole + 3;  // true for a friend-list group node
+    static constexpr int IdRole = BuddyItemModel::IdRole;
+    static constexpr int ImageRole = BuddyItemModel::ImageRole;
+    static constexpr int GroupRole = BuddyItemModel::GroupRole;
 
-    BuddyTree(QTreeWidget *tree, ConversationView &conversations, Alerts &alerts,
+    BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &alerts,
               BuddyLookup &lookup, QObject *parent = nullptr);
+    ~BuddyTree() override;
 
-    QTreeWidget *tree() const { return m_tree; }
+    QTreeView *tree() const { return m_tree; }
+    BuddyListModel &model() { return m_model; }
+    BuddyItemModel *itemModel() const { return m_items; }
 
     void BuildBuddyTree(const QStringList &buddyList);
     // Removes the friend-list lines at the front of the list when groups are shown.
     void UpdateBuddyTree(QStringList &buddyList);
     void SetBuddyPresence(const QString &id, bool online);
     void RefreshGroups();
-    void FreeBuddyTreeData();  // ids live in the items; kept for the callers' order of steps
+    int OnlineCount() const { return m_model.OnlineCount(); }
+    void FreeBuddyTreeData();  // nodes belong to the model; kept for the callers' order of steps
     void Clear();
 
-    QTreeWidgetItem *FindBuddyNode(QTreeWidgetItem *parent, const QString &id) const;
-    QTreeWidgetItem *FindNodeByCaption(QTreeWidgetItem *parent, const QString &caption) const;
-    QTreeWidgetItem *FindTopGroup(const QString &caption) const;
-    BuddyNodeKind ClassifyBuddyNode(QTreeWidgetItem *node) const;
-    QTreeWidgetItem *onlineGroup() const;
-    QTreeWidgetItem *offlineGroup() const;
+    BuddyNode *FindBuddyNode(BuddyNode *parent, const QString &id) const;
+    BuddyNode *FindNodeByCaption(BuddyNode *parent, const QString &caption) const;
+    BuddyNode *FindTopGroup(const QString &caption) const;
+    BuddyNodeKind ClassifyBuddyNode(const BuddyNode *node) const;
+    BuddyNode *onlineGroup() const;
+    BuddyNode *offlineGroup() const;
 
-    // TreeView1Compare: true when a sorts before b.
-    bool lessThan(QTreeWidgetItem *a, QTreeWidgetItem *b,
-                  const QHash<QString, qint64> &stamps) const;
-
-    static QString NodeId(const QTreeWidgetItem *node);
-    static int NodeImage(const QTreeWidgetItem *node);
-    void SetNodeImage(QTreeWidgetItem *node, int image) const;
+    static QString NodeId(const BuddyNode *node);
+    static int NodeImage(const BuddyNode *node);
+    void SetNodeImage(BuddyNode *node, int image);
     const QIcon &image(int i) const { return m_images[i]; }
 
+    // The view's state of nodes.
+    QModelIndex IndexOf(const BuddyNode *node) const;
+    BuddyNode *NodeOf(const QModelIndex &index) const;
+    bool IsSelected(const BuddyNode *node) const;
+    void SelectNode(BuddyNode *node, bool selected = true);
+    QList<BuddyNode *> SelectedNodes() const;
+    BuddyNode *CurrentNode() const;
+    // Makes the node the current one and the only one selected.
+    void SetCurrentNode(BuddyNode *node);
+    bool IsExpanded(const BuddyNode *node) const;
+    void SetExpanded(BuddyNode *node, bool expanded);
+    BuddyNode *NodeAt(const QPoint &viewportPos) const;
+    QRect VisualRect(const BuddyNode *node) const;
+
     // Tree events.
-    void OnExpanded(QTreeWidgetItem *node);
-    void OnCollapsed(QTreeWidgetItem *node);
+    void OnExpanded(const QModelIndex &index);
+    void OnCollapsed(const QModelIndex &index);
     // Whether the node is one that opens a conversation by double click or Enter.
-    bool IsOpenableBuddy(QTreeWidgetItem *node) const;
+    bool IsOpenableBuddy(const BuddyNode *node) const;
     // Opens (or finds) the conversation with the buddy of the node.
-    void OpenConversationFromNode(QTreeWidgetItem *node);
-    bool LinksEnabledFor(QTreeWidgetItem *node) const;  // TreeView1Click
-    BuddyMenuState MenuStateFor(QTreeWidgetItem *node) const;  // TreeView1ContextPopup
+    void OpenConversationFromNode(BuddyNode *node);
+    bool LinksEnabledFor(const BuddyNode *node) const;  // TreeView1Click
+    BuddyMenuState MenuStateFor(const BuddyNode *node) const;  // TreeView1ContextPopup
     void Sendmessage1Click();
     void ShowChatHistory1Click();
     // Applies HideOffline to the Offline group (collapsed and shown grey, or expandable).
     void ApplyHideOffline();
 
 private:
-    QTreeWidgetItem *addNode(QTreeWidgetItem *parent, const QString &caption, const QString &id,
-                             int image, bool group = false);
-    void ensureGroups(QTreeWidgetItem *&online, QTreeWidgetItem *&offline);
-    QTreeWidgetItem *targetFor(QTreeWidgetItem *online, const QString &listId) const;
-    void moveNode(QTreeWidgetItem *node, QTreeWidgetItem *newParent, int image);
+    void syncSettings();
     void presenceSound();
     void presencePopup(const QString &caption, const QString &id, bool online);
-    void sortChildren(QTreeWidgetItem *node, const QHash<QString, qint64> &stamps);
     QHash<QString, qint64> signOnStamps() const;
-    void expandAll(QTreeWidgetItem *node);
-    static bool isGroupNode(const QTreeWidgetItem *node);
+    void expandAll(BuddyNode *node);
 
-    QTreeWidget *m_tree;
+    QPointer<QTreeView> m_tree;
     ConversationView &m_conversations;
     Alerts &m_alerts;
     BuddyLookup &m_lookup;
     QIcon m_images[5];
+    BuddyListModel m_model;
+    BuddyItemModel *m_items;
 };
 
 }  // namespace parloo

@@ -11,7 +11,7 @@
 
 #include <QSet>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <mutex>
 
 namespace parloo {
@@ -243,9 +243,9 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         }
         if (!replaying)
             m_tree->SetBuddyPresence(msg->FromId, true);
-        QTreeWidgetItem *node = m_tree->FindBuddyNode(m_tree->onlineGroup(), msg->FromId);
+        BuddyNode *node = m_tree->FindBuddyNode(m_tree->onlineGroup(), msg->FromId);
         const QString fromName = UnescapeUnicode(msg->FromName);
-        const QString status = node ? node->text(0) + QLatin1Char(' ') + UiText("msgOnlinenotify")
+        const QString status = node ? node->text() + QLatin1Char(' ') + UiText("msgOnlinenotify")
                                     : fromName + QLatin1Char(' ') + UiText("msgOfflinenotify");
         QString text = msg->Text;
         text.replace(QStringLiteral("\\n"), QStringLiteral("\n\r"));
@@ -293,11 +293,11 @@ bool TForm1::ShowOwnHistoryMessage(std::unique_ptr<TMSg> msg)
         return false;
     ConversationView &conv = m_s.conversations;
     const QString buddyId = msg->ToId;
-    QTreeWidgetItem *node = m_tree->FindBuddyNode(m_tree->onlineGroup(), buddyId);
+    BuddyNode *node = m_tree->FindBuddyNode(m_tree->onlineGroup(), buddyId);
     const bool online = node != nullptr;
     if (!node)
         node = m_tree->FindBuddyNode(m_tree->offlineGroup(), buddyId);
-    const QString name = node ? node->text(0) : QString();
+    const QString name = node ? node->text() : QString();
     const QString status =
         name + QLatin1Char(' ') + UiText(online ? "msgOnlinenotify" : "msgOfflinenotify");
     if (!conv.OpenConversationPage(buddyId, status))
@@ -329,15 +329,15 @@ void TForm1::WMOpenConversation(uint32_t low, uint32_t high)
     const QString text = QString::number(id);
     if (text == QLatin1String("-1"))
         return;
-    QTreeWidgetItem *node = m_tree->FindBuddyNode(m_tree->onlineGroup(), text);
+    BuddyNode *node = m_tree->FindBuddyNode(m_tree->onlineGroup(), text);
     if (!node || !node->parent())
         return;
     TreeView1->clearSelection();
-    TreeView1->setCurrentItem(node);
-    const QString status = node->text(0) + QLatin1Char(' ') + UiText("msgOnlinenotify");
+    m_tree->SetCurrentNode(node);
+    const QString status = node->text() + QLatin1Char(' ') + UiText("msgOnlinenotify");
     if (!m_s.conversations.OpenConversationPage(text, status))
         return;
-    m_s.conversations.SetPageCaption(text, node->text(0));
+    m_s.conversations.SetPageCaption(text, node->text());
     m_s.conversations.ActivatePage(text);
     m_s.conversations.SetWindowCaption(QStringLiteral("Parloo for Facebook - ") +
                                        m_s.conversations.ActivePageCaption());
@@ -346,39 +346,7 @@ void TForm1::WMOpenConversation(uint32_t low, uint32_t high)
 
 void TForm1::WMCopyData(const QString &listId, const QString &name, const QStringList &memberIds)
 {
-    QTreeWidgetItem *online = m_tree->FindTopGroup(UiText("OnlineCaption"));
-    QTreeWidgetItem *group = m_tree->FindBuddyNode(online, listId);
-    if (!online || !group || group->parent() != online)
-        return;
-    QTreeWidgetItem *catchAll = m_tree->FindBuddyNode(online, QStringLiteral("-1"));
-    if (catchAll && catchAll->parent() != online)
-        catchAll = nullptr;
-    group->setText(0, name);
-    const QSet<QString> members(memberIds.begin(), memberIds.end());
-    // Without a catch-all group the removed buddies go straight under Online.
-    QTreeWidgetItem *away = catchAll ? catchAll : online;
-    if (group != away) {
-        QList<QTreeWidgetItem *> leaving;
-        for (int i = 0; i < group->childCount(); ++i)
-            if (!members.contains(BuddyTree::NodeId(group->child(i))))
-                leaving.append(group->child(i));
-        for (QTreeWidgetItem *b : leaving) {
-            group->removeChild(b);
-            away->addChild(b);
-        }
-    }
-    for (const QString &id : memberIds) {
-        QTreeWidgetItem *b = m_tree->FindBuddyNode(online, id);
-        if (!b || b->data(0, BuddyTree::GroupRole).toBool())
-            continue;
-        if (b->parent() != online && b->parent() != group) {
-            b->parent()->removeChild(b);
-            group->addChild(b);
-        } else if (b->parent() == online && away == online) {
-            online->removeChild(b);
-            group->addChild(b);
-        }
-    }
+    m_tree->model().RegroupList(listId, name, memberIds);
 }
 
 }  // namespace parloo

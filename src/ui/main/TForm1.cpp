@@ -27,7 +27,7 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -139,12 +139,13 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     buildCommands();
 
     m_tree = new BuddyTree(TreeView1, m_s.conversations, m_s.alerts, m_s.lookup, this);
-    connect(TreeView1, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem *node) {
+    connect(TreeView1, &QTreeView::doubleClicked, this, [this](const QModelIndex &index) {
+        BuddyNode *node = m_tree->NodeOf(index);
         if (m_tree->IsOpenableBuddy(node))
             m_tree->OpenConversationFromNode(node);
     });
-    connect(TreeView1, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem *node) {
-        const bool on = m_tree->LinksEnabledFor(node);
+    connect(TreeView1, &QTreeView::clicked, this, [this](const QModelIndex &index) {
+        const bool on = m_tree->LinksEnabledFor(m_tree->NodeOf(index));
         lbSendMail->setEnabled(on);
         lbSendWall->setEnabled(on);
     });
@@ -307,9 +308,8 @@ void TForm1::buildBuddyPage()
     wMPlayer = new QObject(this);
     wMPlayer->setObjectName(QStringLiteral("wMPlayer"));
 
-    TreeView1 = named(new QTreeWidget(TabSheet2), "TreeView1");
+    TreeView1 = named(new QTreeView(TabSheet2), "TreeView1");
     TreeView1->setHeaderHidden(true);
-    TreeView1->setColumnCount(1);
     TreeView1->setIndentation(16);
     TreeView1->setRootIsDecorated(true);
     TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -317,7 +317,7 @@ void TForm1::buildBuddyPage()
     TreeView1->setUniformRowHeights(true);
     TreeView1->setIconSize(QSize(12, 12));
     // A double click opens or closes a group; a buddy has no children and opens its
-    // conversation instead (itemDoubleClicked).
+    // conversation instead (doubleClicked).
     TreeView1->setExpandsOnDoubleClick(true);
     QFont tf(QStringLiteral("DejaVu Sans"));
     tf.setPixelSize(12);
@@ -571,7 +571,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *e)
     if (e->type() == QEvent::MouseButtonPress && m_tree && watched == TreeView1->viewport()) {
         // A press on no node selects nothing, and the links follow as for any click.
         const QPoint at = static_cast<QMouseEvent *>(e)->position().toPoint();
-        if (!TreeView1->itemAt(at)) {
+        if (!TreeView1->indexAt(at).isValid()) {
             TreeView1->clearSelection();
             const bool on = m_tree->LinksEnabledFor(nullptr);
             lbSendMail->setEnabled(on);
@@ -584,7 +584,7 @@ bool TForm1::eventFilter(QObject *watched, QEvent *e)
     if (watched == TreeView1 && e->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
-            const QList<QTreeWidgetItem *> sel = TreeView1->selectedItems();
+            const QList<BuddyNode *> sel = m_tree->SelectedNodes();
             if (sel.size() == 1 && m_tree->IsOpenableBuddy(sel.first()))
                 m_tree->OpenConversationFromNode(sel.first());
         }
@@ -811,11 +811,10 @@ void TForm1::Exit1Click()
 
 void TForm1::treeContextMenu(const QPoint &pos)
 {
-    QTreeWidgetItem *node = TreeView1->itemAt(pos);
-    if (node && !node->isSelected()) {
+    BuddyNode *node = m_tree->NodeAt(pos);
+    if (node && !m_tree->IsSelected(node)) {
         TreeView1->clearSelection();
-        TreeView1->setCurrentItem(node);
-        node->setSelected(true);
+        m_tree->SetCurrentNode(node);
     }
     PopupPosition = pos;
     const BuddyMenuState s = m_tree->MenuStateFor(node);

@@ -21,7 +21,7 @@ class QAction;
 class QGroupBox;
 class QMenu;
 class QTabWidget;
-class QTreeWidget;
+class QTreeView;
 class QWidget;
 
 namespace parloo {
@@ -102,7 +102,7 @@ public:
     QPushButton *btnSetStatus;
     QPushButton *btnMusicStatus;
     QObject *wMPlayer;
-    QTreeWidget *TreeView1;
+    QTreeView *TreeView1;
     QFrame *Panel4;
     QFrame *Panel5;
     ClickLabel *Label5;

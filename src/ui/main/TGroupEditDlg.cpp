@@ -18,7 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 namespace parloo {
@@ -101,12 +101,12 @@ void TGroupEditDlg::EditGroup1Click()
     PARLOO_ASSERT_UI_THREAD();
     fillFriends();
     BuddyTree *tree = m_main.buddyTree();
-    QTreeWidgetItem *node = tree->tree()->itemAt(m_main.PopupPosition);
+    BuddyNode *node = tree->NodeAt(m_main.PopupPosition);
     if (!node || tree->ClassifyBuddyNode(node) != BuddyNodeKind::FriendListGroup)
         return;
-    tree->tree()->setCurrentItem(node);
+    tree->SetCurrentNode(node);
     const QString id = BuddyTree::NodeId(node);
-    const QString caption = node->text(0);
+    const QString caption = node->text();
     SocialRequests *social = &m_social;
     m_tasks.run<QString>(
         this, [social, id] { return social->FetchFriendList(id); },

@@ -22,7 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 #include <mutex>
 
@@ -176,16 +176,16 @@ bool TmsgDlg::collectRecipients()
     Recipients.clear();
     CancelSending = false;
     BuddyTree *tree = m_main.buddyTree();
-    const QList<QTreeWidgetItem *> selection = tree->tree()->selectedItems();
+    const QList<BuddyNode *> selection = tree->SelectedNodes();
     QString memo;
     for (int i = 0; i < selection.size() && i < kMaxRecipients; ++i) {
-        QTreeWidgetItem *node = selection[i];
+        BuddyNode *node = selection[i];
         const BuddyNodeKind kind = tree->ClassifyBuddyNode(node);
         if (kind == BuddyNodeKind::OnlineBuddy || kind == BuddyNodeKind::OfflineBuddy) {
-            Recipients << BuddyTree::NodeId(node) + QLatin1Char(':') + node->text(0);
-            memo += node->text(0) + QLatin1Char(',');
+            Recipients << BuddyTree::NodeId(node) + QLatin1Char(':') + node->text();
+            memo += node->text() + QLatin1Char(',');
         } else {
-            node->setSelected(false);
+            tree->SelectNode(node, false);
         }
     }
     Memo1->setPlainText(memo);
@@ -380,13 +380,13 @@ void TmsgDlg::RecommendParlooForFaceBook1Click()
 {
     PARLOO_ASSERT_UI_THREAD();
     BuddyTree *tree = m_main.buddyTree();
-    const QList<QTreeWidgetItem *> selection = tree->tree()->selectedItems();
+    const QList<BuddyNode *> selection = tree->SelectedNodes();
     if (selection.size() != 1 ||
         tree->ClassifyBuddyNode(selection.first()) != BuddyNodeKind::OnlineBuddy)
         return;
-    QTreeWidgetItem *node = selection.first();
-    tree->tree()->setCurrentItem(node);
-    const QString caption = node->text(0);
+    BuddyNode *node = selection.first();
+    tree->SetCurrentNode(node);
+    const QString caption = node->text();
     const QString id = BuddyTree::NodeId(node);
     const QString text = FormatText(UiText("msgRecommend"), caption);
     SocialRequests *social = &m_social;

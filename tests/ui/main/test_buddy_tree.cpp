@@ -5,7 +5,7 @@
 #include "ui/main/BuddyTree.h"
 
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 using namespace parloo;
 using namespace parloo::test;
@@ -13,7 +13,7 @@ using namespace parloo::test;
 namespace {
 
 struct TreeFixture : ::testing::Test {
-    QTreeWidget widget;
+    QTreeView widget;
     FakeConversations conversations;
     FakeAlerts alerts;
     FakeLookup lookup;
@@ -29,14 +29,14 @@ struct TreeFixture : ::testing::Test {
         Options.IsSoundSignin = true;
         Options.SoundSignin = soundFile;  // any existing file
     }
-    QStringList children(QTreeWidgetItem *node) const
+    QStringList children(BuddyNode *node) const
     {
         QStringList out;
         for (int i = 0; node && i < node->childCount(); ++i)
-            out << node->child(i)->text(0);
+            out << node->child(i)->text();
         return out;
     }
-    QTreeWidgetItem *group(const char *name) const
+    BuddyNode *group(const char *name) const
     {
         return tree->FindNodeByCaption(tree->onlineGroup(), QString::fromUtf8(name));
     }
@@ -49,14 +49,14 @@ TEST_F(TreeFixture, BuildsBothGroupsInListOrderWithCounts)
     tree->BuildBuddyTree({QStringLiteral("G7:Work"), QStringLiteral("Oz1:zed"),
                           QStringLiteral("O2: Ann\\u00e9"), QStringLiteral("X3:Bob"),
                           QStringLiteral("bad line"), QStringLiteral(":nothing")});
-    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (2)"));
-    EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (1)"));
+    EXPECT_EQ(tree->onlineGroup()->text(), QStringLiteral("Online (2)"));
+    EXPECT_EQ(tree->offlineGroup()->text(), QStringLiteral("Offline (1)"));
     EXPECT_EQ(children(tree->onlineGroup()),
               (QStringList{QStringLiteral("zed"), QStringLiteral("Ann\u00e9")}));
     EXPECT_EQ(BuddyTree::NodeImage(tree->onlineGroup()->child(0)), 0);
     EXPECT_EQ(BuddyTree::NodeImage(tree->offlineGroup()->child(0)), 1);
     EXPECT_EQ(BuddyTree::NodeImage(tree->onlineGroup()), 3);  // expanded
-    EXPECT_TRUE(tree->onlineGroup()->isSelected());
+    EXPECT_TRUE(tree->IsSelected(tree->onlineGroup()));
 }
 
 TEST_F(TreeFixture, GroupModeCountsBuddiesNotGroups)
@@ -65,7 +65,7 @@ TEST_F(TreeFixture, GroupModeCountsBuddiesNotGroups)
     tree->BuildBuddyTree({QStringLiteral("G-1:Other friends"), QStringLiteral("G7:Work"),
                           QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob"),
                           QStringLiteral("O3:Cy:99"), QStringLiteral("X4:Dee")});
-    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (3)"));
+    EXPECT_EQ(tree->onlineGroup()->text(), QStringLiteral("Online (3)"));
     EXPECT_EQ(children(group("Work")), QStringList{QStringLiteral("Ann")});
     // No list id, and a list without a group: both in the catch-all group.
     EXPECT_EQ(children(group("Other friends")),
@@ -83,10 +83,10 @@ TEST_F(TreeFixture, WithoutCatchAllGroupBuddiesStayUnderOnline)
     Options.GroupsShown = true;
     tree->BuildBuddyTree({QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:8")});
     ASSERT_EQ(tree->onlineGroup()->childCount(), 2);
-    EXPECT_EQ(tree->onlineGroup()->child(1)->text(0), QStringLiteral("Ann"));
+    EXPECT_EQ(tree->onlineGroup()->child(1)->text(), QStringLiteral("Ann"));
     EXPECT_EQ(tree->ClassifyBuddyNode(tree->onlineGroup()->child(1)), BuddyNodeKind::OnlineBuddy);
-    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (1)"));
-    EXPECT_EQ(widget.topLevelItemCount(), 2);
+    EXPECT_EQ(tree->onlineGroup()->text(), QStringLiteral("Online (1)"));
+    EXPECT_EQ(tree->model().TopCount(), 2);
 }
 
 TEST_F(TreeFixture, PrefixIdGoesOfflineAlone)
@@ -110,8 +110,8 @@ TEST_F(TreeFixture, ComingOnlineFromOfflineAndFromTheAnswer)
     tree->UpdateBuddyTree(update);
     EXPECT_EQ(children(tree->onlineGroup()),
               (QStringList{QStringLiteral("Ann"), QStringLiteral("New Pal")}));
-    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (2)"));
-    EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (0)"));
+    EXPECT_EQ(tree->onlineGroup()->text(), QStringLiteral("Online (2)"));
+    EXPECT_EQ(tree->offlineGroup()->text(), QStringLiteral("Offline (0)"));
     EXPECT_EQ(lookup.marked, QStringList{QStringLiteral("Ann")});
     EXPECT_TRUE(alerts.popups.isEmpty());  // TurnOffNotify
     EXPECT_EQ(alerts.sounds, 2);
@@ -156,11 +156,11 @@ TEST_F(TreeFixture, HideOfflineKeepsTheGroupClosedAndCounted)
 {
     Options.HideOffline = true;
     tree->BuildBuddyTree({QStringLiteral("X1:Ann"), QStringLiteral("X2:Bob")});
-    EXPECT_FALSE(tree->offlineGroup()->isExpanded());
+    EXPECT_FALSE(tree->IsExpanded(tree->offlineGroup()));
     EXPECT_EQ(BuddyTree::NodeImage(tree->offlineGroup()), 4);
-    widget.expandItem(tree->offlineGroup());
-    EXPECT_FALSE(tree->offlineGroup()->isExpanded());
-    EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (2)"));
+    widget.expand(tree->IndexOf(tree->offlineGroup()));
+    EXPECT_FALSE(tree->IsExpanded(tree->offlineGroup()));
+    EXPECT_EQ(tree->offlineGroup()->text(), QStringLiteral("Offline (2)"));
 }
 
 namespace {
@@ -180,7 +180,7 @@ TEST_P(MenuStates, FollowTheNodeKindAndSelection)
                           QStringLiteral("X3:Cy"), QStringLiteral("X4:Dee")});
     const MenuRow row = GetParam();
     widget.clearSelection();
-    QTreeWidgetItem *node = nullptr;
+    BuddyNode *node = nullptr;
     if (row.node) {
         const QString caption = QString::fromUtf8(row.node);
         node = tree->FindNodeByCaption(tree->onlineGroup(), caption);
@@ -189,11 +189,11 @@ TEST_P(MenuStates, FollowTheNodeKindAndSelection)
         if (!node)
             node = tree->FindTopGroup(caption);
         ASSERT_NE(node, nullptr);
-        node->setSelected(true);
+        tree->SelectNode(node);
         if (row.selected > 1)
-            (node->parent() && node->parent()->childCount() > 1 ? node->parent()->child(1)
-                                                                : nullptr)
-                ->setSelected(true);
+            tree->SelectNode(node->parent() && node->parent()->childCount() > 1
+                                 ? node->parent()->child(1)
+                                 : nullptr);
     }
     EXPECT_EQ(tree->MenuStateFor(node), row.expected);
 }
@@ -228,10 +228,10 @@ TEST_F(TreeFixture, ChatHistoryForOneSelectedBuddy)
 {
     tree->BuildBuddyTree({QStringLiteral("O1:Ann"), QStringLiteral("O2:Bob")});
     widget.clearSelection();
-    tree->onlineGroup()->child(0)->setSelected(true);
+    tree->SelectNode(tree->onlineGroup()->child(0));
     tree->ShowChatHistory1Click();
     EXPECT_EQ(conversations.history, QStringList{QStringLiteral("1|Ann 's chat history")});
-    tree->onlineGroup()->child(1)->setSelected(true);
+    tree->SelectNode(tree->onlineGroup()->child(1));
     tree->ShowChatHistory1Click();
     EXPECT_EQ(conversations.history.size(), 1);
 }
@@ -247,8 +247,8 @@ TEST_F(TreeFixture, ManyFriendsUpdateInPlace)
     for (int i = 200; i < 2200; ++i)
         update << QStringLiteral("%1:-1").arg(i);
     tree->UpdateBuddyTree(update);
-    EXPECT_EQ(tree->onlineGroup()->text(0), QStringLiteral("Online (2000)"));
-    EXPECT_EQ(tree->offlineGroup()->text(0), QStringLiteral("Offline (3000)"));
+    EXPECT_EQ(tree->onlineGroup()->text(), QStringLiteral("Online (2000)"));
+    EXPECT_EQ(tree->offlineGroup()->text(), QStringLiteral("Offline (3000)"));
 }
 
 // --- the main window's tree under the mouse -------------------------------------------------
@@ -257,7 +257,7 @@ namespace {
 
 // The main window on its buddy page, shown so that the tree has its geometry.
 struct TreeMouse : MainWindowFixture {
-    QTreeWidget *view() const { return w->TreeView1; }
+    QTreeView *view() const { return w->TreeView1; }
     QWidget *viewport() const { return w->TreeView1->viewport(); }
     void showBuddies(const QStringList &lines)
     {
@@ -265,17 +265,17 @@ struct TreeMouse : MainWindowFixture {
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     }
-    QTreeWidgetItem *node(const char *caption) const
+    BuddyNode *node(const char *caption) const
     {
         BuddyTree *t = w->buddyTree();
         const QString c = QString::fromUtf8(caption);
-        if (QTreeWidgetItem *top = t->FindTopGroup(c))
+        if (BuddyNode *top = t->FindTopGroup(c))
             return top;
-        if (QTreeWidgetItem *n = t->FindNodeByCaption(t->onlineGroup(), c))
+        if (BuddyNode *n = t->FindNodeByCaption(t->onlineGroup(), c))
             return n;
         return t->FindNodeByCaption(t->offlineGroup(), c);
     }
-    QPoint centreOf(QTreeWidgetItem *item) const { return view()->visualItemRect(item).center(); }
+    QPoint centreOf(BuddyNode *item) const { return w->buddyTree()->VisualRect(item).center(); }
     // A double click as the system delivers it: press, release, press, double click, release.
     void doubleClick(QPoint at) const
     {
@@ -286,9 +286,9 @@ struct TreeMouse : MainWindowFixture {
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at);
     }
     // The expand mark left of the caption.
-    QPoint markOf(QTreeWidgetItem *item) const
+    QPoint markOf(BuddyNode *item) const
     {
-        const QRect r = view()->visualItemRect(item);
+        const QRect r = w->buddyTree()->VisualRect(item);
         return {r.left() - view()->indentation() / 2, r.center().y()};
     }
 };
@@ -316,9 +316,9 @@ TEST_P(GroupToggles, CloseAndOpenByMouse)
     Options.HideOffline = row.hideOffline;
     showBuddies({QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob"),
                  QStringLiteral("X3:Cy")});
-    QTreeWidgetItem *group = node(row.group);
+    BuddyNode *group = node(row.group);
     ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->isExpanded(), row.opens) << "as built";
+    ASSERT_EQ(w->buddyTree()->IsExpanded(group), row.opens) << "as built";
     auto gesture = [&] {
         if (row.gesture == Gesture::DoubleClick)
             doubleClick(centreOf(group));
@@ -327,11 +327,11 @@ TEST_P(GroupToggles, CloseAndOpenByMouse)
     };
     if (row.opens) {
         gesture();
-        EXPECT_FALSE(group->isExpanded()) << "closed";
+        EXPECT_FALSE(w->buddyTree()->IsExpanded(group)) << "closed";
         EXPECT_EQ(BuddyTree::NodeImage(group), 2);
     }
     gesture();
-    EXPECT_EQ(group->isExpanded(), row.opens) << "opened";
+    EXPECT_EQ(w->buddyTree()->IsExpanded(group), row.opens) << "opened";
     EXPECT_EQ(BuddyTree::NodeImage(group), row.opens ? 3 : 4);
     EXPECT_TRUE(conversations.pages.isEmpty()) << "a group opens no conversation";
 }
@@ -357,7 +357,7 @@ TEST_F(TreeMouse, DoubleClickOnABuddyOpensTheConversation)
     doubleClick(centreOf(node("Ann")));
     ASSERT_TRUE(conversations.pages.contains(QStringLiteral("1")));
     EXPECT_EQ(conversations.active, QStringLiteral("1"));
-    EXPECT_TRUE(node("Online")->isExpanded());
+    EXPECT_TRUE(w->buddyTree()->IsExpanded(node("Online")));
 }
 
 TEST_F(TreeMouse, ClickOnEmptySpaceSelectsNothingAndDisablesTheLinks)
@@ -365,14 +365,14 @@ TEST_F(TreeMouse, ClickOnEmptySpaceSelectsNothingAndDisablesTheLinks)
     showBuddies({QStringLiteral("O1:Ann"), QStringLiteral("O2:Bob"), QStringLiteral("X3:Cy")});
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, centreOf(node("Ann")));
     QTest::mouseClick(viewport(), Qt::LeftButton, Qt::ControlModifier, centreOf(node("Bob")));
-    ASSERT_EQ(view()->selectedItems().size(), 2);
+    ASSERT_EQ(w->buddyTree()->SelectedNodes().size(), 2);
     ASSERT_TRUE(w->lbSendMail->isEnabled());
     ASSERT_TRUE(w->lbSendWall->isEnabled());
 
     const QPoint empty(viewport()->width() / 2, viewport()->height() - 3);
-    ASSERT_EQ(view()->itemAt(empty), nullptr);
+    ASSERT_EQ(w->buddyTree()->NodeAt(empty), nullptr);
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, empty);
-    EXPECT_TRUE(view()->selectedItems().isEmpty());
+    EXPECT_TRUE(w->buddyTree()->SelectedNodes().isEmpty());
     EXPECT_FALSE(w->lbSendMail->isEnabled());
     EXPECT_FALSE(w->lbSendWall->isEnabled());
 

@@ -6,7 +6,7 @@
 #include "ui/main/QtSessionEvents.h"
 
 #include <QElapsedTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -147,15 +147,15 @@ TEST_F(MainWindowFixture, FriendListWithoutMembersEmptiesIntoCatchAll)
                        QStringLiteral("O3:Cy")});
     BuddyTree *t = w->buddyTree();
     w->WMCopyData(QStringLiteral("7"), QStringLiteral("Trabajo \u00e9\u4e2d"), {});
-    QTreeWidgetItem *work = t->FindBuddyNode(t->onlineGroup(), QStringLiteral("7"));
-    QTreeWidgetItem *others = t->FindBuddyNode(t->onlineGroup(), QStringLiteral("-1"));
-    EXPECT_EQ(work->text(0), QStringLiteral("Trabajo \u00e9\u4e2d"));
+    BuddyNode *work = t->FindBuddyNode(t->onlineGroup(), QStringLiteral("7"));
+    BuddyNode *others = t->FindBuddyNode(t->onlineGroup(), QStringLiteral("-1"));
+    EXPECT_EQ(work->text(), QStringLiteral("Trabajo \u00e9\u4e2d"));
     EXPECT_EQ(work->childCount(), 0);
     EXPECT_EQ(others->childCount(), 3);
     // and back: members move into the list
     w->WMCopyData(QStringLiteral("7"), QStringLiteral("Work"), {QStringLiteral("3")});
     ASSERT_EQ(work->childCount(), 1);
-    EXPECT_EQ(work->child(0)->text(0), QStringLiteral("Cy"));
+    EXPECT_EQ(work->child(0)->text(), QStringLiteral("Cy"));
     // unknown list: nothing changes
     w->WMCopyData(QStringLiteral("99"), QStringLiteral("X"), {QStringLiteral("1")});
     EXPECT_EQ(others->childCount(), 2);

@@ -4,7 +4,7 @@
 #include "i18n/StringTable.h"
 #include "ui/common/UiText.h"
 
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <QTabWidget>
 
@@ -156,7 +156,7 @@ TEST_F(MainWindowFixture, StateTableThroughASession)
     EXPECT_FALSE(w->Signout1->isEnabled());
     EXPECT_FALSE(alerts.traySignOut);
     EXPECT_EQ(alerts.tray, 0);
-    EXPECT_EQ(w->TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(w->buddyTree()->model().TopCount(), 0);
 }
 
 TEST_F(MainWindowFixture, CancelEnablesSignInAndWaitsForTheWorker)

@@ -18,7 +18,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace parloo::test {
 namespace {
@@ -55,16 +55,18 @@ struct SocialFixture : MainWindowFixture {
             out << s.text;
         return out;
     }
-    QTreeWidgetItem *node(const QString &caption)
+    BuddyNode *node(const QString &caption)
     {
-        const auto found = w->TreeView1->findItems(caption, Qt::MatchExactly | Qt::MatchRecursive);
-        return found.isEmpty() ? nullptr : found.first();
+        for (BuddyNode *n : w->buddyTree()->model().Nodes())
+            if (n->text() == caption)
+                return n;
+        return nullptr;
     }
     void select(const QStringList &captions)
     {
         w->TreeView1->clearSelection();
         for (const QString &c : captions)
-            node(c)->setSelected(true);
+            w->buddyTree()->SelectNode(node(c));
     }
 };
 
@@ -267,20 +269,21 @@ TEST_F(ComposerFixture, AtMostTwentyRecipientsAndGroupsAreSkipped)
     signInWithBuddies(lines);
     // 26 entries in the order selected: the Online group first, then the 25 buddies.
     w->TreeView1->clearSelection();
-    QTreeWidgetItem *online = w->TreeView1->topLevelItem(0);
-    online->setSelected(true);
+    BuddyTree *tree = w->buddyTree();
+    BuddyNode *online = tree->model().Top(0);
+    tree->SelectNode(online);
     for (int i = 0; i < online->childCount(); ++i)
-        online->child(i)->setSelected(true);
+        tree->SelectNode(online->child(i));
     composer->Sendmail1Click();
     EXPECT_EQ(composer->Recipients.size(), 19) << "the first 20 entries, less the group";
-    EXPECT_FALSE(online->isSelected()) << "the group among them is unselected";
+    EXPECT_FALSE(tree->IsSelected(online)) << "the group among them is unselected";
     EXPECT_EQ(composer->Memo1->toPlainText().count(QLatin1Char(',')), 19);
 }
 
 TEST_F(ComposerFixture, NoBuddyInTheSelectionOpensNothing)
 {
     w->TreeView1->clearSelection();
-    w->TreeView1->topLevelItem(0)->setSelected(true);
+    w->buddyTree()->SelectNode(w->buddyTree()->model().Top(0));
     composer->Writetouserswall1Click();
     EXPECT_FALSE(composer->isVisible());
     EXPECT_EQ(composer->ComposerMode, TmsgDlg::Idle);
@@ -452,7 +455,7 @@ struct EditorFixture : SocialFixture {
     }
     void popupAt(const QString &caption)
     {
-        w->PopupPosition = w->TreeView1->visualItemRect(node(caption)).center();
+        w->PopupPosition = w->buddyTree()->VisualRect(node(caption)).center();
     }
 };
 
@@ -483,11 +486,11 @@ TEST_F(EditorFixture, EditGroupChecksTheMembersAndSavesTheList)
     EXPECT_EQ(social.recorded().last(), QStringLiteral("save|7|Colleagues|1,1234"));
     EXPECT_EQ(editor->MemberIds, (QStringList{QStringLiteral("1"), QStringLiteral("1234")}));
     // The tree follows: renamed group, Long in, Dee out to the catch-all group.
-    QTreeWidgetItem *group = node(QStringLiteral("Colleagues"));
+    BuddyNode *group = node(QStringLiteral("Colleagues"));
     ASSERT_TRUE(group);
     QStringList inGroup;
     for (int i = 0; i < group->childCount(); ++i)
-        inGroup << group->child(i)->text(0);
+        inGroup << group->child(i)->text();
     inGroup.sort();
     EXPECT_EQ(inGroup, (QStringList{QStringLiteral("Ann & Co"), QStringLiteral("Long")}));
     EXPECT_EQ(node(QStringLiteral("Dee"))->parent(), node(QStringLiteral("Other friends")));

@@ -25,8 +25,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -79,11 +78,11 @@ protected:
 
     TChatDlg &chat() { return program->chatWindow(); }
 
-    QTreeWidgetItem *treeNode(const QString &id)
+    BuddyNode *treeNode(const QString &id)
     {
-        for (QTreeWidgetItemIterator it(form().TreeView1); *it; ++it)
-            if (BuddyTree::NodeId(*it) == id && BuddyTree::NodeImage(*it) <= 1)
-                return *it;
+        for (BuddyNode *n : form().buddyTree()->model().Nodes())
+            if (BuddyTree::NodeId(n) == id && BuddyTree::NodeImage(n) <= 1)
+                return n;
         return nullptr;
     }
 

@@ -5,6 +5,11 @@
 // platform pieces (settings store, credential store, message boxes) are the test's.
 #include "ProgramFixture.h"
 
+#include "conversation/ChatLog.h"
+
+#include <atomic>
+#include <thread>
+
 namespace parloo::test {
 
 TEST_F(ProgramE2E, SignInChatAndSignOutDuringALongPoll)
@@ -18,7 +23,7 @@ TEST_F(ProgramE2E, SignInChatAndSignOutDuringALongPoll)
     // Every friend is in the tree, the ones the service shows online under Online.
     const QStringList online = sim.onlineIds();
     for (const QString &id : me.friends) {
-        QTreeWidgetItem *node = treeNode(id);
+        BuddyNode *node = treeNode(id);
         ASSERT_NE(node, nullptr) << id.toStdString();
         EXPECT_EQ(BuddyTree::NodeImage(node), online.contains(id) ? 0 : 1) << id.toStdString();
     }
@@ -58,11 +63,64 @@ TEST_F(ProgramE2E, SignInChatAndSignOutDuringALongPoll)
     EXPECT_EQ(form().PageControl1->currentWidget(), form().TabSheet1);
     EXPECT_TRUE(form().Panel1->isHidden());
     EXPECT_FALSE(form().Signout1->isEnabled());
-    EXPECT_EQ(form().TreeView1->topLevelItemCount(), 0);
+    EXPECT_EQ(form().buddyTree()->model().TopCount(), 0);
     EXPECT_EQ(chat().PageCount(), 0);
     EXPECT_FALSE(chat().isVisible());
     EXPECT_EQ(program->tray().image(), 0);
     EXPECT_FALSE(program->tray().Signout2->isEnabled());
+}
+
+// A friend sends many messages at once. The channel worker hands each one over and waits for
+// it to be shown, while the service keeps only its last 100 events: a client that falls behind
+// loses the rest. Every message must be shown and logged, in the order sent.
+TEST_F(ProgramE2E, ABurstOfMessagesIsShownAndLoggedInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    const sim::Account buddy = quietOnlineFriend();
+    ASSERT_FALSE(buddy.id.isEmpty());
+    constexpr int kBurst = 300;
+    const auto text = [](int i) { return QStringLiteral("burst %1 of %2").arg(i).arg(kBurst); };
+    // One a millisecond, with up to 90 waiting on the service for the client: how fast the
+    // client takes them is the benchmark's business; here the queue stays within the service's
+    // window, so every message must come through.
+    std::atomic<int> shown{0};
+    std::atomic<bool> done{false};
+    std::thread injector([&] {
+        for (int i = 0; i < kBurst && !done; ++i) {
+            while (i - shown.load() >= 90 && !done)
+                std::this_thread::sleep_for(1ms);
+            sim.injectMessage(buddy.id, me.id, text(i));
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    const bool last = WaitUi(
+        [&] {
+            const QString body = pageText(buddy.id);
+            int n = shown.load();
+            while (n < kBurst && body.contains(text(n) + QLatin1Char('<')))
+                ++n;
+            shown = n;
+            return n == kBurst;
+        },
+        120000);
+    done = true;
+    injector.join();
+    ASSERT_TRUE(last);
+
+    const QString body = pageText(buddy.id);
+    qsizetype at = 0;
+    for (int i = 0; i < kBurst; ++i) {
+        const qsizetype next = body.indexOf(text(i) + QLatin1Char('<'), at);
+        ASSERT_GE(next, at) << "shown: " << i;
+        at = next;
+    }
+    QFile log(chat().ChatLogPathOf(buddy.id));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QStringList lines = SplitLogLines(DecodeLogBytes(log.readAll()));
+    ASSERT_EQ(lines.size(), kBurst);
+    for (int i = 0; i < kBurst; ++i)
+        EXPECT_TRUE(lines[i].contains(text(i) + QLatin1Char('<'))) << "logged: " << i;
 }
 
 TEST_F(ProgramE2E, SignOutClosesThePagesAndClearsTheirLogsWhenAutoClearIsOn)
@@ -122,11 +180,11 @@ TEST_F(ProgramE2E, TheAccountsViewDecidesWhetherFriendListsShow)
         ASSERT_NO_FATAL_FAILURE(signIn());
         EXPECT_EQ(Options.ShowGroup, groups);
         EXPECT_EQ(Options.GroupsShown, groups);
-        QTreeWidgetItem *online = form().buddyTree()->onlineGroup();
+        BuddyNode *online = form().buddyTree()->onlineGroup();
         ASSERT_NE(online, nullptr);
         bool groupNode = false;
         for (int i = 0; i < online->childCount(); ++i)
-            groupNode |= online->child(i)->data(0, BuddyTree::GroupRole).toBool();
+            groupNode |= online->child(i)->isGroup();
         EXPECT_EQ(groupNode, groups);
         program->host().FormClose();
         program.reset();

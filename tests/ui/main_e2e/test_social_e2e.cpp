@@ -31,8 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 using namespace std::chrono_literals;
@@ -62,28 +61,27 @@ protected:
         ASSERT_NO_FATAL_FAILURE(signIn());
     }
 
-    QTreeWidgetItem *buddy(const QString &id)
+    BuddyNode *buddy(const QString &id)
     {
-        for (QTreeWidgetItemIterator it(form().TreeView1); *it; ++it)
-            if (BuddyTree::NodeId(*it) == id && !(*it)->data(0, BuddyTree::GroupRole).toBool() &&
-                (*it)->parent())
-                return *it;
+        for (BuddyNode *it : form().buddyTree()->model().Nodes())
+            if (BuddyTree::NodeId(it) == id && !it->isGroup() && it->parent())
+                return it;
         return nullptr;
     }
-    QTreeWidgetItem *group(const QString &listId)
+    BuddyNode *group(const QString &listId)
     {
-        for (QTreeWidgetItemIterator it(form().TreeView1); *it; ++it)
-            if (BuddyTree::NodeId(*it) == listId && (*it)->data(0, BuddyTree::GroupRole).toBool())
-                return *it;
+        for (BuddyNode *it : form().buddyTree()->model().Nodes())
+            if (BuddyTree::NodeId(it) == listId && it->isGroup())
+                return it;
         return nullptr;
     }
     void select(const QStringList &ids)
     {
         form().TreeView1->clearSelection();
         for (const QString &id : ids) {
-            QTreeWidgetItem *n = buddy(id);
+            BuddyNode *n = buddy(id);
             ASSERT_NE(n, nullptr) << id.toStdString();
-            n->setSelected(true);
+            form().buddyTree()->SelectNode(n);
         }
     }
     QStringList actionField(const QString &kind, const QString &field)
@@ -198,9 +196,9 @@ TEST_F(SocialE2E, EditingAFriendListMovesItsMembersInTheTree)
     ASSERT_NO_FATAL_FAILURE(startAndSignIn());
     ASSERT_TRUE(Options.GroupsShown);
     form().TreeView1->expandAll();
-    QTreeWidgetItem *work = group(QStringLiteral("1003"));
+    BuddyNode *work = group(QStringLiteral("1003"));
     ASSERT_NE(work, nullptr);
-    form().PopupPosition = form().TreeView1->visualItemRect(work).center();
+    form().PopupPosition = form().buddyTree()->VisualRect(work).center();
     program->EditGroup();
     TGroupEditDlg &e = program->groupEditor();
     ASSERT_TRUE(WaitUi([&] { return e.isVisible(); }));
@@ -230,7 +228,7 @@ TEST_F(SocialE2E, EditingAFriendListMovesItsMembersInTheTree)
     members.sort();
     EXPECT_EQ(members,
               (QStringList{QStringLiteral("100000111111111"), QStringLiteral("4294967301")}));
-    EXPECT_TRUE(work->text(0).startsWith(QStringLiteral("Büro")));
+    EXPECT_TRUE(work->text().startsWith(QStringLiteral("Büro")));
     EXPECT_EQ(buddy(QStringLiteral("100000111111111"))->parent(), work);
     EXPECT_NE(buddy(QStringLiteral("573920001"))->parent(), work);
 }
@@ -278,9 +276,9 @@ TEST_F(SocialE2E, FailedRequestsAreReported)
 
     // The friend list: its fetch fails, then its save.
     form().TreeView1->expandAll();
-    QTreeWidgetItem *work = group(QStringLiteral("1003"));
+    BuddyNode *work = group(QStringLiteral("1003"));
     ASSERT_NE(work, nullptr);
-    form().PopupPosition = form().TreeView1->visualItemRect(work).center();
+    form().PopupPosition = form().buddyTree()->VisualRect(work).center();
     boxes.shown.clear();
     sim.addFault({sim::FaultKind::AjaxError, QStringLiteral("www"),
                   QStringLiteral("/friends/ajax/edit_list.php"), 1});
@@ -299,7 +297,7 @@ TEST_F(SocialE2E, FailedRequestsAreReported)
     EXPECT_EQ(boxes.shown.last(), QStringLiteral("Fail to edit group"));
     EXPECT_TRUE(e.isVisible());
     EXPECT_TRUE(sim.actions(QStringLiteral("list_edit")).isEmpty());
-    EXPECT_FALSE(work->text(0).startsWith(QStringLiteral("Not saved")));
+    EXPECT_FALSE(work->text().startsWith(QStringLiteral("Not saved")));
 }
 
 }  // namespace parloo::test

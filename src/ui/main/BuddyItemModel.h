@@ -1,0 +1,46 @@
+#pragma once
+// The buddy list model shown by a Qt view: one column, the caption, the image and the id of
+// each node. Rearrangements of the list become layout changes that keep every persistent
+// index (selection, current node, open groups) on its node.
+#include "session/BuddyListModel.h"
+
+#include <QAbstractItemModel>
+#include <QIcon>
+
+namespace parloo {
+
+class BuddyItemModel final : public QAbstractItemModel, public BuddyListObserver {
+    Q_OBJECT
+public:
+    static constexpr int IdRole = Qt::UserRole + 1;  // user id or list id, decimal text
+    static constexpr int ImageRole = Qt::UserRole + 2;  // index into the five images
+    static constexpr int GroupRole = Qt::UserRole + 3;  // true for a friend-list group
+
+    // images: the five pictures of the list, indexed by BuddyNode::image().
+    BuddyItemModel(BuddyListModel &list, const QIcon *images, QObject *parent = nullptr);
+    ~BuddyItemModel() override;
+
+    QModelIndex indexOf(const BuddyNode *node) const;
+    static BuddyNode *nodeOf(const QModelIndex &index);
+
+    QModelIndex index(int row, int column, const QModelIndex &parent = {}) const override;
+    QModelIndex parent(const QModelIndex &child) const override;
+    int rowCount(const QModelIndex &parent = {}) const override;
+    int columnCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+
+    // BuddyListObserver
+    void aboutToReset() override;
+    void resetDone() override;
+    void aboutToRearrange() override;
+    void rearranged() override;
+    void nodeChanged(BuddyNode *node) override;
+
+private:
+    BuddyListModel &m_list;
+    const QIcon *m_images;
+    QModelIndexList m_saved;
+};
+
+}  // namespace parloo

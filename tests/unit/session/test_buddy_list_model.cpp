@@ -1,0 +1,235 @@
+// The buddy list without widgets: the presence diff of a poll and both sort orders, as tables;
+// and that an observer is told of every change before and after it.
+#include "session/BuddyListModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace parloo;
+
+namespace {
+
+// "caption[id]" of each child, in order.
+QStringList Children(const BuddyNode *node)
+{
+    QStringList out;
+    for (int i = 0; node && i < node->childCount(); ++i)
+        out << node->child(i)->text() + QLatin1Char('[') + node->child(i)->id() + QLatin1Char(']');
+    return out;
+}
+
+// The diff as text: "-id" for everyone gone, then "+id" (from Offline), "*id" (new) or
+// "~id" (into the real list), each with "@list" when the line names one.
+QString DiffText(const PresenceDiff &d)
+{
+    QStringList out;
+    for (const auto &g : d.wentOffline)
+        out << QLatin1Char('-') + g.node->id();
+    for (const auto &a : d.arrivals) {
+        const char *mark = a.kind == PresenceDiff::ArrivalKind::FromOffline ? "+"
+                           : a.kind == PresenceDiff::ArrivalKind::New       ? "*"
+                                                                            : "~";
+        out << QLatin1String(mark) + a.id + QLatin1Char('@') + a.listId;
+    }
+    return out.join(QLatin1Char(' '));
+}
+
+QStringList Split(const char *lines)
+{
+    return QString::fromUtf8(lines).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+struct DiffRow {
+    const char *name;
+    bool groups;
+    const char *built;  // BuddyList of the first poll, blank-separated
+    const char *poll;  // the incremental poll's lines
+    const char *diff;  // DiffText
+    const char *online;  // Children of Online (groups: of the group named by `group`) after Apply
+    const char *group;  // null: Online itself
+    const char *offline;  // Children of Offline after Apply
+};
+
+void PrintTo(const DiffRow &row, std::ostream *os) { *os << row.name; }
+
+class PresenceDiffs : public ::testing::TestWithParam<DiffRow> {};
+
+}  // namespace
+
+TEST_P(PresenceDiffs, SayWhoCameWentAndMoved)
+{
+    const DiffRow row = GetParam();
+    BuddyListModel model;
+    BuddyListModel::Settings s;
+    s.groupsShown = row.groups;
+    s.sortByName = true;
+    model.SetSettings(s);
+    model.Build(Split(row.built));
+    QStringList poll = Split(row.poll);
+    model.ApplyFriendLists(poll);
+    PresenceDiff diff = model.Diff(poll);
+    EXPECT_EQ(DiffText(diff), QString::fromUtf8(row.diff));
+    for (auto &a : diff.arrivals)
+        if (a.kind != PresenceDiff::ArrivalKind::FromOffline && a.id != QLatin1String("9"))
+            a.name = QStringLiteral("New") + a.id;  // id 9 has no name in the answer
+    model.Apply(diff, {});
+    const BuddyNode *online =
+        row.group ? model.FindNodeByCaption(model.OnlineGroup(), QString::fromUtf8(row.group))
+                  : model.OnlineGroup();
+    EXPECT_EQ(Children(online).join(QLatin1Char(' ')), QString::fromUtf8(row.online));
+    EXPECT_EQ(Children(model.OfflineGroup()).join(QLatin1Char(' ')),
+              QString::fromUtf8(row.offline));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PresenceDiffs,
+    ::testing::Values(
+        DiffRow{"nothing_changes", false, "O1:Ann X2:Bob", "1:-1", "", "Ann[1]", nullptr,
+                "Bob[2]"},
+        DiffRow{"one_goes_one_comes", false, "O1:Ann X2:Bob", "2:-1", "-1 +2@-1", "Bob[2]",
+                nullptr, "Ann[1]"},
+        // 1234 is a prefix of 12345: only the longer id stays online.
+        DiffRow{"prefix_id_goes_alone", false, "O1234:Short O12345:Long", "12345:-1", "-1234",
+                "Long[12345]", nullptr, "Short[1234]"},
+        DiffRow{"new_from_the_answer", false, "O1:Ann", "1:-1 5:-1", "*5@-1",
+                "Ann[1] New5[5]", nullptr, ""},
+        DiffRow{"unknown_name_adds_nothing", false, "O1:Ann", "1:-1 9:-1", "*9@-1", "Ann[1]",
+                nullptr, ""},
+        DiffRow{"a_repeated_line_counts_once", false, "X2:Bob", "2:-1 2:-1", "+2@-1", "Bob[2]",
+                nullptr, ""},
+        DiffRow{"into_the_real_list_is_a_move", true, "G-1:Others G7:Work O1:Ann", "G7:Work 1:7",
+                "~1@7", "New1[1]", "Work", ""},
+        DiffRow{"catch_all_buddy_stays", true, "G-1:Others G7:Work O1:Ann", "1:-1", "",
+                "Ann[1]", "Others", ""},
+        DiffRow{"offline_buddy_joins_the_list", true, "G-1:Others G7:Work X2:Bob", "2:7",
+                "+2@7", "Bob[2]", "Work", ""},
+        DiffRow{"list_without_group_goes_to_catch_all", true, "G-1:Others X2:Bob", "2:99",
+                "+2@99", "Bob[2]", "Others", ""},
+        DiffRow{"group_buddies_going_offline", true, "G-1:Others G7:Work O1:Ann:7 O2:Bob",
+                "2:-1", "-1", "", "Work", "Ann[1]"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+namespace {
+
+struct SortRow {
+    const char *name;
+    bool byName;
+    const char *stamps;  // caption=stamp, blank-separated
+    const char *expected;
+};
+
+void PrintTo(const SortRow &row, std::ostream *os) { *os << row.name; }
+
+class SortOrders : public ::testing::TestWithParam<SortRow> {};
+
+}  // namespace
+
+TEST_P(SortOrders, OrderEveryGroup)
+{
+    const SortRow row = GetParam();
+    BuddyListModel model;
+    BuddyListModel::Settings s;
+    s.sortByName = row.byName;
+    model.SetSettings(s);
+    model.Build(Split("Obob:bob OZed:Zed OAmy:Amy Oann:ann XX1:Zoe XX2:Al"));
+    QHash<QString, qint64> stamps;
+    for (const QString &pair : Split(row.stamps))
+        stamps.insert(pair.section(QLatin1Char('='), 0, 0),
+                      pair.section(QLatin1Char('='), 1).toLongLong());
+    model.RefreshGroups(stamps);
+    QStringList captions;
+    for (const BuddyNode *g : {model.OnlineGroup(), model.OfflineGroup()})
+        for (int i = 0; i < g->childCount(); ++i)
+            captions << g->child(i)->text();
+    EXPECT_EQ(captions.join(QLatin1Char(' ')), QString::fromUtf8(row.expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SortOrders,
+    ::testing::Values(
+        // Capitals before small letters: code unit order.
+        SortRow{"by_name", true, "", "Amy Zed ann bob Al Zoe"},
+        // Most recent sign-on first; no stamp sorts last; equal keys keep their order.
+        SortRow{"by_sign_on", false, "Amy=5 Zed=90 bob=5 Al=1", "Zed bob Amy ann Al Zoe"}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(BuddyListModel, CountsClassifyAndPresence)
+{
+    BuddyListModel model;
+    BuddyListModel::Settings s;
+    s.groupsShown = true;
+    s.sortByName = true;
+    model.SetSettings(s);
+    model.Build(Split("G-1:Others G7:Work O1:Ann:7 O2:Bob O3:Cy:99 X4:Dee"));
+    EXPECT_EQ(model.OnlineGroup()->text(), QStringLiteral("Online (3)"));
+    EXPECT_EQ(model.OfflineGroup()->text(), QStringLiteral("Offline (1)"));
+    BuddyNode *work = model.FindBuddyNode(model.OnlineGroup(), QStringLiteral("7"));
+    EXPECT_EQ(model.Classify(work), BuddyNodeKind::FriendListGroup);
+    EXPECT_EQ(model.Classify(model.FindBuddyNode(model.OnlineGroup(), QStringLiteral("-1"))),
+              BuddyNodeKind::CatchAllGroup);
+    EXPECT_EQ(model.Classify(work->child(0)), BuddyNodeKind::OnlineBuddy);
+    EXPECT_EQ(model.Classify(model.OfflineGroup()->child(0)), BuddyNodeKind::OfflineBuddy);
+    EXPECT_EQ(model.Classify(model.OfflineGroup()), BuddyNodeKind::OfflineGroup);
+
+    // A message from Dee: she comes online into the catch-all group; a second one moves nothing.
+    ASSERT_NE(model.SetPresence(QStringLiteral("4"), true, {}), nullptr);
+    EXPECT_EQ(model.SetPresence(QStringLiteral("4"), true, {}), nullptr);
+    EXPECT_EQ(Children(model.FindNodeByCaption(model.OnlineGroup(), QStringLiteral("Others"))),
+              (QStringList{QStringLiteral("Bob[2]"), QStringLiteral("Cy[3]"),
+                           QStringLiteral("Dee[4]")}));
+    EXPECT_EQ(model.OnlineGroup()->text(), QStringLiteral("Online (4)"));
+    // A group is never taken for a buddy going offline.
+    EXPECT_EQ(model.SetPresence(QStringLiteral("7"), false, {}), nullptr);
+    ASSERT_NE(model.SetPresence(QStringLiteral("1"), false, {}), nullptr);
+    EXPECT_EQ(model.OfflineGroup()->text(), QStringLiteral("Offline (1)"));
+}
+
+namespace {
+
+// Records what the observer hears, and checks that the list is consistent each time.
+struct Recorder : BuddyListObserver {
+    QStringList heard;
+    void aboutToReset() override { heard << QStringLiteral("reset<"); }
+    void resetDone() override { heard << QStringLiteral("reset>"); }
+    void aboutToRearrange() override { heard << QStringLiteral("change<"); }
+    void rearranged() override { heard << QStringLiteral("change>"); }
+    void nodeChanged(BuddyNode *node) override { heard << QStringLiteral("data:") + node->text(); }
+};
+
+}  // namespace
+
+TEST(BuddyListModel, ObserverHearsEveryChangeOnceAndRemovedNodesStayReadable)
+{
+    BuddyListModel model;
+    Recorder r;
+    model.SetObserver(&r);
+    BuddyListModel::Settings s;
+    s.groupsShown = true;
+    model.SetSettings(s);
+    model.Build(Split("G-1:Others G7:Work O1:Ann"));
+    EXPECT_EQ(r.heard, (QStringList{QStringLiteral("reset<"), QStringLiteral("reset>")}));
+    r.heard.clear();
+    BuddyNode *old = model.FindBuddyNode(model.OnlineGroup(), QStringLiteral("1"));
+    QStringList poll = Split("G7:Work 1:7");
+    model.ApplyFriendLists(poll);
+    r.heard.clear();
+    PresenceDiff diff = model.Diff(poll);
+    diff.arrivals[0].name = QStringLiteral("Ann");
+    // Checked while the change is announced as done: the old node is gone but readable.
+    struct Check : Recorder {
+        BuddyNode *old = nullptr;
+        bool removedSeen = false;
+        void rearranged() override
+        {
+            Recorder::rearranged();
+            removedSeen = old->IsRemoved() && old->text() == QLatin1String("Ann");
+        }
+    } check;
+    check.old = old;
+    model.SetObserver(&check);
+    model.Apply(diff, {});
+    EXPECT_EQ(check.heard, (QStringList{QStringLiteral("change<"), QStringLiteral("change>")}));
+    EXPECT_TRUE(check.removedSeen);
+    check.heard.clear();
+    model.SetImage(model.OnlineGroup(), 3);
+    EXPECT_EQ(check.heard, QStringList{QStringLiteral("data:Online (1)")});
+}
