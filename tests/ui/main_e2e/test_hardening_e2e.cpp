@@ -193,8 +193,9 @@ TEST_F(HardeningE2E, PictureBombAndProgressiveJpeg)
         sim.clearFaults();
         sim.addFault({r.fault, QStringLiteral("pics")});
         sim.clearRecords();
-        if (!program)
+        if (!program) {
             ASSERT_NO_FATAL_FAILURE(startProgram());
+        }
         ASSERT_NO_FATAL_FAILURE(signIn());
         const sim::Account buddy = quietOnlineFriend();
         ASSERT_TRUE(sim.injectMessage(buddy.id, me.id, QStringLiteral("look at me")));
@@ -276,7 +277,7 @@ TEST_F(LargeWorldE2E, PresenceFlood)
     ASSERT_TRUE(WaitUi(
         [&] {
             for (const QString &id : ids) {
-                QTreeWidgetItem *node = treeNode(id);
+                BuddyNode *node = treeNode(id);
                 if (!node || BuddyTree::NodeImage(node) != 0)
                     return false;
             }
