@@ -147,7 +147,8 @@ TEST_F(HardeningE2E, HostileNamesAndTexts)
         EXPECT_EQ(page->lblStatus->textFormat(), Qt::PlainText);
         chat().winId();
         EXPECT_TRUE(chat().windowHandle()->title().endsWith(caption));
-        EXPECT_TRUE(StatusBarText(chat()).contains(caption));
+        // The status line is drawn at most a few times a second.
+        EXPECT_TRUE(WaitUi([&] { return StatusBarText(chat()).contains(caption); }, 3000));
         const QString log =
             LogOf(ChatLogPath(m_dir.filePath(QStringLiteral("data")), me.id, buddy.id));
         EXPECT_TRUE(log.contains(r.textMark.toHtmlEscaped()) || log.contains(r.textMark));
@@ -413,8 +414,9 @@ void ExitE2E::exitWhileHanging(bool oneShot)
         UpdateState = TUpdateState{};
         Demographics.PublicIP.clear();
         ASSERT_NO_FATAL_FAILURE(startProgram());
-        if (r.signedIn)
+        if (r.signedIn) {
             ASSERT_NO_FATAL_FAILURE(signIn());
+        }
         sim.addFault(r.fault);
         r.start();
         // The request has reached the service and hangs there.

@@ -137,8 +137,16 @@ TEST_F(HostileTextE2E, EveryWindowShowsServiceTextAsItIs)
         EXPECT_EQ(ShownTitle(&chat()), QStringLiteral("Parloo for Facebook - ") + name);
         EXPECT_TRUE(ShownLabel(page->lblStatus).startsWith(name));
         chat().SetStatusText(name);
-        for (QLabel *l : chat().findChild<QStatusBar *>()->findChildren<QLabel *>())
-            EXPECT_EQ(ShownLabel(l), name);
+        // The status line is drawn at most a few times a second.
+        const QList<QLabel *> status = chat().findChild<QStatusBar *>()->findChildren<QLabel *>();
+        EXPECT_TRUE(WaitUi(
+            [&] {
+                for (QLabel *l : status)
+                    if (ShownLabel(l) != name)
+                        return false;
+                return true;
+            },
+            3000));
 
         // The chat log window's title.
         chat().ChatLogViewer()->ShowLog(m_dir.filePath(QStringLiteral("none.htm")), name);
