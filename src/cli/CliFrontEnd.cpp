@@ -21,10 +21,8 @@
 namespace parloo {
 
 namespace {
-QString displayText(const QString &serviceText)
-{
-    return UnescapeUnicode(DropEscapes(serviceText));
-}
+// Names and texts come decoded from the core.
+QString displayText(const QString &serviceText) { return serviceText; }
 
 struct BuddyLine {
     QChar kind;  // 'G', 'X', 'O' or 0 for an incremental line

@@ -253,10 +253,7 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         conv->EnableSaveConversation(msg->FromId);
         if (!conv->HasDisplay(msg->FromId))
             return;
-        QString text = msg->Text;
-        text.replace(QStringLiteral("\\n"), QStringLiteral("\n\r"));
-        text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
-        text = UnescapeUnicode(DropEscapes(text));
+        const QString text = msg->Text;  // decoded by the core
         if (conv->DisplayBody(msg->FromId).isEmpty() || text != LastShownText.value(msg->FromId)) {
             conv->AppendMessage(msg->FromId, msg->FromName, text, msg->Time, msg->IsLive,
                                 msg->IsHistory);
