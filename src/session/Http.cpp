@@ -172,6 +172,7 @@ public:
                     copy.name = c.name;
                     copy.value = c.value;
                     copy.domain = domain;
+                    copy.secure = c.secure;
                     m_client.cookieJar()->append(copy);
                 }
             }

@@ -317,14 +317,14 @@ TEST_F(HttpLayer, CookiesAreImportedIntoBothJarsAndSent)
           TestHttpResponse::text("set")
               .with(
                   "Set-Cookie",
-                  "c_user=100001; expires=Sat, 11-Dec-2038 22:03:02 GMT; path=/; domain=.localhost")
-              .with("Set-Cookie", "xs=abc%3D; path=/; domain=.localhost")
-              .with("Set-Cookie", "odd=1; expires=someday; path=/; domain=.localhost")},
+                  "c_user=100001; expires=Sat, 11-Dec-2038 22:03:02 GMT; path=/; domain=.service.localhost")
+              .with("Set-Cookie", "xs=abc%3D; path=/; domain=.service.localhost")
+              .with("Set-Cookie", "odd=1; expires=someday; path=/; domain=.service.localhost")},
          {"/unset", TestHttpResponse::text("unset").with("Set-Cookie",
-                                                         "XS=deleted; path=/; domain=.localhost")},
+                                                         "XS=deleted; path=/; domain=.service.localhost")},
          {"/check", TestHttpResponse::text("ok")}});
-    const QString host = QStringLiteral("http://www.localhost:%1").arg(server->port());
-    const QString channel = QStringLiteral("http://0.channel1.localhost:%1").arg(server->port());
+    const QString host = QStringLiteral("http://www.service.localhost:%1").arg(server->port());
+    const QString channel = QStringLiteral("http://0.channel1.service.localhost:%1").arg(server->port());
     SessionGet(host + QStringLiteral("/set"));
     // The channel client never sees the answer that set them; it gets them at the next
     // session GET.
@@ -342,7 +342,7 @@ TEST_F(HttpLayer, CookiesAreImportedIntoBothJarsAndSent)
 
     const QList<Cookie> channelJar = Session.ChannelHttp->cookieJar()->cookies();
     ASSERT_EQ(channelJar.size(), 3);
-    EXPECT_EQ(channelJar[0].domain, QStringLiteral(".localhost"));
+    EXPECT_EQ(channelJar[0].domain, QStringLiteral(".service.localhost"));
     EXPECT_EQ(channelJar[0].expires,
               QDateTime(QDate(2038, 12, 11), QTime(22, 3, 2), Qt::LocalTime));
     EXPECT_GT(channelJar[2].expires, QDateTime::currentDateTime().addDays(29));
