@@ -80,6 +80,15 @@ enum class FaultKind {
     OversizedBody,  // 200 with a 16 MiB body
     RedirectLoop,  // 302 to the same address, for ever
     ServerError,  // 500 with the service's error page
+    Trickle,  // the answer's body goes out one byte every delayMs (default 1000)
+    HeaderFlood,  // 200 with 128 KiB of header lines before the body
+    ForeignCookies,  // the answer also sets cookies for another domain, for ".localhost" and
+        // a secure one for the service
+    // hostile service, on its own endpoint
+    LoginFormElsewhere,  // the home page's login form posts to "login.elsewhere.localhost"
+    QuotedTypingId,  // typing events name their sender as a quoted string
+    SeqOverflow,  // the channel answers a sequence number beyond any integer
+    ChannelNoEvent,  // the channel answers at once with an empty object, no event
 };
 
 struct Fault {
