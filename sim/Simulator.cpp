@@ -316,8 +316,7 @@ public:
                 break;
             }
         const QByteArray sender = quoted ? '"' + from.toUtf8() + '"' : from.toUtf8();
-        push(to, "{\"type\":\"typ\",\"st\":1,\"from\":" + sender + ",\"to\":" + to.toUtf8() +
-                     "}");
+        push(to, "{\"type\":\"typ\",\"st\":1,\"from\":" + sender + ",\"to\":" + to.toUtf8() + "}");
     }
 
     void botAnswers(const QString &bot, const QString &person, const QString &text)
@@ -505,8 +504,8 @@ public:
             o.handheldLink = takeFault(FaultKind::NoHandheldLink, ctx) == nullptr;
             o.loginForm = takeFault(FaultKind::NoLoginForm, ctx) == nullptr;
             if (takeFault(FaultKind::LoginFormElsewhere, ctx))
-                o.actionHost = QStringLiteral("login.elsewhere.localhost:") +
-                               QString::number(server.port());
+                o.actionHost =
+                    QStringLiteral("login.elsewhere.localhost:") + QString::number(server.port());
             return {HttpResponse::text(pages::home(web(), o, randomToken(5)))
                         .add("Set-Cookie", cookie("datr", randomToken(24).toUtf8()))};
         }

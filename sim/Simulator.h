@@ -82,8 +82,7 @@ enum class FaultKind {
     ServerError,  // 500 with the service's error page
     Trickle,  // the answer's body goes out one byte every delayMs (default 1000)
     HeaderFlood,  // 200 with 128 KiB of header lines before the body
-    ForeignCookies,  // the answer also sets cookies for another domain, for ".localhost" and
-        // a secure one for the service
+    ForeignCookies,  // also sets cookies for another domain, ".localhost" and a secure one
     // hostile service, on its own endpoint
     LoginFormElsewhere,  // the home page's login form posts to "login.elsewhere.localhost"
     QuotedTypingId,  // typing events name their sender as a quoted string

@@ -210,7 +210,8 @@ QString repeatedTo(const QString &unit, qsizetype size)
 void BM_ReadJsonString(benchmark::State &state)
 {
     const QString text =
-        repeatedTo(QStringLiteral(R"(she said \"yes\", then \/left \u00e9t\u00e9 )"), state.range(0)) +
+        repeatedTo(QStringLiteral(R"(she said \"yes\", then \/left \u00e9t\u00e9 )"),
+                   state.range(0)) +
         u'"';
     QString out;
     for (auto _ : state)
@@ -236,7 +237,8 @@ BENCHMARK(BM_ParseMessageUnclosed)->Apply(bigSweep);
 void BM_ReadDirectoryPage(benchmark::State &state)
 {
     const QString text = repeatedTo(
-        QStringLiteral(R"({"id":"200000000001","title":"<b>Eve<\/b> \"E\"","pic":"http:\/\/p\/1.jpg","subtext":""},)"),
+        QStringLiteral(
+            R"({"id":"200000000001","title":"<b>Eve<\/b> \"E\"","pic":"http:\/\/p\/1.jpg","subtext":""},)"),
         state.range(0));
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadDirectoryPage(text));
@@ -285,10 +287,13 @@ BENCHMARK(BM_ReadAvailableBuddiesFull)->Apply(bigSweep);
 
 void BM_ShowHistoryMessages(benchmark::State &state)
 {
-    const QString text = QStringLiteral(R"({"history":[)") +
-                         repeatedTo(QStringLiteral(R"({"type":"msg","msg":{"text":"a \"b\"}, c"},"from":200,"to":100,"time":1292000000000,"clientTime":0},)"),
-                                    state.range(0)) +
-                         QStringLiteral("]}");
+    const QString text =
+        QStringLiteral(R"({"history":[)") +
+        repeatedTo(
+            QStringLiteral(
+                R"({"type":"msg","msg":{"text":"a \"b\"}, c"},"from":200,"to":100,"time":1292000000000,"clientTime":0},)"),
+            state.range(0)) +
+        QStringLiteral("]}");
     for (auto _ : state)
         benchmark::DoNotOptimize(ShowHistoryMessages(text));
     finish(state, text);

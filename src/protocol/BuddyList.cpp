@@ -100,8 +100,11 @@ QHash<QString, QString> BuddyNamesFromInfo(const QString &info)
     const QStringView text(info);
     qsizetype previous = 0;  // the id's opening quote is looked for after the last name only
     for (qsizetype m = text.indexOf(marker); m >= 0; m = text.indexOf(marker, previous)) {
-        const qsizetype back = m > previous ? text.mid(previous, m - previous).lastIndexOf(u'"') : -1;
-        const QString id = back < 0 ? QString() : text.mid(previous + back + 1, m - previous - back - 1).toString();
+        const qsizetype back =
+            m > previous ? text.mid(previous, m - previous).lastIndexOf(u'"') : -1;
+        const QString id = back < 0
+                               ? QString()
+                               : text.mid(previous + back + 1, m - previous - back - 1).toString();
         QString name;
         qsizetype end = 0;
         if (!ReadJsonString(text, m + marker.size(), name, &end)) {

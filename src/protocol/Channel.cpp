@@ -65,7 +65,8 @@ EventRead readEvent(const QString &answer, ChannelState &st, bool first)
         // The id is a number, sometimes sent as a string; a notice whose sender cannot be read
         // is skipped.
         QString from = ExtractFrom(answer).trimmed();
-        if (from.size() >= 2 && from.startsWith(QLatin1Char('"')) && from.endsWith(QLatin1Char('"')))
+        if (from.size() >= 2 && from.startsWith(QLatin1Char('"')) &&
+            from.endsWith(QLatin1Char('"')))
             from = from.mid(1, from.size() - 2);
         bool ok = false;
         const quint64 id = IsDecimalId(from) ? from.toULongLong(&ok) : 0;

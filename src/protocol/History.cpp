@@ -136,8 +136,7 @@ int ShowHistoryMessages(const QString &input)
             break;
         const bool isEscaped = start == e;
         const qsizetype body = start + (isEscaped ? kMsgStartEsc.size() : kMsgStartPlain.size());
-        const qsizetype stop =
-            firstOf(plain.find(text, body), escaped.find(text, body));
+        const qsizetype stop = firstOf(plain.find(text, body), escaped.find(text, body));
         const QStringView region = text.mid(start, (stop < 0 ? text.size() : stop) - start);
         pos = body;
 

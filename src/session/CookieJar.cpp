@@ -225,8 +225,8 @@ void CookieJar::importCookies(const QList<QByteArray> &headerLines, const QStrin
             continue;
         bool secure = false;
         for (const QStringView attr : QStringView(attributes).split(u';'))
-            secure = secure || attr.trimmed().compare(QLatin1String("secure"),
-                                                      Qt::CaseInsensitive) == 0;
+            secure =
+                secure || attr.trimmed().compare(QLatin1String("secure"), Qt::CaseInsensitive) == 0;
 
         std::lock_guard<std::mutex> g(m_lock);
         for (qsizetype i = 0; i < m_cookies.size(); ++i) {

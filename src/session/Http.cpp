@@ -135,7 +135,6 @@ std::shared_ptr<HttpClient> channelClient()
     return Session.ChannelHttp;
 }
 
-
 // A Location is normally absolute; a relative one is taken against the request's address.
 QString redirectTarget(const QString &requestUrl, const QString &location)
 {

@@ -750,8 +750,7 @@ QString DecodeJsonEscapes(QStringView text)
     return out;
 }
 
-bool ReadJsonString(QStringView text, qsizetype from, QString &out, qsizetype *end,
-                    qsizetype stop)
+bool ReadJsonString(QStringView text, qsizetype from, QString &out, qsizetype *end, qsizetype stop)
 {
     const qsizetype n = stop < 0 || stop > text.size() ? text.size() : stop;
     qsizetype close = from;
@@ -779,8 +778,8 @@ bool JsonStringAfter(QStringView text, qsizetype &pos, QLatin1String marker, QSt
     return true;
 }
 
-bool CutAfterMarker(QStringView text, qsizetype &pos, QLatin1String marker,
-                    QLatin1String delimiter, QString &out)
+bool CutAfterMarker(QStringView text, qsizetype &pos, QLatin1String marker, QLatin1String delimiter,
+                    QString &out)
 {
     const qsizetype m = text.indexOf(marker, pos);
     if (m < 0)

@@ -104,7 +104,7 @@ bool JsonStringAfter(QStringView text, qsizetype &pos, QLatin1String marker, QSt
 // Walks a JSON-like answer member by member: the text after the next `marker` at or after `pos`
 // up to the next `delimiter`. False when either is missing; otherwise `pos` moves to just after
 // the marker, so the next member is looked for from there.
-bool CutAfterMarker(QStringView text, qsizetype &pos, QLatin1String marker,
-                    QLatin1String delimiter, QString &out);
+bool CutAfterMarker(QStringView text, qsizetype &pos, QLatin1String marker, QLatin1String delimiter,
+                    QString &out);
 
 }  // namespace parloo

@@ -29,7 +29,8 @@ TEST(FriendLists, ListNamesAreJsonStrings)
 {
     QStringList buddy, signOn;
     EXPECT_TRUE(ReadFriendLists(
-        QStringLiteral(R"({"flData":{"10":{"n":"First"},"20":{"n":"Work \"A\/B\", C","s":1}}},"x":1)"),
+        QStringLiteral(
+            R"({"flData":{"10":{"n":"First"},"20":{"n":"Work \"A\/B\", C","s":1}}},"x":1)"),
         buddy, signOn));
     EXPECT_EQ(buddy, QStringList{QStringLiteral(R"(G20:Work "A/B", C)")});
 }
@@ -105,7 +106,8 @@ TEST(AvailableBuddies, NameFromInfo)
     // Names are JSON strings: "\/" and escaped quotes decoded, never cut at the quote.
     const QString escaped = QStringLiteral(
         R"(},"wasAvailableIDs":[],"userInfos":{"7":{"name":"<b>Eve<\/b> \"E\", Jr","x":1}})");
-    EXPECT_EQ(BuddyNameFromInfo(QStringLiteral("7"), escaped), QStringLiteral(R"(<b>Eve</b> "E", Jr)"));
+    EXPECT_EQ(BuddyNameFromInfo(QStringLiteral("7"), escaped),
+              QStringLiteral(R"(<b>Eve</b> "E", Jr)"));
 }
 
 TEST(SignOnStamps, StampAndCompare)

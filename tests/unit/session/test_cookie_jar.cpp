@@ -140,16 +140,31 @@ INSTANTIATE_TEST_SUITE_P(
             "b", "", "", kIn30Days},
         ImportCase{"marker inside the value counts", "Set-Cookie: a=path=/v; domain=.example.test",
                    "a", "path=/v", ".example.test", "/v", kIn30Days},
-        ImportCase{"header line that only mentions it", "X-Note: Set-Cookie: a=b; path=/", nullptr,
-                   "", "", "", {}},
-        ImportCase{"domain of another site", "Set-Cookie: a=b; path=/; domain=.other.test",
-                   nullptr, "", "", "", {}},
+        ImportCase{"header line that only mentions it",
+                   "X-Note: Set-Cookie: a=b; path=/",
+                   nullptr,
+                   "",
+                   "",
+                   "",
+                   {}},
+        ImportCase{"domain of another site",
+                   "Set-Cookie: a=b; path=/; domain=.other.test",
+                   nullptr,
+                   "",
+                   "",
+                   "",
+                   {}},
         ImportCase{"domain that merely ends like the host",
-                   "Set-Cookie: a=b; path=/; domain=ample.test", nullptr, "", "", "", {}},
-        ImportCase{"top-level domain", "Set-Cookie: a=b; path=/; domain=.test", nullptr, "", "",
-                   "", {}},
-        ImportCase{"host itself as domain", "Set-Cookie: a=b; path=/; domain=www.example.test",
-                   "a", "b", "www.example.test", "/", kIn30Days},
+                   "Set-Cookie: a=b; path=/; domain=ample.test",
+                   nullptr,
+                   "",
+                   "",
+                   "",
+                   {}},
+        ImportCase{
+            "top-level domain", "Set-Cookie: a=b; path=/; domain=.test", nullptr, "", "", "", {}},
+        ImportCase{"host itself as domain", "Set-Cookie: a=b; path=/; domain=www.example.test", "a",
+                   "b", "www.example.test", "/", kIn30Days},
         ImportCase{"header name in another case", "set-cookie: a=b; path=/", "a", "b", "", "/",
                    kIn30Days}),
     [](const auto &info) { return caseName(info.param.name); });
@@ -184,7 +199,8 @@ TEST(ImportCookies, DuplicateNameLosesOnlyItsFirstOccurrence)
 TEST(ImportCookies, SecureKeptControlCharactersAndFloodsRefused)
 {
     CookieJar jar;
-    QList<QByteArray> answer = lines({"Set-Cookie: s=1; path=/; secure", "Set-Cookie: p=2; path=/"});
+    QList<QByteArray> answer =
+        lines({"Set-Cookie: s=1; path=/; secure", "Set-Cookie: p=2; path=/"});
     answer.append(QByteArray("Set-Cookie: nul=a\0b; path=/", 27));
     answer.append(QByteArray("Set-Cookie: cr=a\rInjected: 1; path=/"));
     answer.append(QByteArray("Set-Cookie: lf=a\nb; path=/"));

@@ -334,19 +334,18 @@ TEST_F(HttpLayer, AnswersAreDecodedByTheirCharset)
 
 TEST_F(HttpLayer, CookiesAreImportedIntoBothJarsAndSent)
 {
-    routes(
-        {{"/set",
-          TestHttpResponse::text("set")
-              .with(
-                  "Set-Cookie",
-                  "c_user=100001; expires=Sat, 11-Dec-2038 22:03:02 GMT; path=/; domain=.service.localhost")
-              .with("Set-Cookie", "xs=abc%3D; path=/; domain=.service.localhost")
-              .with("Set-Cookie", "odd=1; expires=someday; path=/; domain=.service.localhost")},
-         {"/unset", TestHttpResponse::text("unset").with("Set-Cookie",
-                                                         "XS=deleted; path=/; domain=.service.localhost")},
-         {"/check", TestHttpResponse::text("ok")}});
+    routes({{"/set",
+             TestHttpResponse::text("set")
+                 .with("Set-Cookie", "c_user=100001; expires=Sat, 11-Dec-2038 22:03:02 GMT; "
+                                     "path=/; domain=.service.localhost")
+                 .with("Set-Cookie", "xs=abc%3D; path=/; domain=.service.localhost")
+                 .with("Set-Cookie", "odd=1; expires=someday; path=/; domain=.service.localhost")},
+            {"/unset", TestHttpResponse::text("unset").with(
+                           "Set-Cookie", "XS=deleted; path=/; domain=.service.localhost")},
+            {"/check", TestHttpResponse::text("ok")}});
     const QString host = QStringLiteral("http://www.service.localhost:%1").arg(server->port());
-    const QString channel = QStringLiteral("http://0.channel1.service.localhost:%1").arg(server->port());
+    const QString channel =
+        QStringLiteral("http://0.channel1.service.localhost:%1").arg(server->port());
     SessionGet(host + QStringLiteral("/set"));
     // The channel client never sees the answer that set them; it gets them at the next
     // session GET.
