@@ -101,6 +101,9 @@ struct HttpServer::Connection {
     bool delayed = false;
     Clock::time_point sendAt{};
     HttpResponse pending;
+    quint64 serial = 0;
+    QByteArray trickled;  // body bytes still to go out one by one
+    int trickleMs = 0;
 };
 
 HttpServer::HttpServer(Handler handler) : m_handler(std::move(handler)) {}
@@ -227,6 +230,7 @@ void HttpServer::run()
                 setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
                 auto c = std::make_unique<Connection>();
                 c->fd = fd;
+                c->serial = ++m_nextSerial;
                 m_connections.push_back(std::move(c));
             }
         }
@@ -387,9 +391,41 @@ void HttpServer::finish(Connection &c, const HttpResponse &r)
     head += "Content-Length: " + QByteArray::number(r.body.size()) + "\r\n";
     head += c.keepAlive ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
     c.out += head;
+    if (r.trickleMs > 0 && !r.body.isEmpty()) {
+        c.busy = true;  // no next request on this connection before the body is out
+        c.trickled = r.body;
+        c.trickleMs = r.trickleMs;
+        flush(c);
+        if (!c.closed) {
+            const quint64 serial = c.serial;
+            schedule(std::chrono::milliseconds(c.trickleMs), [this, serial] { trickle(serial); });
+        }
+        return;
+    }
     c.out += r.body;
     c.closeAfterWrite = !c.keepAlive;
     flush(c);
+}
+
+void HttpServer::trickle(quint64 serial)
+{
+    Connection *c = nullptr;
+    for (const auto &conn : m_connections)
+        if (conn->serial == serial)
+            c = conn.get();
+    if (!c || c->closed)
+        return;
+    c->out += c->trickled.left(1);
+    c->trickled.remove(0, 1);
+    if (c->trickled.isEmpty()) {
+        c->busy = false;
+        c->closeAfterWrite = !c->keepAlive;
+        flush(*c);
+        return;
+    }
+    flush(*c);
+    if (!c->closed)
+        schedule(std::chrono::milliseconds(c->trickleMs), [this, serial] { trickle(serial); });
 }
 
 void HttpServer::flush(Connection &c)

@@ -34,6 +34,7 @@ struct HttpResponse {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool drop = false;  // close the connection without answering
+    int trickleMs = 0;  // > 0: the body goes out one byte at a time, this far apart
 
     static HttpResponse text(const QByteArray &body,
                              const QByteArray &type = "text/html; charset=utf-8");
@@ -78,6 +79,7 @@ private:
     void finish(Connection &c, const HttpResponse &r);
     void flush(Connection &c);
     void closeConnection(Connection &c);
+    void trickle(quint64 serial);
 
     Handler m_handler;
     int m_listenFd = -1;
@@ -87,6 +89,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::thread m_thread;
     std::vector<std::unique_ptr<Connection>> m_connections;
+    quint64 m_nextSerial = 0;
     std::mutex m_timerMutex;
     struct Timer {
         Clock::time_point at;

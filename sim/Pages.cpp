@@ -79,7 +79,9 @@ QByteArray home(const QString &web, const LoginOptions &options, const QString &
             w + "/\" title=\"Home\"></a></h1>\n";
     if (options.loginForm)
         page += "<div class=\"menu_login_container\">" +
-                loginForm(web, lsd, options.passPlaceholder) + "</div>\n";
+                loginForm(options.actionHost.isEmpty() ? web : options.actionHost, lsd,
+                          options.passPlaceholder) +
+                "</div>\n";
     page += "</div></div>\n<div id=\"content\"><h2>Connect and share with the people in your "
             "life.</h2></div>\n"
             "</body>\n</html>\n";

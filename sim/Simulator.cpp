@@ -83,6 +83,9 @@ bool isGeneric(FaultKind k)
     case FaultKind::ServerError:
     case FaultKind::PictureBomb:
     case FaultKind::ProgressiveJpeg:
+    case FaultKind::Trickle:
+    case FaultKind::HeaderFlood:
+    case FaultKind::ForeignCookies:
         return true;
     default:
         return false;
@@ -306,8 +309,16 @@ public:
 
     void typing(const QString &from, const QString &to)
     {
-        push(to, "{\"type\":\"typ\",\"st\":1,\"from\":" + from.toUtf8() + ",\"to\":" + to.toUtf8() +
-                     "}");
+        bool quoted = false;
+        for (Fault &f : faults)
+            if (f.kind == FaultKind::QuotedTypingId && f.times != 0) {
+                if (f.times > 0)
+                    --f.times;
+                quoted = true;
+                break;
+            }
+        const QByteArray sender = quoted ? '"' + from.toUtf8() + '"' : from.toUtf8();
+        push(to, "{\"type\":\"typ\",\"st\":1,\"from\":" + sender + ",\"to\":" + to.toUtf8() + "}");
     }
 
     void botAnswers(const QString &bot, const QString &person, const QString &text)
@@ -405,6 +416,18 @@ public:
                 return {HttpResponse::text(bombPicture(), "image/png")};
             case FaultKind::ProgressiveJpeg:
                 return {HttpResponse::text(progressiveJpeg(), "image/jpeg")};
+            case FaultKind::Trickle:
+                out.response.trickleMs = f.delayMs > 0 ? f.delayMs : 1000;
+                break;
+            case FaultKind::HeaderFlood:
+                for (int i = 0; i < 2048; ++i)
+                    out.response.add("X-Filler-" + QByteArray::number(i), QByteArray(56, 'f'));
+                break;
+            case FaultKind::ForeignCookies:
+                out.response.add("Set-Cookie", "foreign=1; path=/; domain=.elsewhere.localhost")
+                    .add("Set-Cookie", "suffix=1; path=/; domain=.localhost")
+                    .add("Set-Cookie", "secret=1; path=/; domain=.service.localhost; secure");
+                break;
             default:
                 break;
             }
@@ -424,6 +447,23 @@ public:
             routed = {notFound()};
         if (!routed.poll && out.delay.count() > 0)
             routed.delay = out.delay;
+        // Faults that change whatever the host answers (held answers included).
+        const auto spoil = [extra = out.response](HttpResponse &r) {
+            if (extra.trickleMs > 0)
+                r.trickleMs = extra.trickleMs;
+            for (const auto &h : extra.headers)
+                r.headers.prepend(h);
+        };
+        if (routed.poll) {
+            routed.poll = [inner = std::move(routed.poll), spoil](bool expired) {
+                std::optional<HttpResponse> r = inner(expired);
+                if (r)
+                    spoil(*r);
+                return r;
+            };
+        } else {
+            spoil(routed.response);
+        }
         return routed;
     }
 
@@ -469,6 +509,9 @@ public:
             o.passPlaceholder = takeFault(FaultKind::PassPlaceholder, ctx) != nullptr;
             o.handheldLink = takeFault(FaultKind::NoHandheldLink, ctx) == nullptr;
             o.loginForm = takeFault(FaultKind::NoLoginForm, ctx) == nullptr;
+            if (takeFault(FaultKind::LoginFormElsewhere, ctx))
+                o.actionHost =
+                    QStringLiteral("login.elsewhere.localhost:") + QString::number(server.port());
             return {HttpResponse::text(pages::home(web(), o, randomToken(5)))
                         .add("Set-Cookie", cookie("datr", randomToken(24).toUtf8()))};
         }
@@ -625,6 +668,10 @@ public:
         const auto m = ChannelPath.match(ctx.path);
         if (!m.hasMatch())
             return {notFound()};
+        if (takeFault(FaultKind::SeqOverflow, ctx))
+            return {js("for (;;);{\"t\":\"fullReload\",\"seq\":99999999999999999999999}")};
+        if (takeFault(FaultKind::ChannelNoEvent, ctx))
+            return {js("for (;;);{}")};
         if (takeFault(FaultKind::ChannelGarbage, ctx))
             return {HttpResponse::text(
                 "<html><body>Gateway says: \xc2\xaf\\_(\xe3\x83\x84)_/\xc2\xaf</body></html>")};
@@ -743,14 +790,15 @@ public:
         if (auto error = ajaxAuth(ctx))
             return *error;
         const Account *a = account(ctx.session->userId);
-        const int page = fieldOf(ctx.form, QStringLiteral("page")).toInt();
-        int limit = fieldOf(ctx.form, QStringLiteral("limit")).toInt();
-        if (limit <= 0)
+        const qint64 page = fieldOf(ctx.form, QStringLiteral("page")).toLongLong();
+        qint64 limit = fieldOf(ctx.form, QStringLiteral("limit")).toLongLong();
+        if (limit <= 0 || limit > 1000)
             limit = 100;
         QByteArray entries;
-        if (!takeFault(FaultKind::DirectoryEmpty, ctx)) {
-            for (qsizetype i = qsizetype(page) * limit;
-                 i < a->friends.size() && i < qsizetype(page + 1) * limit; ++i) {
+        // A page out of range (a negative one included) is an empty page.
+        const bool inRange = page >= 0 && page <= a->friends.size() / limit;
+        if (inRange && !takeFault(FaultKind::DirectoryEmpty, ctx)) {
+            for (qint64 i = page * limit; i < a->friends.size() && i < (page + 1) * limit; ++i) {
                 const Account *f = account(a->friends[i]);
                 if (!f)
                     continue;
@@ -1173,6 +1221,13 @@ const QHash<QString, FaultKind> &faultNames()
         {QStringLiteral("DropConnection"), FaultKind::DropConnection},
         {QStringLiteral("Delay"), FaultKind::Delay},
         {QStringLiteral("OversizedBody"), FaultKind::OversizedBody},
+        {QStringLiteral("Trickle"), FaultKind::Trickle},
+        {QStringLiteral("HeaderFlood"), FaultKind::HeaderFlood},
+        {QStringLiteral("ForeignCookies"), FaultKind::ForeignCookies},
+        {QStringLiteral("LoginFormElsewhere"), FaultKind::LoginFormElsewhere},
+        {QStringLiteral("QuotedTypingId"), FaultKind::QuotedTypingId},
+        {QStringLiteral("SeqOverflow"), FaultKind::SeqOverflow},
+        {QStringLiteral("ChannelNoEvent"), FaultKind::ChannelNoEvent},
         {QStringLiteral("RedirectLoop"), FaultKind::RedirectLoop},
         {QStringLiteral("ServerError"), FaultKind::ServerError},
         {QStringLiteral("PictureBomb"), FaultKind::PictureBomb},

@@ -82,6 +82,14 @@ enum class FaultKind {
     ServerError,  // 500 with the service's error page
     PictureBomb,  // 200 with a 20000 x 20000 PNG that is a few kilobytes on the wire
     ProgressiveJpeg,  // 200 with a progressive JPEG
+    Trickle,  // the answer's body goes out one byte every delayMs (default 1000)
+    HeaderFlood,  // 200 with 128 KiB of header lines before the body
+    ForeignCookies,  // also sets cookies for another domain, ".localhost" and a secure one
+    // hostile service, on its own endpoint
+    LoginFormElsewhere,  // the home page's login form posts to "login.elsewhere.localhost"
+    QuotedTypingId,  // typing events name their sender as a quoted string
+    SeqOverflow,  // the channel answers a sequence number beyond any integer
+    ChannelNoEvent,  // the channel answers at once with an empty object, no event
 };
 
 struct Fault {

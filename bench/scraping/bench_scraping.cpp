@@ -2,12 +2,18 @@
 // with links, JavaScript-escaped pagelets and small forms; the tokens, the login form and the
 // logout form at the very end, so every search crosses the whole page). Each benchmark sweeps
 // the page size from 64 KB to 1 MB; the fitted complexity should come out as O(N).
+#include "protocol/BuddyList.h"
+#include "protocol/Channel.h"
+#include "protocol/Friends.h"
+#include "protocol/History.h"
 #include "session/Scraping.h"
+#include "session/SessionEvents.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <map>
 
 using namespace parloo;
@@ -188,6 +194,131 @@ void BM_EscapeUnicode(benchmark::State &state)
     finish(state, text);
 }
 BENCHMARK(BM_EscapeUnicode)->Apply(sweep);
+
+// The readers of the service's JSON answers, from 64 KiB to 4 MiB of answer.
+void bigSweep(benchmark::internal::Benchmark *b)
+{
+    b->RangeMultiplier(4)->Range(64 << 10, 4 << 20)->Complexity(benchmark::oN);
+}
+
+// `unit` repeated to about `size` characters.
+QString repeatedTo(const QString &unit, qsizetype size)
+{
+    return unit.repeated(std::max<qsizetype>(1, size / unit.size()));
+}
+
+void BM_ReadJsonString(benchmark::State &state)
+{
+    const QString text =
+        repeatedTo(QStringLiteral(R"(she said \"yes\", then \/left \u00e9t\u00e9 )"),
+                   state.range(0)) +
+        u'"';
+    QString out;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadJsonString(text, 0, out));
+    finish(state, text);
+}
+BENCHMARK(BM_ReadJsonString)->Apply(bigSweep);
+
+// A message whose text never closes: one pass, not one per escaped quote.
+void BM_ParseMessageUnclosed(benchmark::State &state)
+{
+    const QString text = QStringLiteral(R"({"t":"msg","ms":[{"msg":{"text":")") +
+                         repeatedTo(QStringLiteral(R"(\"x\", )"), state.range(0));
+    for (auto _ : state) {
+        TMSg m;
+        ParseMessage(text, m);
+        benchmark::DoNotOptimize(m);
+    }
+    finish(state, text);
+}
+BENCHMARK(BM_ParseMessageUnclosed)->Apply(bigSweep);
+
+void BM_ReadDirectoryPage(benchmark::State &state)
+{
+    const QString text = repeatedTo(
+        QStringLiteral(
+            R"({"id":"200000000001","title":"<b>Eve<\/b> \"E\"","pic":"http:\/\/p\/1.jpg","subtext":""},)"),
+        state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadDirectoryPage(text));
+    finish(state, text);
+}
+BENCHMARK(BM_ReadDirectoryPage)->Apply(bigSweep);
+
+// Id members without the delimiters the entry needs: every search ends at the next entry.
+void BM_ReadDirectoryPageBroken(benchmark::State &state)
+{
+    const QString text = repeatedTo(QStringLiteral(R"({"id":1 "title":"x )"), state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadDirectoryPage(text));
+    finish(state, text);
+}
+BENCHMARK(BM_ReadDirectoryPageBroken)->Apply(bigSweep);
+
+// A full poll: every directory friend online, half of them named only in the info part.
+void BM_ReadAvailableBuddiesFull(benchmark::State &state)
+{
+    const int n = int(state.range(0) / 120);
+    QStringList directory, stamps;
+    QString available, infos;
+    for (int i = 0; i < n; ++i) {
+        const QString id = QString::number(300000000000LL + i);
+        if (i % 2 == 0) {
+            directory.append(QLatin1Char('X') + id + QStringLiteral(":Friend ") + id);
+            stamps.append(QStringLiteral("Friend ") + id + QStringLiteral(":0"));
+        }
+        available += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + id +
+                     QStringLiteral(R"(":{"i":false,"fl":["10"]})");
+        infos += (i ? QStringLiteral(",\"") : QStringLiteral("\"")) + id +
+                 QStringLiteral(R"(":{"name":"Friend \"F\" <\/b>","firstName":"F"})");
+    }
+    const QString answer = QStringLiteral(R"({"nowAvailableList":{)") + available +
+                           QStringLiteral(R"(},"wasAvailableIDs":[],"userInfos":{)") + infos +
+                           QStringLiteral("}}}");
+    for (auto _ : state) {
+        QStringList buddy = directory, signOn = stamps;
+        QString info;
+        benchmark::DoNotOptimize(ReadAvailableBuddies(answer, true, buddy, signOn, info));
+    }
+    finish(state, answer);
+}
+BENCHMARK(BM_ReadAvailableBuddiesFull)->Apply(bigSweep);
+
+void BM_ShowHistoryMessages(benchmark::State &state)
+{
+    const QString text =
+        QStringLiteral(R"({"history":[)") +
+        repeatedTo(
+            QStringLiteral(
+                R"({"type":"msg","msg":{"text":"a \"b\"}, c"},"from":200,"to":100,"time":1292000000000,"clientTime":0},)"),
+            state.range(0)) +
+        QStringLiteral("]}");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShowHistoryMessages(text));
+    finish(state, text);
+}
+BENCHMARK(BM_ShowHistoryMessages)->Apply(bigSweep);
+
+// Message starts without any end: each message's reading stops at the next start.
+void BM_ShowHistoryMessagesUnclosed(benchmark::State &state)
+{
+    const QString text = repeatedTo(QStringLiteral(R"("msg":{"text":"\" )"), state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ShowHistoryMessages(text));
+    finish(state, text);
+}
+BENCHMARK(BM_ShowHistoryMessagesUnclosed)->Apply(bigSweep);
+
+void BM_UnreadConversationIds(benchmark::State &state)
+{
+    const QString text =
+        repeatedTo(QStringLiteral(R"(,\"200000000001\":{\"m\":2})"), state.range(0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(UnreadConversationIds(text));
+    finish(state, text);
+}
+BENCHMARK(BM_UnreadConversationIds)->Apply(bigSweep);
 
 }  // namespace
 

@@ -20,15 +20,11 @@
 namespace parloo {
 
 namespace {
-// The service writes a line break in a message as "\n" and a tab as "\t"; the history reader
-// has already made its breaks the program's line feed and carriage return. Here a break is a
-// line feed.
+// Names and texts come decoded from the core, a line break written as a line feed and a
+// carriage return; here a break is a line feed.
 QString displayText(const QString &serviceText)
 {
     QString text = serviceText;
-    text.replace(QLatin1String("\\n"), QLatin1String("\n"));
-    text.replace(QLatin1String("\\t"), QLatin1String("\t"));
-    text = UnescapeUnicode(DropEscapes(text));
     text.replace(QLatin1String("\n\r"), QLatin1String("\n"));
     return text;
 }

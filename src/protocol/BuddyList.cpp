@@ -6,10 +6,13 @@
 #include "protocol/SignIn.h"
 #include "protocol/Workers.h"
 #include "session/Http.h"
+#include "session/Scraping.h"
 #include "session/Session.h"
 #include "settings/Options.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QSet>
 #include <mutex>
 
 namespace parloo {
@@ -60,33 +63,61 @@ bool ReadFriendLists(const QString &answer, QStringList &buddy, QStringList &sig
     const qsizetype end = answer.indexOf(QLatin1String("}},"), start);
     if (end < 0)
         return false;
-    QString object = answer.mid(start, end - start);
+    const QStringView object = QStringView(answer).mid(start, end - start);
     const QLatin1String separator("},\"");
-    for (;;) {
-        const qsizetype s = object.indexOf(separator);
+    const QLatin1String nameMarker("\"n\":\"");
+    QSet<QString> knownStamps;
+    if (skipKnownStamps)
+        knownStamps = QSet<QString>(signOn.cbegin(), signOn.cend());
+    for (qsizetype p = 0;;) {
+        const qsizetype s = object.indexOf(separator, p);
         if (s < 0)
             break;
-        object.remove(0, s + separator.size());
-        const qsizetype idEnd = object.indexOf(QLatin1String("\":{"));
+        p = s + separator.size();
+        const qsizetype idEnd = object.indexOf(QLatin1String("\":{"), p);
         if (idEnd < 0)
             break;
-        const QString listId = object.left(idEnd);
-        const QLatin1String nameMarker("\"n\":\"");
-        const qsizetype n = object.indexOf(nameMarker);
-        if (n < 0)
+        const QString listId = object.mid(p, idEnd - p).toString();
+        qsizetype n = p;
+        QString name;
+        if (!JsonStringAfter(object, n, nameMarker, name))
             break;
-        const qsizetype nameEnd = object.indexOf(QLatin1Char('"'), n + nameMarker.size());
-        if (nameEnd < 0)
-            break;
-        const QString name = object.mid(n + nameMarker.size(), nameEnd - n - nameMarker.size());
         if (!IsDecimalId(listId))
             continue;
         buddy.prepend(QLatin1Char('G') + listId + QLatin1Char(':') + name);
         const QString stampLine = name + QStringLiteral(":-1");
-        if (!skipKnownStamps || !signOn.contains(stampLine))
+        if (!skipKnownStamps || !knownStamps.contains(stampLine))
             signOn.prepend(stampLine);
     }
     return true;
+}
+
+QHash<QString, QString> BuddyNamesFromInfo(const QString &info)
+{
+    // Every "<id>":{"name":"<name>" of the text, the first one of each id.
+    const QLatin1String marker("\":{\"name\":\"");
+    QHash<QString, QString> names;
+    const QStringView text(info);
+    qsizetype previous = 0;  // the id's opening quote is looked for after the last name only
+    for (qsizetype m = text.indexOf(marker); m >= 0; m = text.indexOf(marker, previous)) {
+        const qsizetype back =
+            m > previous ? text.mid(previous, m - previous).lastIndexOf(u'"') : -1;
+        const QString id = back < 0
+                               ? QString()
+                               : text.mid(previous + back + 1, m - previous - back - 1).toString();
+        QString name;
+        qsizetype end = 0;
+        if (!ReadJsonString(text, m + marker.size(), name, &end)) {
+            // An open string runs to the end of the text.
+            if (back >= 0 && !names.contains(id))
+                names.insert(id, text.mid(m + marker.size()).toString());
+            break;
+        }
+        previous = end;
+        if (back >= 0 && !names.contains(id))
+            names.insert(id, name);
+    }
+    return names;
 }
 
 bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, QStringList &signOn,
@@ -96,36 +127,52 @@ bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, 
     const qsizetype a = answer.indexOf(availableMarker);
     if (a < 0)
         return false;
-    QString rest = answer.mid(a + availableMarker.size());
-    const qsizetype w = rest.indexOf(QLatin1String("},\"wasAvailableIDs"));
+    const qsizetype from = a + availableMarker.size();
+    const qsizetype w = answer.indexOf(QLatin1String("},\"wasAvailableIDs"), from);
     if (w < 0)
         return false;
-    info = rest.mid(w);
+    info = answer.mid(w);
     info.chop(1);
-    QString available = rest.left(w);
+    const QStringView available = QStringView(answer).mid(from, w - from);
+
+    // The full poll looks buddies up by id: directory lines by the id after their kind letter,
+    // names in the info text once for all.
+    QHash<QString, QList<qsizetype>> linesById;
+    QHash<QString, QString> infoNames;
+    bool infoRead = false;
+    if (full) {
+        for (qsizetype i = 0; i < buddy.size(); ++i) {
+            const QString &line = buddy.at(i);
+            if (!(line.startsWith(QLatin1Char('X')) || line.startsWith(QLatin1Char('O'))))
+                continue;
+            const qsizetype colon = line.indexOf(QLatin1Char(':'), 1);
+            if (colon > 1)
+                linesById[line.mid(1, colon - 1)].append(i);
+        }
+    }
 
     const QLatin1String listMarker("\"fl\":[\"");
-    for (;;) {
-        const qsizetype q = available.indexOf(QLatin1Char('"'));
+    for (qsizetype p = 0;;) {
+        const qsizetype q = available.indexOf(QLatin1Char('"'), p);
         if (q < 0)
             break;
-        available.remove(0, q + 1);
-        const qsizetype close = available.indexOf(QLatin1Char('}'));
+        p = q + 1;
+        const qsizetype close = available.indexOf(QLatin1Char('}'), p);
         if (close < 0)
             break;
-        const QString entry = available.left(close);
-        available.remove(0, close + 2);
+        const QStringView entry = available.mid(p, close - p);
+        p = close + 2;
         const qsizetype idEnd = entry.indexOf(QLatin1Char('"'));
         if (idEnd < 0)
             break;
-        const QString userId = entry.left(idEnd);
+        const QString userId = entry.left(idEnd).toString();
         QString listId = QStringLiteral("-1");
         const qsizetype l = entry.indexOf(listMarker);
         if (l >= 0) {
             const qsizetype lEnd = entry.indexOf(QLatin1Char('"'), l + listMarker.size());
             if (lEnd < 0)
                 break;
-            listId = entry.mid(l + listMarker.size(), lEnd - l - listMarker.size());
+            listId = entry.mid(l + listMarker.size(), lEnd - l - listMarker.size()).toString();
         }
         if (userId.isEmpty() || !IsDecimalId(userId))
             continue;
@@ -135,26 +182,28 @@ bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, 
             buddy.append(userId + QLatin1Char(':') + listId);
             continue;
         }
-        const QString key = userId + QLatin1Char(':');
-        bool matched = false;
-        for (qsizetype i = 0; i < buddy.size(); ++i) {
-            QString line = buddy.at(i);
-            if (!(line.startsWith(QLatin1Char('X')) || line.startsWith(QLatin1Char('O'))) ||
-                line.indexOf(key) != 1)
-                continue;
-            line[0] = QLatin1Char('O');
-            if (!hasListId(line, listId))
-                line += QLatin1Char(':') + listId;
-            buddy[i] = line;
-            if (i < signOn.size())
-                setStamp(signOn[i], QStringLiteral("1"));
-            matched = true;
+        const auto found = linesById.constFind(userId);
+        if (found != linesById.cend()) {
+            for (const qsizetype i : *found) {
+                QString line = buddy.at(i);
+                line[0] = QLatin1Char('O');
+                if (!hasListId(line, listId))
+                    line += QLatin1Char(':') + listId;
+                buddy[i] = line;
+                if (i < signOn.size())
+                    setStamp(signOn[i], QStringLiteral("1"));
+            }
+            continue;
         }
-        if (!matched) {
-            const QString name = BuddyNameFromInfo(userId, info);
-            if (!name.isEmpty())
-                buddy.append(QLatin1Char('O') + userId + QLatin1Char(':') + name +
-                             QLatin1Char(':') + listId);
+        if (!infoRead) {
+            infoNames = BuddyNamesFromInfo(info);
+            infoRead = true;
+        }
+        const QString name = infoNames.value(userId);
+        if (!name.isEmpty()) {
+            linesById[userId].append(buddy.size());
+            buddy.append(QLatin1Char('O') + userId + QLatin1Char(':') + name + QLatin1Char(':') +
+                         listId);
         }
     }
     return true;
@@ -167,8 +216,10 @@ QString BuddyNameFromInfo(const QString &userId, const QString &info)
     if (m < 0)
         return QString();
     const qsizetype start = m + marker.size();
-    const qsizetype end = info.indexOf(QLatin1Char('"'), start);
-    return end < 0 ? info.mid(start) : info.mid(start, end - start);
+    QString name;
+    if (ReadJsonString(info, start, name))
+        return name;
+    return info.mid(start);
 }
 
 void MarkSignOn(const QString &name)

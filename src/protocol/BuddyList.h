@@ -7,6 +7,7 @@
 //   user id + ":" + list id                            a buddy online (incremental poll)
 //   SignOnTimes: name + ":" + stamp (0 never seen online, 1 online at the first poll,
 //   seconds since the directory fetch when seen coming online, -1 a friend list)
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <chrono>
@@ -25,8 +26,10 @@ bool ReadFriendLists(const QString &answer, QStringList &buddy, QStringList &sig
 bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, QStringList &signOn,
                           QString &info);
 
-// Text after "<id>":{"name":" up to the next quote, or empty.
+// The JSON string after "<id>":{"name":" (decoded), or empty.
 QString BuddyNameFromInfo(const QString &userId, const QString &info);
+// Every id's name in the info text (the first one of each id), read in one pass.
+QHash<QString, QString> BuddyNamesFromInfo(const QString &info);
 
 void MarkSignOn(const QString &name);
 qint64 SignOnStamp(const QString &name);

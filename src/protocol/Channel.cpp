@@ -9,6 +9,7 @@
 #include "session/Session.h"
 
 #include <QUrl>
+#include <limits>
 #include <optional>
 
 namespace parloo {
@@ -31,13 +32,26 @@ bool readSeq(const QString &answer, qint64 &seq)
 {
     bool ok = false;
     const qint64 v = ExtractSeq(answer).trimmed().toLongLong(&ok);
-    if (ok && v >= 0)
-        seq = v;
-    return ok;
+    // A number the next poll cannot count on from is no number.
+    if (!ok || v < 0 || v == std::numeric_limits<qint64>::max())
+        return false;
+    seq = v;
+    return true;
 }
 
 enum class Exit { Stopped, Lost, Expired };
-enum class EventRead { None, Read, Failed };
+enum class EventRead { None, Read };
+
+// Consecutive quick answers without anything to act on after which the worker pauses before it asks
+// again (a service that answers at once with nothing would otherwise keep it busy).
+constexpr int kIdleAnswersBeforePause = 2;
+constexpr std::chrono::milliseconds kIdlePause{1000};
+
+void nextSeq(qint64 &seq)
+{
+    if (seq < std::numeric_limits<qint64>::max())
+        ++seq;
+}
 
 struct ChannelState {
     qint64 seq = 0;
@@ -48,13 +62,17 @@ EventRead readEvent(const QString &answer, ChannelState &st, bool first)
 {
     switch (ClassifyEvent(answer)) {
     case ChannelEvent::Typing: {
+        // The id is a number, sometimes sent as a string; a notice whose sender cannot be read
+        // is skipped.
+        QString from = ExtractFrom(answer).trimmed();
+        if (from.size() >= 2 && from.startsWith(QLatin1Char('"')) &&
+            from.endsWith(QLatin1Char('"')))
+            from = from.mid(1, from.size() - 2);
         bool ok = false;
-        const quint64 id = ExtractFrom(answer).trimmed().toULongLong(&ok);
-        if (!ok)
-            return EventRead::Failed;
-        if (Session.MainWindow)
+        const quint64 id = IsDecimalId(from) ? from.toULongLong(&ok) : 0;
+        if (ok && Session.MainWindow)
             Session.MainWindow->typingNotice(uint32_t(id & 0xffffffffu), uint32_t(id >> 32));
-        ++st.seq;
+        nextSeq(st.seq);
         return EventRead::Read;
     }
     case ChannelEvent::Message: {
@@ -64,7 +82,7 @@ EventRead readEvent(const QString &answer, ChannelState &st, bool first)
         if (!msg->Text.isEmpty() && IsDecimalId(msg->FromId) && msg->FromId != st.userId &&
             Session.MainWindow)
             Session.MainWindow->MessageArrived(std::move(msg));
-        ++st.seq;
+        nextSeq(st.seq);
         return EventRead::Read;
     }
     case ChannelEvent::None:
@@ -137,10 +155,8 @@ bool reconnect(ChannelState &st, Exit &exit)
     case ReconnectOutcome::NewChannel:
         break;
     }
-    if (!readSeq(answer, st.seq)) {
-        exit = Exit::Lost;
-        return false;
-    }
+    // A sequence number that does not read keeps the one in use.
+    readSeq(answer, st.seq);
     QString host = ExtractHost(answer);
     if (!IsHostLabel(host))
         host.clear();
@@ -165,22 +181,28 @@ Exit runChannel()
     std::optional<QString> answer = poll(st, QString());
     if (!answer)
         return Exit::Stopped;
-    if (readEvent(*answer, st, true) == EventRead::Failed)
-        return Exit::Lost;
+    readEvent(*answer, st, true);
     Session.ReconnectCount = 0;
 
+    int idle = 0;
     for (;;) {
+        const auto asked = std::chrono::steady_clock::now();
         answer = poll(st, RandomTenDigits());
         if (!answer)
             return Exit::Stopped;
         const EventRead ev = readEvent(*answer, st, false);
-        if (ev == EventRead::Failed)
-            return Exit::Lost;
         if (ev == EventRead::Read) {
             Session.ReconnectCount = 0;
+            idle = 0;
         } else {
-            switch (ClassifyAnswer(*answer, Session.ReconnectCount)) {
+            const ChannelAction action = ClassifyAnswer(*answer, Session.ReconnectCount);
+            // Only answers given at once count: a poll the service held is no busy loop.
+            const bool quick = std::chrono::steady_clock::now() - asked < kIdlePause;
+            idle = action == ChannelAction::Nothing && !answer->isEmpty() && quick ? idle + 1 : 0;
+            switch (action) {
             case ChannelAction::Nothing:
+                if (idle >= kIdleAnswersBeforePause && !WaitUnlessStopped(kIdlePause))
+                    return Exit::Stopped;
                 break;
             case ChannelAction::Reconnect: {
                 Exit exit;
@@ -235,9 +257,9 @@ void ParseMessage(const QString &text, TMSg &msg)
 {
     qsizetype pos = 0;
     QString piece;
-    if (!CutAfterMarker(text, pos, QLatin1String("\"text\":\""), QLatin1String("\","), piece))
+    if (!JsonStringAfter(text, pos, QLatin1String("\"text\":\""), piece))
         return;
-    msg.Text = UnescapeUnicode(piece);
+    msg.Text = ChatTextLines(piece);
     QString time;
     if (!CutAfterMarker(text, pos, QLatin1String("\"time\":"), QLatin1String(","), time))
         return;
@@ -247,9 +269,17 @@ void ParseMessage(const QString &text, TMSg &msg)
     if (!CutAfterMarker(text, pos, QLatin1String("\"from\":"), QLatin1String(","), piece))
         return;
     msg.FromId = piece;
-    if (!CutAfterMarker(text, pos, QLatin1String("\"from_name\":\""), QLatin1String("\""), piece))
+    if (!JsonStringAfter(text, pos, QLatin1String("\"from_name\":\""), piece))
         return;
     msg.FromName = piece;
+}
+
+QString ChatTextLines(const QString &decoded)
+{
+    QString t = decoded;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\n'), QLatin1String("\n\r"));
+    return t;
 }
 
 ChannelEvent ClassifyEvent(const QString &answer)

@@ -12,8 +12,12 @@ namespace parloo {
 QString ExtractSeq(const QString &text);
 // Text after ""from":" up to the next ","; "0" when absent.
 QString ExtractFrom(const QString &text);
-// Fills the record from a message answer; stops at the first missing marker.
+// Fills the record from a message answer; stops at the first missing marker. Text and
+// FromName are JSON-decoded, the text's line breaks as ChatTextLines gives them.
 void ParseMessage(const QString &text, TMSg &msg);
+// A decoded message text with its line breaks (LF or CR LF) as the conversation pages take
+// them: LF followed by CR.
+QString ChatTextLines(const QString &decoded);
 
 // What one answer carries as an event.
 enum class ChannelEvent { None, Typing, Message };

@@ -19,25 +19,30 @@ constexpr int kMaxDirectoryPages = 100;
 
 QList<TDirectoryEntry> ReadDirectoryPage(const QString &answer)
 {
+    const QLatin1String idMarker("\"id\":");
     QList<TDirectoryEntry> entries;
-    qsizetype pos = 0;
-    for (;;) {
+    qsizetype at = answer.indexOf(idMarker);
+    while (at >= 0) {
+        // One entry runs to the next id member: no search below looks past it, so a page
+        // without the delimiters costs one pass, not one pass per entry.
+        const qsizetype next = answer.indexOf(idMarker, at + idMarker.size());
+        const qsizetype stop = next < 0 ? answer.size() : next;
+        const QStringView entry = QStringView(answer).first(stop);
+        qsizetype pos = at;
         TDirectoryEntry e;
-        if (!CutAfterMarker(answer, pos, QLatin1String("\"id\":"), QLatin1String(","), e.Id))
+        if (!CutAfterMarker(entry, pos, idMarker, QLatin1String(","), e.Id))
             break;
         if (e.Id.startsWith(QLatin1Char('"')))
             e.Id.remove(0, 1);
         if (e.Id.endsWith(QLatin1Char('"')))
             e.Id.chop(1);
-        if (!CutAfterMarker(answer, pos, QLatin1String("\"title\":\""), QLatin1String("\""),
-                            e.Name))
+        if (!JsonStringAfter(entry, pos, QLatin1String("\"title\":\""), e.Name))
             break;
-        if (!CutAfterMarker(answer, pos, QLatin1String("\"pic\":\""), QLatin1String("\""),
-                            e.Picture))
+        if (!JsonStringAfter(entry, pos, QLatin1String("\"pic\":\""), e.Picture))
             break;
-        e.Picture.replace(QLatin1String("\\/"), QLatin1String("/"));
         if (IsDecimalId(e.Id))
             entries.append(e);
+        at = next;
     }
     return entries;
 }
@@ -69,7 +74,7 @@ TDirectory FetchFriendsDirectory()
                 dir.BuddyLines.append(QLatin1Char('X') + e.Id + QLatin1Char(':') + e.Name);
                 names.append(e.Name);
                 ids.append(e.Id);
-                dir.SignOnLines.append(UnescapeUnicode(e.Name) + QStringLiteral(":0"));
+                dir.SignOnLines.append(e.Name + QStringLiteral(":0"));
             }
             if (!e.Picture.isEmpty())
                 pictures.append(e.Id + QLatin1Char(':') + e.Picture);

@@ -1,6 +1,7 @@
 #include "protocol/History.h"
 
 #include "session/Endpoints.h"
+#include "protocol/Channel.h"
 #include "protocol/Sending.h"
 #include "protocol/SignIn.h"
 #include "session/BuddyLines.h"
@@ -9,31 +10,61 @@
 #include "session/Session.h"
 #include "session/WorkerRegistry.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 namespace parloo {
 
 namespace {
 const QLatin1String kMsgStartPlain("\"msg\":{\"text\":\"");
 const QLatin1String kMsgStartEsc("\\\"msg\\\":{\\\"text\\\":\\\"");
-const QLatin1String kMsgEndPlain("\"}");
-const QLatin1String kMsgEndEsc("\\\"}");
 const QLatin1String kFromPlain("\"from\":");
-const QLatin1String kFromEsc("\\\"from\\\":");
 const QLatin1String kToPlain("\"to\":");
-const QLatin1String kToEsc("\\\"to\\\":");
 const QLatin1String kTimePlain("\"time\":");
-const QLatin1String kTimeEsc("\\\"time\\\":");
 
-bool afterUpTo(const QString &text, QLatin1String marker, QString &out)
+// The next occurrence of a marker at or after `from`, kept between calls so that a marker
+// that is rare or absent is not searched for again and again.
+struct NextMarker {
+    QLatin1String marker;
+    qsizetype at = -2;  // -2: not searched yet; -1: none left
+    qsizetype find(QStringView text, qsizetype from)
+    {
+        if (at == -2 || (at >= 0 && at < from))
+            at = text.indexOf(marker, from);
+        return at;
+    }
+};
+
+qsizetype firstOf(qsizetype a, qsizetype b)
 {
-    const qsizetype m = text.indexOf(marker);
-    if (m < 0)
+    if (a < 0)
+        return b;
+    if (b < 0)
+        return a;
+    return std::min(a, b);
+}
+
+struct HistoryEntry {
+    QString text;  // decoded
+    QString from, to, time;
+};
+
+// One message in the plain form: `entry` starts with the plain message start and holds
+// nothing of the next message. False when a member is missing.
+bool readPlainEntry(QStringView entry, HistoryEntry &out)
+{
+    qsizetype end = 0;
+    if (!ReadJsonString(entry, kMsgStartPlain.size(), out.text, &end))
         return false;
-    const qsizetype start = m + marker.size();
-    const qsizetype end = text.indexOf(QLatin1Char(','), start);
-    if (end < 0)
+    qsizetype pos = end;
+    if (!CutAfterMarker(entry, pos, kFromPlain, QLatin1String(","), out.from))
         return false;
-    out = text.mid(start, end - start);
-    return true;
+    pos = end;
+    if (!CutAfterMarker(entry, pos, kToPlain, QLatin1String(","), out.to))
+        return false;
+    pos = end;
+    return CutAfterMarker(entry, pos, kTimePlain, QLatin1String(","), out.time);
 }
 }  // namespace
 
@@ -53,90 +84,86 @@ QString ChatDisplayText(const QString &homePage)
 QStringList UnreadConversationIds(const QString &displayText)
 {
     QStringList ids;
-    QString text = displayText;
-    for (;;) {
-        qsizetype m = text.indexOf(QLatin1String(", {\\\""));
-        if (m < 0)
-            m = text.indexOf(QLatin1String(",\\\""));
+    const QStringView text(displayText);
+    NextMarker longForm{QLatin1String(", {\\\"")}, shortForm{QLatin1String(",\\\"")};
+    for (qsizetype pos = 0;;) {
+        qsizetype m = longForm.find(text, pos);
+        const bool isLong = m >= 0;
+        if (!isLong)
+            m = shortForm.find(text, pos);
         if (m < 0)
             break;
-        // Both markers end with the escaped quote: delete through their third character,
-        // which leaves the text starting with the entry's id and its closing "\"".
-        const bool longForm = text.mid(m, 4) == QLatin1String(", {\\");
-        text.remove(0, m + (longForm ? 5 : 3));
-        const qsizetype close = text.indexOf(QLatin1Char('}'));
+        // Both markers end with the escaped quote: skip through their third character, which
+        // leaves the entry starting with its id and the id's closing "\"".
+        const qsizetype from = m + (isLong ? 5 : 3);
+        const qsizetype close = text.indexOf(QLatin1Char('}'), from);
         if (close < 0)
             break;
-        const QString entry = text.left(close + 1);
-        text.remove(0, close + 1);
+        const QStringView entry = text.mid(from, close + 1 - from);
+        pos = close + 1;
         if (!entry.contains(QLatin1String("\\\"m\\\":")) ||
             entry.contains(QLatin1String("\\\"m\\\":0")))
             continue;
-        const QString id = entry.left(entry.indexOf(QLatin1String("\\\"")));
+        const QString id = entry.left(entry.indexOf(QLatin1String("\\\""))).toString();
         if (!id.isEmpty() && IsDecimalId(id))
             ids.append(id);
     }
     return ids;
 }
 
-QString OwnHistoryText(const QString &raw)
-{
-    QString t = raw;
-    t.replace(QLatin1String("\\\\/"), QLatin1String("/"));
-    t.replace(QLatin1String("\\/"), QLatin1String("/"));
-    t.replace(QLatin1String("\\n"), QLatin1String("\n\r"));
-    t.replace(QLatin1String("\\t"), QLatin1String("\t"));
-    return UnescapeUnicode(DropEscapes(t));
-}
+QString OwnHistoryText(const QString &raw) { return ChatTextLines(DecodeJsonEscapes(raw)); }
 
 int ShowHistoryMessages(const QString &input)
 {
-    QString text = input;
-    text.replace(kMsgStartPlain, kMsgStartEsc);
-    text.replace(kMsgEndEsc, kMsgEndPlain);
-    text.replace(kMsgEndPlain, kMsgEndEsc);
-    text.replace(kToPlain, kToEsc);
-    text.replace(kTimePlain, kTimeEsc);
-    text.replace(kFromPlain, kFromEsc);
-
+    const QStringView text(input);
     const QString userId = CurrentTokens().UserId;
     QStringList buddies;
     {
         std::lock_guard lock(Session.DataLock);
         buddies = Session.BuddyList;
     }
+    QHash<QString, QString> names;  // sender id -> name in the buddy list
     SessionEvents *front = Session.MainWindow;
     int shown = 0;
-    for (;;) {
-        auto msg = std::make_unique<TMSg>();
-        const qsizetype s = text.indexOf(kMsgStartEsc);
-        if (s < 0)
+    // The home page embeds the chat state in a script string (every quote escaped); the
+    // history endpoint answers plain JSON. Each message runs to the next message start of
+    // either form, and nothing is looked for beyond it.
+    NextMarker plain{kMsgStartPlain}, escaped{kMsgStartEsc};
+    for (qsizetype pos = 0;;) {
+        const qsizetype p = plain.find(text, pos);
+        const qsizetype e = escaped.find(text, pos);
+        const qsizetype start = firstOf(p, e);
+        if (start < 0)
             break;
-        text.remove(0, s + kMsgStartEsc.size());
-        const qsizetype e = text.indexOf(kMsgEndEsc);
-        if (e < 0)
+        const bool isEscaped = start == e;
+        const qsizetype body = start + (isEscaped ? kMsgStartEsc.size() : kMsgStartPlain.size());
+        const qsizetype stop = firstOf(plain.find(text, body), escaped.find(text, body));
+        const QStringView region = text.mid(start, (stop < 0 ? text.size() : stop) - start);
+        pos = body;
+
+        HistoryEntry entry;
+        const bool read = isEscaped ? readPlainEntry(DecodeJsonEscapes(region), entry)
+                                    : readPlainEntry(region, entry);
+        if (!read)
             break;
-        QString body = text.left(e);
-        body.replace(QLatin1String("\\t"), QLatin1String("\t"));
-        body.replace(QLatin1String("\\\\n"), QLatin1String("\n\r"));
-        body.replace(QLatin1String("\\n"), QLatin1String("\n\r"));
-        body.replace(QLatin1String("\\\\\\///"), QLatin1String("//"));
-        msg->Text = body;
-        if (!afterUpTo(text, kFromEsc, msg->FromId) || !afterUpTo(text, kToEsc, msg->ToId) ||
-            !afterUpTo(text, kTimeEsc, msg->Time))
-            break;
-        if (msg->Text.isEmpty() || !IsDecimalId(msg->FromId) || !IsDecimalId(msg->ToId))
+        if (entry.text.isEmpty() || !IsDecimalId(entry.from) || !IsDecimalId(entry.to))
             continue;
         if (!front)
             continue;
+        auto msg = std::make_unique<TMSg>();
+        msg->FromId = entry.from;
+        msg->ToId = entry.to;
+        msg->Time = entry.time;
+        msg->Text = ChatTextLines(entry.text);
+        msg->IsHistory = true;
         if (msg->FromId != userId) {
-            msg->FromName = EscapeUnicode(UnescapeUnicode(BuddyListName(buddies, msg->FromId)));
-            msg->IsHistory = true;
+            auto name = names.constFind(msg->FromId);
+            if (name == names.cend())
+                name = names.insert(msg->FromId, BuddyListName(buddies, msg->FromId));
+            msg->FromName = EscapeUnicode(UnescapeUnicode(*name));
             front->MessageArrived(std::move(msg));
             ++shown;
         } else {
-            msg->Text = OwnHistoryText(msg->Text);
-            msg->IsHistory = true;
             if (!front->showOwnHistoryMessage(std::move(msg)))
                 break;
             ++shown;
@@ -144,7 +171,6 @@ int ShowHistoryMessages(const QString &input)
     }
     return shown;
 }
-
 void FetchRecentConversations(const QString &homePage)
 {
     const QString display = ChatDisplayText(homePage);

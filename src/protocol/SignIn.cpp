@@ -115,6 +115,11 @@ void signInSteps()
     }
     QStringList records;
     const QString action = ReadForm(form, QString(), records);
+    // The password goes to the service's own hosts only, whatever the page says.
+    if (!IsServiceAddress(action)) {
+        notify(Notify::SignInFailed);
+        return;
+    }
     const QString answer = SessionPost(action, referer, loginFields(records, email, password));
     if (cancelled())
         return;

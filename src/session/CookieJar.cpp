@@ -16,6 +16,32 @@ QString bareDomain(const QString &domain)
     return d;
 }
 
+// A Domain attribute is kept only when it covers the host that set it and is no top-level
+// domain: "localhost" or "com" alone would reach every site below them.
+bool domainAllowed(const QString &domain, const QString &host)
+{
+    const QString d = bareDomain(domain);
+    if (d.isEmpty() || !d.contains(QLatin1Char('.')))
+        return false;
+    const QString h = host.toLower();
+    return h == d || h.endsWith(QLatin1Char('.') + d);
+}
+
+bool hasControlBreak(const QString &text)
+{
+    for (const QChar c : text)
+        if (c == u'\r' || c == u'\n' || c == u'\0')
+            return true;
+    return false;
+}
+
+bool isSetCookieLine(const QString &line)
+{
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    return colon > 0 && QStringView(line).first(colon).trimmed().compare(
+                            QLatin1String("Set-Cookie"), Qt::CaseInsensitive) == 0;
+}
+
 bool domainMatches(const Cookie &c, const QString &host)
 {
     const QString h = host.toLower();
@@ -157,20 +183,27 @@ void CookieJar::clear()
 void CookieJar::append(const Cookie &cookie)
 {
     std::lock_guard<std::mutex> g(m_lock);
+    appendLocked(cookie);
+}
+
+void CookieJar::appendLocked(const Cookie &cookie)
+{
+    while (m_cookies.size() >= kMaxCookies)
+        m_cookies.removeFirst();
     m_cookies.append(cookie);
 }
 
 void CookieJar::importCookies(const QList<QByteArray> &headerLines, const QString &originHost,
                               const QDateTime &now)
 {
-    static const QString marker = QStringLiteral("Set-Cookie: ");
     for (const QByteArray &raw : headerLines) {
         QString line = lineText(raw);
-        // Header names are not case-sensitive in HTTP; the marker is found in any case.
-        const qsizetype at = line.indexOf(marker, 0, Qt::CaseInsensitive);
-        if (at < 0)
+        // Only the header itself, in any case; a line that merely mentions it is no cookie.
+        if (!isSetCookieLine(line))
             continue;
-        line.remove(0, at + marker.size());
+        line.remove(0, line.indexOf(QLatin1Char(':')) + 1);
+        if (line.startsWith(QLatin1Char(' ')))
+            line.remove(0, 1);
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq < 0)
             continue;
@@ -186,8 +219,14 @@ void CookieJar::importCookies(const QList<QByteArray> &headerLines, const QStrin
         QDateTime expires = expiryText.isEmpty() ? QDateTime() : ParseCookieExpiry(expiryText);
         if (!expires.isValid())
             expires = now.toLocalTime().addDays(30);
-        if (name.isEmpty() || value.isEmpty())
+        if (name.isEmpty() || value.isEmpty() || hasControlBreak(name) || hasControlBreak(value))
             continue;
+        if (!domain.isEmpty() && !domainAllowed(domain, originHost))
+            continue;
+        bool secure = false;
+        for (const QStringView attr : QStringView(attributes).split(u';'))
+            secure =
+                secure || attr.trimmed().compare(QLatin1String("secure"), Qt::CaseInsensitive) == 0;
 
         std::lock_guard<std::mutex> g(m_lock);
         for (qsizetype i = 0; i < m_cookies.size(); ++i) {
@@ -205,7 +244,8 @@ void CookieJar::importCookies(const QList<QByteArray> &headerLines, const QStrin
         c.path = path;
         c.expires = expires;
         c.originHost = originHost;
-        m_cookies.append(c);
+        c.secure = secure;
+        appendLocked(c);
     }
 }
 
@@ -215,10 +255,9 @@ void CookieJar::storeFromAnswer(const QList<QByteArray> &headerLines, const QUrl
     const QString host = requestUrl.host().toLower();
     for (const QByteArray &raw : headerLines) {
         const QString line = lineText(raw);
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0 || line.left(colon).trimmed().compare(QLatin1String("Set-Cookie"),
-                                                            Qt::CaseInsensitive) != 0)
+        if (!isSetCookieLine(line))
             continue;
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
         const QStringList parts = line.mid(colon + 1).split(QLatin1Char(';'));
         const QString pair = parts.value(0);
         const qsizetype eq = pair.indexOf(QLatin1Char('='));
@@ -227,7 +266,7 @@ void CookieJar::storeFromAnswer(const QList<QByteArray> &headerLines, const QUrl
         Cookie c;
         c.name = pair.left(eq).trimmed();
         c.value = pair.mid(eq + 1).trimmed();
-        if (c.name.isEmpty())
+        if (c.name.isEmpty() || hasControlBreak(c.name) || hasControlBreak(c.value))
             continue;
         c.originHost = host;
         bool hasMaxAge = false;
@@ -255,11 +294,8 @@ void CookieJar::storeFromAnswer(const QList<QByteArray> &headerLines, const QUrl
                 c.secure = true;
             }
         }
-        if (!c.domain.isEmpty()) {
-            const QString d = bareDomain(c.domain);
-            if (d.isEmpty() || !(host == d || host.endsWith(QLatin1Char('.') + d)))
-                continue;
-        }
+        if (!c.domain.isEmpty() && !domainAllowed(c.domain, host))
+            continue;
         if (c.path.isEmpty()) {
             const QString p = requestUrl.path();
             const qsizetype slash = p.lastIndexOf(QLatin1Char('/'));
@@ -274,7 +310,7 @@ void CookieJar::storeFromAnswer(const QList<QByteArray> &headerLines, const QUrl
         }
         if (c.expires.isValid() && c.expires <= now)
             continue;
-        m_cookies.append(c);
+        appendLocked(c);
     }
 }
 

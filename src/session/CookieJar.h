@@ -21,6 +21,9 @@ struct Cookie {
     bool secure = false;
 };
 
+// A jar keeps at most this many cookies; the oldest go first.
+inline constexpr int kMaxCookies = 150;
+
 class CookieJar {
 public:
     CookieJar() = default;
@@ -38,9 +41,10 @@ public:
     void storeFromAnswer(const QList<QByteArray> &headerLines, const QUrl &requestUrl,
                          const QDateTime &now = QDateTime::currentDateTime());
 
-    // Applies every "Set-Cookie: " line with the session's own reading of them (name, value,
-    // "domain=", "expires=", "path="; a value "deleted" removes the cookie). originHost is the
-    // host the answer came from.
+    // Applies every "Set-Cookie" header line with the session's own reading of them (name,
+    // value, "domain=", "expires=", "path=", "secure"; a value "deleted" removes the cookie).
+    // originHost is the host the answer came from; a domain must cover it and hold an inner
+    // dot. Names or values with CR, LF or NUL are refused.
     void importCookies(const QList<QByteArray> &headerLines, const QString &originHost,
                        const QDateTime &now = QDateTime::currentDateTime());
 
@@ -50,6 +54,8 @@ public:
                             const QDateTime &now = QDateTime::currentDateTime()) const;
 
 private:
+    void appendLocked(const Cookie &cookie);
+
     mutable std::mutex m_lock;
     QList<Cookie> m_cookies;
 };

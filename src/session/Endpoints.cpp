@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
+#include <QUrl>
 
 #include <mutex>
 
@@ -64,6 +65,27 @@ TEndpoints CurrentEndpoints()
 
 QString ServiceRoot() { return http(CurrentEndpoints().WebHost, QString()); }
 QString ServiceUrl(const QString &path) { return http(CurrentEndpoints().WebHost, path); }
+bool IsServiceAddress(const QString &url)
+{
+    const QUrl u(url);
+    const QString scheme = u.scheme().toLower();
+    if (!u.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return false;
+    const QString host = u.host().toLower();
+    if (host.isEmpty())
+        return false;
+    const TEndpoints e = CurrentEndpoints();
+    if (host == QUrl(QStringLiteral("http://") + e.WebHost).host().toLower())
+        return true;
+    QString domain = e.CookieDomain.toLower();
+    while (domain.startsWith(QLatin1Char('.')))
+        domain.remove(0, 1);
+    // A domain without an inner dot ("com", "localhost") is too wide to stand for the service.
+    if (!domain.contains(QLatin1Char('.')))
+        return false;
+    return host == domain || host.endsWith(QLatin1Char('.') + domain);
+}
+
 QString ServiceCookieDomain() { return CurrentEndpoints().CookieDomain; }
 QString ServiceChannelDomain() { return CurrentEndpoints().ChannelDomain; }
 QString ChannelHostName(const QString &channelName)

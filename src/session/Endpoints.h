@@ -30,6 +30,9 @@ TEndpoints CurrentEndpoints();
 QString ServiceRoot();  // "http://" + web host (no path)
 QString ServiceUrl(const QString &path);  // "http://" + web host + path
 QString ServiceCookieDomain();
+// True for an http or https address on the service's own hosts: the web host, or a host
+// within the cookie domain (any port).
+bool IsServiceAddress(const QString &url);
 QString ServiceChannelDomain();
 // "0." + channel name + "." + channel domain: the long-poll host.
 QString ChannelHostName(const QString &channelName);

@@ -5,6 +5,9 @@
 #include "session/HttpClient.h"
 #include "session/Session.h"
 
+#include <QUrl>
+
+#include <map>
 #include <mutex>
 
 namespace parloo {
@@ -21,6 +24,43 @@ const QByteArray kFormContentType = "application/x-www-form-urlencoded";
 
 // Redirects SessionGet and ChannelGet follow in a row before giving up.
 constexpr int kMaxFollows = 5;
+
+constexpr qint64 kMiB = 1024 * 1024;
+// Pages of the service are the largest answers (the signed-in home page, a directory page);
+// the channel and AJAX answers are small JSON texts, a profile or banner picture is a few
+// hundred KiB at most.
+TRequestLimits defaultLimits(RequestKind kind)
+{
+    switch (kind) {
+    case RequestKind::SessionPage:
+        return {30000, 8 * kMiB};
+    case RequestKind::Channel:
+        return {90000, 1 * kMiB};
+    case RequestKind::Ajax:
+        return {30000, 1 * kMiB};
+    case RequestKind::Page:
+        return {30000, 1 * kMiB};
+    case RequestKind::Image:
+        return {30000, 2 * kMiB};
+    }
+    return {30000, 1 * kMiB};
+}
+
+std::mutex g_limitsLock;
+std::map<RequestKind, TRequestLimits> g_limits;
+
+void applyLimits(HttpClient &client, RequestKind kind)
+{
+    const TRequestLimits l = RequestLimits(kind);
+    client.setTimeoutMs(l.TimeoutMs);
+    client.setBodyLimit(l.BodyLimit);
+}
+
+bool isDowngrade(const QString &from, const QString &to)
+{
+    return QUrl(from).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+           QUrl(to).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
+}
 
 HttpClientConfig sessionConfig()
 {
@@ -95,14 +135,6 @@ std::shared_ptr<HttpClient> channelClient()
     return Session.ChannelHttp;
 }
 
-QString withoutFirst443(QString url)
-{
-    const qsizetype at = url.indexOf(QLatin1String(":443"));
-    if (at >= 0)
-        url.remove(at, 4);
-    return url;
-}
-
 // A Location is normally absolute; a relative one is taken against the request's address.
 QString redirectTarget(const QString &requestUrl, const QString &location)
 {
@@ -131,7 +163,9 @@ QString sessionGet(const QString &url, const QString &referer, int follows)
     const QString location = client->lastLocation();
     if (location.isEmpty() || follows >= kMaxFollows)
         return QString();
-    const QString target = redirectTarget(url, withoutFirst443(location));
+    const QString target = redirectTarget(url, WithoutPort443(location));
+    if (isDowngrade(url, target))
+        return QString();
     lock.unlock();
     QString result = sessionGet(target, referer, follows + 1);
     lock.lock();
@@ -154,7 +188,10 @@ QString channelGet(const QString &url, const QString &referer, int follows)
     const QString location = client->lastLocation();
     if (location.isEmpty() || follows >= kMaxFollows)
         return QString();
-    return channelGet(redirectTarget(url, withoutFirst443(location)), referer, follows + 1);
+    const QString target = redirectTarget(url, WithoutPort443(location));
+    if (isDowngrade(url, target))
+        return QString();
+    return channelGet(target, referer, follows + 1);
 }
 
 class OneShotAjaxClient final : public AjaxClient {
@@ -162,6 +199,7 @@ public:
     OneShotAjaxClient(bool applyProxy, const QString &contentType, bool acceptHeaders)
         : m_client(ajaxConfig(contentType, acceptHeaders))
     {
+        applyLimits(m_client, RequestKind::Ajax);
         if (applyProxy)
             ApplyProxy(m_client);
         const QString domain = ServiceCookieDomain();
@@ -172,6 +210,7 @@ public:
                     copy.name = c.name;
                     copy.value = c.value;
                     copy.domain = domain;
+                    copy.secure = c.secure;
                     m_client.cookieJar()->append(copy);
                 }
             }
@@ -205,9 +244,48 @@ private:
 
 }  // namespace
 
+TRequestLimits RequestLimits(RequestKind kind)
+{
+    std::lock_guard lock(g_limitsLock);
+    const auto it = g_limits.find(kind);
+    return it != g_limits.end() ? it->second : defaultLimits(kind);
+}
+
+void SetRequestLimits(RequestKind kind, const TRequestLimits &limits)
+{
+    std::lock_guard lock(g_limitsLock);
+    g_limits[kind] = limits;
+}
+
+void ResetRequestLimits()
+{
+    std::lock_guard lock(g_limitsLock);
+    g_limits.clear();
+}
+
+QString WithoutPort443(const QString &location)
+{
+    const qsizetype scheme = location.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return location;
+    static const QLatin1String hostEnds(":/?#");
+    const qsizetype n = location.size();
+    qsizetype at = scheme + 3;
+    while (at < n && !hostEnds.contains(location.at(at)))
+        ++at;
+    if (!QStringView(location).mid(at).startsWith(QLatin1String(":443")))
+        return location;
+    if (at + 4 < n && !hostEnds.contains(location.at(at + 4)))
+        return location;  // a longer port: ":4430"
+    QString out = location;
+    out.remove(at, 4);
+    return out;
+}
+
 void CreateSessionHttp()
 {
     auto client = std::make_shared<HttpClient>(sessionConfig());
+    applyLimits(*client, RequestKind::SessionPage);
     std::lock_guard<std::recursive_mutex> g(Session.DataLock);
     Session.SessionHttp = std::move(client);
 }
@@ -215,6 +293,7 @@ void CreateSessionHttp()
 void CreateChannelHttp()
 {
     auto client = std::make_shared<HttpClient>(channelConfig());
+    applyLimits(*client, RequestKind::Channel);
     ApplyProxy(*client);
     std::lock_guard<std::recursive_mutex> g(Session.DataLock);
     Session.ChannelHttp = std::move(client);
@@ -263,7 +342,8 @@ QString SessionPost(const QString &url, const QString &referer, const FormFieldL
     QString result;
     if (client->post(url)) {
         result = client->pageText();
-    } else if (const QString location = client->lastLocation(); !location.isEmpty()) {
+    } else if (const QString location = client->lastLocation();
+               !location.isEmpty() && !isDowngrade(url, redirectTarget(url, location))) {
         client->clearFormFields();
         lock.unlock();
         result = sessionGet(redirectTarget(url, location), referer, 1);
@@ -287,6 +367,7 @@ std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &conten
 QString FetchPage(const QString &url)
 {
     HttpClient client(pageConfig());
+    applyLimits(client, RequestKind::Page);
     ApplyProxy(client);
     // A failed answer gives nothing: its Location (a captive portal's address, a file:// one)
     // is no page.
@@ -296,6 +377,7 @@ QString FetchPage(const QString &url)
 QByteArray FetchImage(const QString &url, const QString &referer)
 {
     HttpClient client(imageConfig());
+    applyLimits(client, RequestKind::Image);
     client.setReferer(referer);
     ApplyProxy(client);
     if (client.get(url))
@@ -327,6 +409,7 @@ void CloseConnections()
         channel->closeConnection(true);
     if (const std::shared_ptr<HttpClient> session = sessionClient())
         session->closeConnection(false);
+    HttpClient::closeEveryConnection();
 }
 
 }  // namespace parloo

@@ -19,12 +19,29 @@ struct FormField {
 };
 using FormFieldList = QList<FormField>;
 
+// The limits of each kind of request: a total time-out (the channel's covers its long-poll)
+// and the largest answer that kind can be.
+enum class RequestKind { SessionPage, Channel, Ajax, Page, Image };
+struct TRequestLimits {
+    int TimeoutMs;
+    qint64 BodyLimit;
+};
+TRequestLimits RequestLimits(RequestKind kind);
+// For clients made from now on (tests shorten the time-outs).
+void SetRequestLimits(RequestKind kind, const TRequestLimits &limits);
+void ResetRequestLimits();
+
+// A redirect's Location without a port ":443" that stands right after the host (a longer port
+// such as ":4430", or ":443" in the path or query, stays).
+QString WithoutPort443(const QString &location);
+
 // Replace Session.SessionHttp / Session.ChannelHttp with new clients (new empty jars).
 void CreateSessionHttp();
 void CreateChannelHttp();
 
 // Page text of the answer (see the answer-text rules in HttpClient.h); redirects followed by
-// the layer itself, at most 5 in a row, with the first ":443" of each Location removed.
+// the layer itself, at most 5 in a row, each Location through WithoutPort443; a redirect from
+// https to http is not followed.
 QString SessionGet(const QString &url, const QString &referer = QString());
 // Posts the fields, in order, URL-encoded as UTF-8.
 QString SessionPost(const QString &url, const QString &referer, const FormFieldList &fields);
@@ -57,7 +74,8 @@ ProxySettings CurrentProxySettings();
 // Sets the proxy in force on a client (or clears it).
 void ApplyProxy(HttpClient &client);
 
-// Ends a request in progress on the channel client, then on the session client, at once.
+// Ends a request in progress on the channel client, then on the session client, then on every
+// other client (pictures, one-shot posts, pages), at once.
 void CloseConnections();
 
 // Sign-out's part: let go of both clients.

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 
 namespace parloo {
 
@@ -16,6 +17,16 @@ void globalInit()
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
+
+// Every client that exists, so that sign-out and exit can end any request in progress.
+std::mutex g_clientsLock;
+std::set<HttpClient *> g_clients;
+
+struct HeaderSink {
+    QList<QByteArray> *lines;
+    qint64 bytes = 0;
+    bool overLimit = false;
+};
 
 struct BodySink {
     QByteArray *body;
@@ -37,8 +48,14 @@ size_t writeBody(char *data, size_t size, size_t count, void *user)
 
 size_t writeHeader(char *data, size_t size, size_t count, void *user)
 {
-    auto *lines = static_cast<QList<QByteArray> *>(user);
+    auto *sink = static_cast<HeaderSink *>(user);
+    QList<QByteArray> *lines = sink->lines;
     const size_t n = size * count;
+    sink->bytes += qint64(n);
+    if (sink->bytes > kMaxHeaderBytes) {
+        sink->overLimit = true;
+        return 0;  // makes the transfer fail
+    }
     QByteArray line(data, qsizetype(n));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -119,10 +136,16 @@ HttpClient::HttpClient(const HttpClientConfig &config, std::shared_ptr<CookieJar
         m_jar = std::make_shared<CookieJar>();
     m_impl->easy = curl_easy_init();
     m_impl->multi = curl_multi_init();
+    std::lock_guard lock(g_clientsLock);
+    g_clients.insert(this);
 }
 
 HttpClient::~HttpClient()
 {
+    {
+        std::lock_guard lock(g_clientsLock);
+        g_clients.erase(this);
+    }
     if (m_impl->multi)
         curl_multi_cleanup(m_impl->multi);
     if (m_impl->easy)
@@ -156,6 +179,13 @@ void HttpClient::closeConnection(bool refuseLater)
     m_abort.store(true);
     if (m_impl->multi)
         curl_multi_wakeup(m_impl->multi);
+}
+
+void HttpClient::closeEveryConnection()
+{
+    std::lock_guard lock(g_clientsLock);
+    for (HttpClient *client : g_clients)
+        client->closeConnection(false);
 }
 
 bool HttpClient::perform(const QString &url, bool isPost)
@@ -214,16 +244,19 @@ bool HttpClient::performOnce(const QByteArray &target, bool isPost, const QByteA
     curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    // A server that sends a byte now and then keeps a transfer above any speed limit: the
+    // whole request has its time.
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(m_timeoutMs));
     curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, long(std::max(1, m_timeoutMs / 1000)));
     curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_bodyLimit));
 
     BodySink sink{&m_body, m_bodyLimit};
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    HeaderSink headerSink{&m_headerLines};
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, writeHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &m_headerLines);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &headerSink);
 
     // An empty proxy and no-proxy list keep the environment's proxy variables out.
     const QByteArray proxyHost = m_proxy.host.toUtf8();
@@ -326,9 +359,14 @@ bool HttpClient::performOnce(const QByteArray &target, bool isPost, const QByteA
     m_status = status;
     m_contentTypeHeader = headerValue(m_headerLines, "Content-Type");
     m_location = QString::fromLatin1(headerValue(m_headerLines, "Location"));
+    if (headerSink.overLimit) {
+        m_headerLines.clear();
+        m_contentTypeHeader.clear();
+        m_location.clear();
+    }
     if (m_jar && !m_headerLines.isEmpty())
         m_jar->storeFromAnswer(m_headerLines, url);
-    if (aborted || sink.overLimit || result != CURLE_OK) {
+    if (aborted || sink.overLimit || headerSink.overLimit || result != CURLE_OK) {
         m_body.clear();
         if (aborted || sink.overLimit)
             m_location.clear();

@@ -43,6 +43,8 @@ struct HttpClientConfig {
 
 constexpr qint64 kDefaultBodyLimit = 32 * 1024 * 1024;
 constexpr int kDefaultTimeoutMs = 60000;
+// Header lines of one answer beyond this many bytes fail the request.
+constexpr qint64 kMaxHeaderBytes = 64 * 1024;
 
 class HttpClient {
 public:
@@ -60,7 +62,7 @@ public:
     ProxySettings proxy() const { return m_proxy; }
     // An answer larger than this fails (default 32 MiB).
     void setBodyLimit(qint64 bytes) { m_bodyLimit = bytes; }
-    // Connecting and silence on the connection each fail the request after this long.
+    // The whole request, connecting included, fails after this long.
     void setTimeoutMs(int ms) { m_timeoutMs = ms; }
 
     void addFormField(const QString &name, const QString &value);
@@ -88,6 +90,8 @@ public:
     // Any thread: ends the request in progress, if any, with a failure and drops its
     // connection. With refuseLater, every later request fails at once as well.
     void closeConnection(bool refuseLater = false);
+    // Any thread: ends the request in progress on every client that exists now.
+    static void closeEveryConnection();
 
 private:
     struct Impl;

@@ -705,8 +705,81 @@ QString FirstWord(const QString &text)
     return blank < 0 ? QString() : text.left(blank);
 }
 
-bool CutAfterMarker(const QString &text, qsizetype &pos, QLatin1String marker,
-                    QLatin1String delimiter, QString &out)
+QString DecodeJsonEscapes(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c != u'\\' || i + 1 == n) {
+            out.append(c);
+            continue;
+        }
+        const QChar e = text[++i];
+        switch (e.unicode()) {
+        case u'b':
+            out.append(QChar(u'\b'));
+            break;
+        case u'f':
+            out.append(QChar(u'\f'));
+            break;
+        case u'n':
+            out.append(QChar(u'\n'));
+            break;
+        case u'r':
+            out.append(QChar(u'\r'));
+            break;
+        case u't':
+            out.append(QChar(u'\t'));
+            break;
+        case u'u': {
+            const int code = hex4(text, i + 1);
+            if (code >= 0) {
+                out.append(QChar(char16_t(code)));
+                i += 4;
+            } else {
+                out.append(e);
+            }
+            break;
+        }
+        default:  // \" \\ \/ and anything unknown: the character itself
+            out.append(e);
+        }
+    }
+    return out;
+}
+
+bool ReadJsonString(QStringView text, qsizetype from, QString &out, qsizetype *end, qsizetype stop)
+{
+    const qsizetype n = stop < 0 || stop > text.size() ? text.size() : stop;
+    qsizetype close = from;
+    while (close < n && text[close] != u'"')
+        close += text[close] == u'\\' ? 2 : 1;
+    if (close >= n)
+        return false;
+    out = DecodeJsonEscapes(text.mid(from, close - from));
+    if (end)
+        *end = close + 1;
+    return true;
+}
+
+bool JsonStringAfter(QStringView text, qsizetype &pos, QLatin1String marker, QString &out,
+                     qsizetype stop)
+{
+    const qsizetype n = stop < 0 || stop > text.size() ? text.size() : stop;
+    const qsizetype m = text.first(n).indexOf(marker, pos);
+    if (m < 0)
+        return false;
+    qsizetype end = 0;
+    if (!ReadJsonString(text, m + marker.size(), out, &end, n))
+        return false;
+    pos = end;
+    return true;
+}
+
+bool CutAfterMarker(QStringView text, qsizetype &pos, QLatin1String marker, QLatin1String delimiter,
+                    QString &out)
 {
     const qsizetype m = text.indexOf(marker, pos);
     if (m < 0)
@@ -715,7 +788,7 @@ bool CutAfterMarker(const QString &text, qsizetype &pos, QLatin1String marker,
     const qsizetype end = text.indexOf(delimiter, start);
     if (end < 0)
         return false;
-    out = text.mid(start, end - start);
+    out = text.mid(start, end - start).toString();
     pos = start;
     return true;
 }

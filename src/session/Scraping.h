@@ -87,10 +87,24 @@ QString ExtractPhotosPicture(const QString &page);  // fetches with SessionGet, 
 // The text before the first blank, or empty when there is no blank.
 QString FirstWord(const QString &text);
 
+// The escapes of a JSON string's inside decoded as ReadJsonString does (quotes are text here).
+QString DecodeJsonEscapes(QStringView text);
+// Reads a JSON string whose text starts at `from` (just after its opening quote) up to the
+// closing quote that is not escaped, decoding \" \\ \/ \b \f \n \r \t and \uXXXX (an unknown
+// escape gives the character after the backslash). The search never goes past `stop` (-1: the
+// end of the text). False when the string is not closed there; otherwise `end`, if given, is
+// the position just after the closing quote.
+bool ReadJsonString(QStringView text, qsizetype from, QString &out, qsizetype *end = nullptr,
+                    qsizetype stop = -1);
+// The JSON string value after the first `marker` (which ends with the opening quote) at or
+// after `pos` and before `stop`; `pos` moves past the closing quote. False when either is missing.
+bool JsonStringAfter(QStringView text, qsizetype &pos, QLatin1String marker, QString &out,
+                     qsizetype stop = -1);
+
 // Walks a JSON-like answer member by member: the text after the next `marker` at or after `pos`
 // up to the next `delimiter`. False when either is missing; otherwise `pos` moves to just after
 // the marker, so the next member is looked for from there.
-bool CutAfterMarker(const QString &text, qsizetype &pos, QLatin1String marker,
-                    QLatin1String delimiter, QString &out);
+bool CutAfterMarker(QStringView text, qsizetype &pos, QLatin1String marker, QLatin1String delimiter,
+                    QString &out);
 
 }  // namespace parloo

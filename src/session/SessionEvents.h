@@ -17,8 +17,8 @@ struct TMSg {
     QString ToId;  // recipient (conversation history only)
     QString Reserved2;  // never set
     QString FromId;  // sender's numeric user id, decimal text
-    QString FromName;  // sender's display name as sent by the service
-    QString Text;  // "\u" escapes decoded, other JSON escapes still present
+    QString FromName;  // sender's display name, JSON escapes decoded
+    QString Text;  // JSON escapes decoded; line breaks as LF CR
     QString Time;  // milliseconds since 1970-01-01 UTC, decimal text
     bool IsLive = false;
     bool IsHistory = false;

@@ -375,6 +375,11 @@ void TestHttpServer::serve(int fd, int connectionId, int peerPort)
                 ok = sendAll(fd, size) && sendAll(fd, part) && sendAll(fd, "\r\n");
             }
             ok = ok && sendAll(fd, "0\r\n\r\n");
+        } else if (ok && resp.trickleMs > 0) {
+            for (size_t i = 0; ok && i < resp.body.size(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(resp.trickleMs));
+                ok = sendAll(fd, resp.body.substr(i, 1));
+            }
         } else if (ok) {
             ok = sendAll(fd, resp.body);
         }

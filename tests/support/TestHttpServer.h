@@ -37,6 +37,7 @@ struct TestHttpResponse {
     bool hold = false;  // headers and body only after releaseHeld() (or never)
     bool holdMidBody = false;  // with hold: headers and half the body first, then hold
     bool closeAfter = false;
+    int trickleMs = 0;  // > 0: the body goes out one byte at a time, this far apart
 
     static TestHttpResponse text(std::string body, std::string contentType = "text/html");
     static TestHttpResponse redirect(std::string location, int status = 302);

@@ -10,8 +10,11 @@
 #include "ui/common/UiText.h"
 
 #include <QSet>
+#include <QTime>
+#include <QTimer>
 #include <QTabWidget>
 #include <QTreeView>
+#include <algorithm>
 #include <mutex>
 
 namespace parloo {
@@ -29,8 +32,20 @@ void TForm1::ShowSignInError(const QString &text)
 
 void TForm1::automaticRetry()
 {
-    if (chkAuto->isChecked() && !Demographics.PublicIP.isEmpty())
-        btnSigninClick();
+    if (!chkAuto->isChecked() || Demographics.PublicIP.isEmpty())
+        return;
+    // A service that keeps failing is not asked again at once, for ever: each retry in a row
+    // waits twice as long as the one before.
+    m_retryDelayMs = m_retryDelayMs > 0 ? std::min(m_retryDelayMs * 2, RetryMaxMs) : RetryFirstMs;
+    if (m_retryDelayMs > 0)
+        lblLoginError->setText(
+            lblLoginError->text() + QStringLiteral("\n") +
+            QTime::currentTime().addMSecs(m_retryDelayMs).toString(QStringLiteral("HH:mm:ss")));
+    QTimer::singleShot(m_retryDelayMs, this, [this, serial = m_serial] {
+        // Anything that happened meanwhile (a sign-in by hand, a cancel) takes precedence.
+        if (serial == m_serial && chkAuto->isChecked() && btnSignin->isEnabled())
+            btnSigninClick();
+    });
 }
 
 void TForm1::WMSessionEvent(int group, int event)
@@ -113,6 +128,7 @@ void TForm1::WMSessionEvent(int group, int event, uint64_t attempt)
         ShowSignInError(UiText("msgRegisterRequire"));
         break;
     case NotificationCode(Notify::BuddyListReady):
+        m_retryDelayMs = 0;
         Options.GroupsShown = Session.GroupsShown;
         onBuddyListReady();
         break;
@@ -247,10 +263,7 @@ void TForm1::MessageArrived(std::unique_ptr<TMSg> msg)
         const QString fromName = UnescapeUnicode(msg->FromName);
         const QString status = node ? node->text() + QLatin1Char(' ') + UiText("msgOnlinenotify")
                                     : fromName + QLatin1Char(' ') + UiText("msgOfflinenotify");
-        QString text = msg->Text;
-        text.replace(QStringLiteral("\\n"), QStringLiteral("\n\r"));
-        text.replace(QStringLiteral("\\t"), QStringLiteral("\t"));
-        text = UnescapeUnicode(DropEscapes(text));
+        const QString text = msg->Text;  // decoded by the core
         if (!conv->OpenConversationPage(msg->FromId, status)) {
             // Every page the window allows is open (a flood of new senders): a live message is
             // still written to the chat log, and the window says so. Replayed history stays

@@ -139,6 +139,9 @@ public:
 
     // Values kept for the whole run.
     int32_t ExpiredCount = 0;
+    // Automatic sign-in retries in a row wait this long, doubling up to RetryMaxMs.
+    int RetryFirstMs = 5000;
+    int RetryMaxMs = 300000;
     bool AnnounceAskedNow = false;
     bool AnnouncedEarlierToday = false;
     // The text last shown from each buddy (by user id): the same text again is not repeated.
@@ -228,6 +231,7 @@ private:
     BuddyTree *m_tree = nullptr;
     bool m_created = false;
     bool m_signingIn = false;
+    int m_retryDelayMs = 0;  // the wait before the last automatic retry; 0 after a good session
     uint64_t m_serial = 0;  // counts sign-ins and session ends; a stale continuation stops
     uint64_t m_signInAttempt = 0;  // the sign-in attempt this window started last
     bool m_signingOut = false;

@@ -5,13 +5,16 @@
 #include "protocol/History.h"
 #include "protocol/Requests.h"
 #include "protocol/Sending.h"
+#include "session/Http.h"
 #include "productweb/ErrorReport.h"
 #include "productweb/PublicAddress.h"
 
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <functional>
 #include <future>
+#include <thread>
 #include <optional>
 
 using namespace parloo;
@@ -516,3 +519,201 @@ TEST_F(SessionFixture, ErrorReportAndPublicAddress)
     sim.setIpEchoEnabled(1, false);
     EXPECT_FALSE(LookUpPublicAddress().isEmpty());  // the second service answers
 }
+
+// ---------------------------------------------------------------- a hostile service or path
+
+// Each row: faults before sign-in, the sign-in outcome, faults once the session runs; then a
+// message must still arrive (nothing lost), nothing may hang, and the session must not end.
+struct HostileRow {
+    const char *name;
+    std::vector<sim::Fault> beforeSignIn;
+    Notification signInOutcome = Notify::SignedIn;
+    std::vector<sim::Fault> whileSignedIn;
+    std::function<void(SessionFixture &, sim::Simulator &, Recorder &)> check = {};
+    Notification endsWith = {-1, -1};  // the notice of a session the row ends
+    bool unreadBeforeSignIn = false;  // a conversation with an unread message waits
+};
+
+class HostileService : public SessionFixture, public ::testing::WithParamInterface<HostileRow> {
+protected:
+    void SetUp() override
+    {
+        // Short time-outs keep a trickling answer from taking real minutes.
+        for (const RequestKind kind : {RequestKind::SessionPage, RequestKind::Channel,
+                                       RequestKind::Ajax, RequestKind::Page, RequestKind::Image})
+            SetRequestLimits(kind, {2000, RequestLimits(kind).BodyLimit});
+        SessionFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        SessionFixture::TearDown();
+        ResetRequestLimits();
+    }
+};
+
+namespace {
+const QString kBot = QStringLiteral("4294967301");
+
+bool anyCookieHeaderHas(const sim::Simulator &sim, const char *name)
+{
+    for (const sim::RecordedRequest &r : sim.requests())
+        for (const auto &h : r.headers)
+            if (h.first.compare("Cookie", Qt::CaseInsensitive) == 0 && h.second.contains(name))
+                return true;
+    return false;
+}
+}  // namespace
+
+TEST_P(HostileService, NothingLostNothingHangsTheUserIsTold)
+{
+    const HostileRow &row = GetParam();
+    for (const sim::Fault &f : row.beforeSignIn)
+        sim.addFault(f);
+    if (row.unreadBeforeSignIn)
+        sim.injectMessage(kBot, me.id, QStringLiteral("while you were away"));
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_EQ(signIn(me.email, me.password), row.signInOutcome);
+    if (row.signInOutcome == Notify::SignedIn) {
+        ASSERT_TRUE(rec.waitForPost(Notify::BuddyListReady, 20s));
+        ASSERT_TRUE(sim.waitForHeldPoll(me.id, 20s));
+        waitForLaterPoll();
+        for (const sim::Fault &f : row.whileSignedIn)
+            sim.addFault(f);
+    }
+    if (row.check)
+        row.check(*this, sim, rec);
+    if (row.endsWith.group >= 0) {
+        ASSERT_TRUE(rec.waitForPost(row.endsWith, 20s));
+        std::lock_guard lock(rec.m);
+        EXPECT_EQ(rec.count(row.endsWith), 1);
+    } else if (row.signInOutcome == Notify::SignedIn) {
+        sim.clearFaults();
+        sim.injectMessage(kBot, me.id, QStringLiteral("still here"));
+        ASSERT_TRUE(rec.waitFor(
+            [&] {
+                return std::any_of(rec.messages.begin(), rec.messages.end(), [](const TMSg &m) {
+                    return m.Text == QLatin1String("still here");
+                });
+            },
+            20s));
+        std::lock_guard lock(rec.m);
+        EXPECT_EQ(rec.count(Notify::SessionLost), 0);
+        EXPECT_EQ(rec.count(Notify::SessionExpired), 0);
+    }
+    // Generous: only a hang would pass it.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 60s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HostileService,
+    ::testing::Values(
+        HostileRow{"TrickleBuddyList",
+                   {{FaultKind::Trickle, QStringLiteral("www"),
+                     QStringLiteral("/ajax/chat/buddy_list.php"), 1, 1000}}},
+        HostileRow{"TricklePictures", {{FaultKind::Trickle, QStringLiteral("pics"), {}, -1, 1000}}},
+        HostileRow{"TrickleChannel",
+                   {},
+                   Notify::SignedIn,
+                   {{FaultKind::Trickle, QStringLiteral("channel"), {}, 1, 1000}}},
+        HostileRow{"OversizedBuddyList",
+                   {{FaultKind::OversizedBody, QStringLiteral("www"),
+                     QStringLiteral("/ajax/chat/buddy_list.php"), 1}}},
+        HostileRow{"OversizedPictures", {{FaultKind::OversizedBody, QStringLiteral("pics")}}},
+        HostileRow{"OversizedChannel",
+                   {},
+                   Notify::SignedIn,
+                   {{FaultKind::OversizedBody, QStringLiteral("channel"), {}, 1}}},
+        HostileRow{"OversizedSend",
+                   {},
+                   Notify::SignedIn,
+                   {{FaultKind::OversizedBody, QStringLiteral("www"),
+                     QStringLiteral("/ajax/chat/send.php"), 1}},
+                   [](SessionFixture &, sim::Simulator &, Recorder &) {
+                       EXPECT_EQ(SendChatMessage(kBot, QStringLiteral("x")), SendFailed);
+                   }},
+        HostileRow{"HeaderFloodDirectory",
+                   {{FaultKind::HeaderFlood, QStringLiteral("www"),
+                     QStringLiteral("/ajax/social_graph/fetch.php"), 1}}},
+        HostileRow{"HeaderFloodChannel",
+                   {},
+                   Notify::SignedIn,
+                   {{FaultKind::HeaderFlood, QStringLiteral("channel"), {}, 1}}},
+        HostileRow{"ForeignSuffixAndSecureCookies",
+                   {{FaultKind::ForeignCookies, QStringLiteral("www")}},
+                   Notify::SignedIn,
+                   {},
+                   [](SessionFixture &, sim::Simulator &s, Recorder &) {
+                       EXPECT_EQ(SendChatMessage(kBot, QStringLiteral("x")), SendOk);
+                       EXPECT_FALSE(anyCookieHeaderHas(s, "foreign="));
+                       EXPECT_FALSE(anyCookieHeaderHas(s, "suffix="));
+                       EXPECT_FALSE(anyCookieHeaderHas(s, "secret="));  // http only here
+                       EXPECT_TRUE(anyCookieHeaderHas(s, "c_user="));
+                   }},
+        HostileRow{"LoginFormPostsElsewhere",
+                   {{FaultKind::LoginFormElsewhere}},
+                   Notify::SignInFailed,
+                   {},
+                   [](SessionFixture &, sim::Simulator &s, Recorder &) {
+                       for (const sim::RecordedRequest &r : s.requests())
+                           EXPECT_NE(r.method, QByteArray("POST")) << r.host.toStdString();
+                   }},
+        HostileRow{"QuotedTypingId",
+                   {},
+                   Notify::SignedIn,
+                   {{FaultKind::QuotedTypingId, {}, {}, 1}},
+                   [](SessionFixture &, sim::Simulator &s, Recorder &r) {
+                       const QString me = s.demoAccount().id;
+                       s.injectTyping(kBot, me);
+                       ASSERT_TRUE(r.waitFor([&] { return !r.typing.empty(); }));
+                       EXPECT_EQ(r.typing.front(), 4294967301ull);
+                   }},
+        HostileRow{"SequenceNumberOverflows",
+                   {},
+                   Notify::SignedIn,
+                   {{FaultKind::SeqOverflow, QStringLiteral("channel"), {}, 1}}},
+        HostileRow{"ChannelAnswersNoEventAgainAndAgain",
+                   {},
+                   Notify::SignedIn,
+                   {{FaultKind::ChannelNoEvent, QStringLiteral("channel")}},
+                   [](SessionFixture &, sim::Simulator &s, Recorder &) {
+                       s.clearRecords();
+                       std::this_thread::sleep_for(3s);
+                       int polls = 0;
+                       for (const sim::RecordedRequest &r : s.requests())
+                           polls += r.hostRole == QLatin1String("channel");
+                       // At once, forever, would be thousands.
+                       EXPECT_LT(polls, 12);
+                   }},
+        HostileRow{"SessionExpiresDuringASend",
+                   {},
+                   Notify::SignedIn,
+                   {},
+                   [](SessionFixture &, sim::Simulator &s, Recorder &) {
+                       s.expireSession(s.demoAccount().id);
+                       EXPECT_EQ(SendChatMessage(kBot, QStringLiteral("x")), SendFailed);
+                   },
+                   Notify::SessionExpired},
+        HostileRow{"SessionExpiresDuringTheHistoryFetch",
+                   {},
+                   Notify::SignedIn,
+                   {{FaultKind::LoggedOut, QStringLiteral("www"),
+                     QStringLiteral("/ajax/chat/history.php")}},
+                   [](SessionFixture &, sim::Simulator &s, Recorder &r) {
+                       QString home;
+                       {
+                           std::lock_guard lock(Session.DataLock);
+                           home = Session.HomePage;
+                       }
+                       const size_t before = r.messages.size();
+                       FetchRecentConversations(home);
+                       EXPECT_FALSE(Session.HistoryLoading);
+                       bool asked = false;
+                       for (const sim::RecordedRequest &q : s.requests())
+                           asked = asked || q.path == QLatin1String("/ajax/chat/history.php");
+                       EXPECT_TRUE(asked);
+                       std::lock_guard lock(r.m);
+                       EXPECT_EQ(r.messages.size(), before);
+                   },
+                   {-1, -1},
+                   true}),
+    [](const auto &info) { return std::string(info.param.name); });

@@ -55,11 +55,12 @@ TEST_F(MainWindowFixture, SameTextTwiceIsShownOnce)
     signInWithBuddies({QStringLiteral("O1:Ann")});
     w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("hi")));
     w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("hi")));
-    w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("line\\nnext \\u0041 \\\"q\\\"")));
+    // The core hands texts over decoded, line breaks as LF CR; they are shown as they are.
+    w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("line\n\rnext A \"q\" C:\\dir")));
     w->MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("hi")));
     const auto &page = conversations.pages[QStringLiteral("1")];
     EXPECT_EQ(page.messages,
-              (QStringList{QStringLiteral("hi"), QStringLiteral("line\n\rnext A \"q\""),
+              (QStringList{QStringLiteral("hi"), QStringLiteral("line\n\rnext A \"q\" C:\\dir"),
                            QStringLiteral("hi")}));
     EXPECT_EQ(page.caption, QStringLiteral("Ann"));
     EXPECT_EQ(page.icon, 0);

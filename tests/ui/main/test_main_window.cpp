@@ -6,7 +6,10 @@
 
 #include <QTreeView>
 
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QTabWidget>
+#include <QTime>
 
 using namespace parloo;
 using namespace parloo::test;
@@ -182,6 +185,7 @@ class SignInFailures : public MainWindowFixture,
 TEST_P(SignInFailures, LeaveTheSignInPageWithTheirText)
 {
     const FailureRow row = GetParam();
+    w->RetryFirstMs = 0;  // retries at once here; the back-off has its own test
     w->chkremember->setChecked(true);
     w->chkrememberClick();
     w->chkAuto->setChecked(true);
@@ -212,8 +216,41 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureRow{7, "msgWrongPassword", false},
                       FailureRow{8, "msgRegisterRequire", false}));
 
+TEST_F(MainWindowFixture, AutomaticRetriesBackOffAndShowTheNextAttempt)
+{
+    w->RetryFirstMs = 100;
+    w->RetryMaxMs = 400;
+    w->chkremember->setChecked(true);
+    w->chkrememberClick();
+    w->chkAuto->setChecked(true);
+    signIn();
+    std::vector<qint64> waits;
+    for (int i = 0; i < 4; ++i) {
+        const int before = session.count(QStringLiteral("signin"));
+        QElapsedTimer t;
+        t.start();
+        w->WMSessionEvent(1, 2);  // SessionLost
+        // The time of the next attempt is the status text's last line.
+        const QStringList lines = w->lblLoginError->text().split(QLatin1Char('\n'));
+        EXPECT_TRUE(QTime::fromString(lines.last(), QStringLiteral("HH:mm:ss")).isValid())
+            << w->lblLoginError->text().toStdString();
+        EXPECT_EQ(session.count(QStringLiteral("signin")), before);  // not at once
+        const QDeadlineTimer deadline(10000);
+        while (session.count(QStringLiteral("signin")) == before && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        waits.push_back(t.elapsed());
+        settle();
+    }
+    ASSERT_EQ(waits.size(), 4u);
+    EXPECT_GE(waits[0], 90);
+    EXPECT_GE(waits[1], 190);
+    EXPECT_GE(waits[2], 390);
+    EXPECT_GE(waits[3], 390);  // capped
+}
+
 TEST_F(MainWindowFixture, FourthExpiryAsksBeforeTheAutomaticRetry)
 {
+    w->RetryFirstMs = 0;
     w->chkremember->setChecked(true);
     w->chkrememberClick();
     w->chkAuto->setChecked(true);

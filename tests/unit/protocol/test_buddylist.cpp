@@ -25,6 +25,16 @@ TEST(FriendLists, ThreeListsGiveTwoGroupLinesInReverseOrder)
     EXPECT_EQ(signOn.size(), 3);
 }
 
+TEST(FriendLists, ListNamesAreJsonStrings)
+{
+    QStringList buddy, signOn;
+    EXPECT_TRUE(ReadFriendLists(
+        QStringLiteral(
+            R"({"flData":{"10":{"n":"First"},"20":{"n":"Work \"A\/B\", C","s":1}}},"x":1)"),
+        buddy, signOn));
+    EXPECT_EQ(buddy, QStringList{QStringLiteral(R"(G20:Work "A/B", C)")});
+}
+
 TEST(FriendLists, AbsentOrUnterminatedObject)
 {
     QStringList buddy, signOn;
@@ -93,6 +103,11 @@ TEST(AvailableBuddies, NameFromInfo)
     EXPECT_EQ(BuddyNameFromInfo(QStringLiteral("123"), info), QStringLiteral("OneTwoThree"));
     EXPECT_EQ(BuddyNameFromInfo(QStringLiteral("12"), info), QStringLiteral("Twelve"));
     EXPECT_EQ(BuddyNameFromInfo(QStringLiteral("1"), info), QString());
+    // Names are JSON strings: "\/" and escaped quotes decoded, never cut at the quote.
+    const QString escaped = QStringLiteral(
+        R"(},"wasAvailableIDs":[],"userInfos":{"7":{"name":"<b>Eve<\/b> \"E\", Jr","x":1}})");
+    EXPECT_EQ(BuddyNameFromInfo(QStringLiteral("7"), escaped),
+              QStringLiteral(R"(<b>Eve</b> "E", Jr)"));
 }
 
 TEST(SignOnStamps, StampAndCompare)
@@ -128,11 +143,12 @@ TEST(FriendsDirectory, PageEntries)
 {
     const QString page = QStringLiteral(
         R"({"payload":{"entries":[{"id":"1001","title":"Ann \u00c9","pic":"http:\/\/pics\/p_1001.jpg"},)"
-        R"({"id":1002,"title":"Bob","pic":""},{"id":"x9","title":"Bad","pic":"p"},{"id":1003,"title":"NoPic"}]}})");
+        R"({"id":1002,"title":"<b>Eve<\/b> \"E\", Jr","pic":""},{"id":"x9","title":"Bad","pic":"p"},{"id":1003,"title":"NoPic"}]}})");
     const QList<TDirectoryEntry> e = ReadDirectoryPage(page);
     ASSERT_EQ(e.size(), 2);
     EXPECT_EQ(e[0].Id, QStringLiteral("1001"));
-    EXPECT_EQ(e[0].Name, QStringLiteral("Ann \\u00c9"));
+    EXPECT_EQ(e[0].Name, QStringLiteral("Ann \u00c9"));
+    EXPECT_EQ(e[1].Name, QStringLiteral(R"(<b>Eve</b> "E", Jr)"));
     EXPECT_EQ(e[0].Picture, QStringLiteral("http://pics/p_1001.jpg"));
     EXPECT_EQ(e[1].Id, QStringLiteral("1002"));  // bare number reads the same as a quoted one
     EXPECT_TRUE(ReadDirectoryPage(QStringLiteral("{}")).isEmpty());

@@ -38,10 +38,15 @@ TEST(ChannelParsing, ParseMessageTable)
     };
     const Row rows[] = {
         {R"({"t":"msg","ms":[{"type":"msg","msg":{"text":"hi \u00e9t\u00e9","time":1292000000000,"clientTime":1292000000123,"msgID":"1"},"from":1001,"to":1002,"from_name":"Ann \u00c9","to_name":"B"}]})",
-         "hi \u00e9t\u00e9", "1292000000123", "1001", "Ann \\u00c9"},
+         "hi \u00e9t\u00e9", "1292000000123", "1001", "Ann \u00c9"},
         // clientTime 0: the service's time
         {R"({"t":"msg","ms":[{"msg":{"text":"x, \"y\"","time":5000,"clientTime":0,"msgID":"1"},"from":7,"from_name":"Z"}]})",
-         R"(x, \"y\")", "5000", "7", "Z"},
+         R"(x, "y")", "5000", "7", "Z"},
+        // an escaped quote before a comma is text; names and texts are JSON-decoded
+        {R"({"t":"msg","ms":[{"msg":{"text":"she said \"yes\", then left","time":1,"clientTime":2,"msgID":"1"},"from":8,"from_name":"<b>Eve<\/b> \"E\", Jr"}]})",
+         R"(she said "yes", then left)", "2", "8", R"(<b>Eve</b> "E", Jr)"},
+        {R"({"t":"msg","ms":[{"msg":{"text":"C:\\dir\\ \/ two\nlines","time":1,"clientTime":2,"msgID":"1"},"from":9,"from_name":"N"}]})",
+         "C:\\dir\\ / two\n\rlines", "2", "9", "N"},
         // stops at the first missing member: text only
         {R"({"t":"msg","ms":[{"msg":{"text":"only","x":1}]})", "only", "", "", ""},
         {R"({"t":"msg"})", "", "", "", ""},
@@ -53,7 +58,7 @@ TEST(ChannelParsing, ParseMessageTable)
         EXPECT_EQ(m.Text, QString::fromUtf8(r.text));
         EXPECT_EQ(m.Time, QLatin1String(r.time));
         EXPECT_EQ(m.FromId, QLatin1String(r.from));
-        EXPECT_EQ(m.FromName, QLatin1String(r.fromName));
+        EXPECT_EQ(m.FromName, QString::fromUtf8(r.fromName));
     }
 }
 

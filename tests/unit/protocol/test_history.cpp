@@ -73,6 +73,23 @@ TEST_F(HistoryTest, PlainAndEscapedMarkersReadTheSame)
     }
 }
 
+TEST_F(HistoryTest, EscapedQuotesAndSlashesInTexts)
+{
+    const QString plain = QStringLiteral(
+        R"({"history":[{"msg":{"text":"she said \"yes\"}, then \/left"},"from":200,"to":100,"time":5,"s":1}]})");
+    QString escaped = plain;
+    escaped.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    escaped.replace(QLatin1String("\""), QLatin1String("\\\""));
+    for (const QString &text : {plain, escaped}) {
+        SCOPED_TRACE(text.toStdString());
+        front.received.clear();
+        EXPECT_EQ(ShowHistoryMessages(text), 1);
+        ASSERT_EQ(front.received.size(), 1u);
+        EXPECT_EQ(front.received[0]->Text, QStringLiteral(R"(she said "yes"}, then /left)"));
+        EXPECT_EQ(front.received[0]->Time, QStringLiteral("5"));
+    }
+}
+
 TEST_F(HistoryTest, NoPageForOwnMessageStopsTheReplay)
 {
     front.openPages = false;

@@ -35,6 +35,37 @@ TEST(EndpointsFile, ValuesOverrideDefaultsOneByOne)
               QStringLiteral("www.facebook.com"));
 }
 
+TEST(EndpointsFile, ServiceAddressesAreTheWebHostAndTheCookieDomain)
+{
+    TEndpoints e;
+    e.WebHost = QStringLiteral("www.service.localhost:8123");
+    e.CookieDomain = QStringLiteral(".service.localhost");
+    SetEndpoints(e);
+    struct Row {
+        const char *url;
+        bool service;
+    };
+    const Row rows[] = {
+        {"http://www.service.localhost:8123/login.php", true},
+        {"https://login.service.localhost/login.php?login_attempt=1", true},
+        {"https://SERVICE.localhost:4430/x", true},
+        {"http://evil.localhost:8123/login.php", false},
+        {"http://www.service.localhost.evil.example/login.php", false},
+        {"http://notservice.localhost/login.php", false},
+        {"ftp://www.service.localhost/login.php", false},
+        {"/login.php", false},  // relative: no host
+        {"", false},
+    };
+    for (const Row &r : rows)
+        EXPECT_EQ(IsServiceAddress(QLatin1String(r.url)), r.service) << r.url;
+    // A cookie domain without an inner dot covers no host but the web host itself.
+    e.CookieDomain = QStringLiteral(".localhost");
+    SetEndpoints(e);
+    EXPECT_FALSE(IsServiceAddress(QStringLiteral("http://evil.localhost/login.php")));
+    EXPECT_TRUE(IsServiceAddress(QStringLiteral("http://www.service.localhost:8123/login.php")));
+    SetEndpoints(TEndpoints{});
+}
+
 TEST(Ids, DecimalAndHostLabelChecks)
 {
     for (const char *ok : {"0", "123", "-1", "18446744073709551615"})

@@ -360,3 +360,57 @@ TEST(ExtractPhotosPicture, FollowsScriptRedirectToWebAddressesOnly)
 }
 
 }  // namespace
+
+namespace {
+
+struct JsonStringCase {
+    const char *text;  // the opening quote already read: the string starts at 0
+    bool closed;
+    const char16_t *expected;
+    qsizetype end;  // position after the closing quote
+};
+
+TEST(ReadJsonString, ReadsToTheUnescapedQuoteAndDecodes)
+{
+    const JsonStringCase cases[] = {
+        {R"(plain",x)", true, u"plain", 6},
+        {R"(she said \"yes\", then left","time":1)", true, u"she said \"yes\", then left", 28},
+        {R"(<b>Eve<\/b>")", true, u"<b>Eve</b>", 12},
+        {R"(a\\",b)", true, u"a\\", 4},  // an escaped backslash does not escape the quote
+        {R"(a\\\"b")", true, u"a\\\"b", 7},
+        {R"(line\nnext\ttab\r")", true, u"line\nnext\ttab\r", 18},
+        {R"(\u00e9t\u00E9")", true, u"\u00e9t\u00e9", 14},
+        {R"(\ud83d\ude00")", true, u"\U0001F600", 13},
+        {R"(\b\f")", true, u"\b\f", 5},
+        {R"(\x41")", true, u"x41", 5},  // unknown escape: the character itself
+        {R"(\u12")", true, u"u12", 5},  // short "\u": the letter u and the rest
+        {R"(")", true, u"", 1},
+        {R"(no end)", false, u"", 0},
+        {R"(ends in \")", false, u"", 0},
+        {R"(ends in \)", false, u"", 0},
+    };
+    for (const auto &c : cases) {
+        QString out = QStringLiteral("stale");
+        qsizetype end = -1;
+        const bool closed = ReadJsonString(QString::fromUtf8(c.text), 0, out, &end);
+        EXPECT_EQ(closed, c.closed) << c.text;
+        if (!c.closed)
+            continue;
+        EXPECT_EQ(out, QString::fromUtf16(c.expected)) << c.text;
+        EXPECT_EQ(end, c.end) << c.text;
+    }
+}
+
+TEST(ReadJsonString, StopsAtTheBound)
+{
+    const QString text = QStringLiteral(R"("first","second")");
+    QString out;
+    qsizetype end = -1;
+    // Bounded before the first closing quote: not closed, even though one follows later.
+    EXPECT_FALSE(ReadJsonString(text, 1, out, &end, 4));
+    EXPECT_TRUE(ReadJsonString(text, 9, out, &end));
+    EXPECT_EQ(out, QStringLiteral("second"));
+    EXPECT_EQ(end, text.size());
+}
+
+}  // namespace

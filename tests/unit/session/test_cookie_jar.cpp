@@ -106,11 +106,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ImportCase{"full",
                    "Set-Cookie: c_user=100001; expires=Sat, 11-Dec-2010 22:03:02 GMT; path=/; "
-                   "domain=.facebook.com",
-                   "c_user", "100001", ".facebook.com", "/",
+                   "domain=.example.test",
+                   "c_user", "100001", ".example.test", "/",
                    QDateTime(QDate(2010, 12, 11), QTime(22, 3, 2), Qt::LocalTime)},
-        ImportCase{"no expiry gets thirty days", "Set-Cookie: lu=abc; path=/; domain=.facebook.com",
-                   "lu", "abc", ".facebook.com", "/", kIn30Days},
+        ImportCase{"no expiry gets thirty days", "Set-Cookie: lu=abc; path=/; domain=.example.test",
+                   "lu", "abc", ".example.test", "/", kIn30Days},
         ImportCase{"no attributes after the value", "Set-Cookie: a=b;", "a", "b", "", "",
                    kIn30Days},
         ImportCase{
@@ -138,8 +138,33 @@ INSTANTIATE_TEST_SUITE_P(
             "markers are case-sensitive",
             "Set-Cookie: a=b; Domain=.x.test; Path=/p; Expires=Sat, 11-Dec-2010 22:03:02 GMT", "a",
             "b", "", "", kIn30Days},
-        ImportCase{"marker inside the value counts", "Set-Cookie: a=path=/v; domain=.d.test", "a",
-                   "path=/v", ".d.test", "/v", kIn30Days},
+        ImportCase{"marker inside the value counts", "Set-Cookie: a=path=/v; domain=.example.test",
+                   "a", "path=/v", ".example.test", "/v", kIn30Days},
+        ImportCase{"header line that only mentions it",
+                   "X-Note: Set-Cookie: a=b; path=/",
+                   nullptr,
+                   "",
+                   "",
+                   "",
+                   {}},
+        ImportCase{"domain of another site",
+                   "Set-Cookie: a=b; path=/; domain=.other.test",
+                   nullptr,
+                   "",
+                   "",
+                   "",
+                   {}},
+        ImportCase{"domain that merely ends like the host",
+                   "Set-Cookie: a=b; path=/; domain=ample.test",
+                   nullptr,
+                   "",
+                   "",
+                   "",
+                   {}},
+        ImportCase{
+            "top-level domain", "Set-Cookie: a=b; path=/; domain=.test", nullptr, "", "", "", {}},
+        ImportCase{"host itself as domain", "Set-Cookie: a=b; path=/; domain=www.example.test", "a",
+                   "b", "www.example.test", "/", kIn30Days},
         ImportCase{"header name in another case", "set-cookie: a=b; path=/", "a", "b", "", "/",
                    kIn30Days}),
     [](const auto &info) { return caseName(info.param.name); });
@@ -166,8 +191,32 @@ TEST(ImportCookies, DuplicateNameLosesOnlyItsFirstOccurrence)
     jar.append(named("x", "1", ".a.test"));
     jar.append(named("y", "2", ".a.test"));
     jar.append(named("X", "3", ".b.test"));
-    jar.importCookies(lines({"Set-Cookie: x=4; domain=.c.test"}), QStringLiteral("h"), kNow);
+    jar.importCookies(lines({"Set-Cookie: x=4; domain=.c.test"}), QStringLiteral("www.c.test"),
+                      kNow);
     EXPECT_EQ(names(jar), QStringLiteral("y=2,X=3,x=4"));
+}
+
+TEST(ImportCookies, SecureKeptControlCharactersAndFloodsRefused)
+{
+    CookieJar jar;
+    QList<QByteArray> answer =
+        lines({"Set-Cookie: s=1; path=/; secure", "Set-Cookie: p=2; path=/"});
+    answer.append(QByteArray("Set-Cookie: nul=a\0b; path=/", 27));
+    answer.append(QByteArray("Set-Cookie: cr=a\rInjected: 1; path=/"));
+    answer.append(QByteArray("Set-Cookie: lf=a\nb; path=/"));
+    jar.importCookies(answer, QStringLiteral("www.a.test"), kNow);
+    EXPECT_EQ(names(jar), QStringLiteral("s=1,p=2"));
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/")), kNow), "p=2");
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("https://www.a.test/")), kNow), "s=1; p=2");
+
+    // A flood of cookies keeps the jar bounded; the newest ones stay.
+    QList<QByteArray> flood;
+    for (int i = 0; i < 5000; ++i)
+        flood.append("Set-Cookie: n" + QByteArray::number(i) + "=v; path=/");
+    jar.importCookies(flood, QStringLiteral("www.a.test"), kNow);
+    jar.storeFromAnswer(flood, QUrl(QStringLiteral("http://www.a.test/")), kNow);
+    EXPECT_LE(jar.size(), kMaxCookies);
+    EXPECT_TRUE(names(jar).endsWith(QStringLiteral("n4999=v")));
 }
 
 struct SendCase {
@@ -247,6 +296,7 @@ TEST(StoreFromAnswer, UsualAttributes)
     jar.storeFromAnswer(
         lines({"HTTP/1.1 200 OK", "Set-Cookie: keep=1; Domain=a.test; Path=/; Max-Age=3600",
                "Set-Cookie: here=2", "Set-Cookie: foreign=3; Domain=other.test",
+               "Set-Cookie: tld=6; Domain=.test", "Set-Cookie: cr=7\rX; Path=/",
                "Set-Cookie: gone=4; Expires=Thu, 01 Jan 1970 00:00:01 GMT",
                "Set-Cookie: safe=5; Secure"}),
         url, kNow);

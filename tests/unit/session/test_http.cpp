@@ -200,28 +200,50 @@ TEST_F(HttpLayer, FormFieldsGoInOrderUrlEncodedAsUtf8AndAreClearedAfterThePost)
     EXPECT_EQ(nth(2).body, expected);
 }
 
-TEST_F(HttpLayer, RedirectsLoseTheirFirst443)
+TEST(Port443, OnlyThePortAfterTheHostGoes)
 {
-    const std::string base = server->url("");
-    routes({{"/start", TestHttpResponse::redirect(base + "/a:443/b:443")},
-            {"/a/b:443", TestHttpResponse::text("arrived")}});
+    const struct {
+        const char *location;
+        const char *expected;
+    } rows[] = {
+        {"https://login.a.test:443/login.php", "https://login.a.test/login.php"},
+        {"http://www.a.test:443:8080/home.php", "http://www.a.test:8080/home.php"},
+        {"http://www.a.test:443", "http://www.a.test"},
+        {"http://www.a.test:443?x=1", "http://www.a.test?x=1"},
+        {"http://www.a.test:4430/home.php", "http://www.a.test:4430/home.php"},
+        {"http://www.a.test:4431", "http://www.a.test:4431"},
+        {"http://www.a.test/a:443/b", "http://www.a.test/a:443/b"},
+        {"http://www.a.test/?port=:443", "http://www.a.test/?port=:443"},
+        {"/relative:443", "/relative:443"},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(WithoutPort443(QLatin1String(r.location)), QLatin1String(r.expected))
+            << r.location;
+}
+
+TEST_F(HttpLayer, RedirectsLoseA443AfterTheHostOnly)
+{
+    const std::string with443 = "http://127.0.0.1:443:" + std::to_string(server->port());
+    routes({{"/start", TestHttpResponse::redirect(with443 + "/a:443/b:443")},
+            {"/a:443/b:443", TestHttpResponse::text("arrived")}});
     EXPECT_EQ(SessionGet(url("/start"), QStringLiteral("http://r.test/")),
               QStringLiteral("arrived\r\n"));
     EXPECT_EQ(ChannelGet(url("/start"), QStringLiteral("http://r.test/")),
               QStringLiteral("arrived\r\n"));
     const auto reqs = server->requests();
     ASSERT_EQ(reqs.size(), 4u);
-    EXPECT_EQ(reqs[1].target, "/a/b:443");
+    EXPECT_EQ(reqs[1].target, "/a:443/b:443");
     EXPECT_EQ(reqs[1].header("Referer"), "http://r.test/");
-    EXPECT_EQ(reqs[3].target, "/a/b:443");
+    EXPECT_EQ(reqs[3].target, "/a:443/b:443");
 }
 
-TEST_F(HttpLayer, PostRedirectIsFollowedByAGetOfTheLocationAsIs)
+TEST_F(HttpLayer, PostRedirectIsFollowedByAGetOfTheLocation)
 {
     const std::string base = server->url("");
+    const std::string with443 = "http://127.0.0.1:443:" + std::to_string(server->port());
     routes({{"/login", TestHttpResponse::redirect(base + "/home:443")},
-            {"/home:443", TestHttpResponse::redirect(base + "/final:443")},
-            {"/final", TestHttpResponse::text("signed in")}});
+            {"/home:443", TestHttpResponse::redirect(with443 + "/final:443")},
+            {"/final:443", TestHttpResponse::text("signed in")}});
     EXPECT_EQ(
         SessionPost(url("/login"), QString(), {{QStringLiteral("email"), QStringLiteral("x")}}),
         QStringLiteral("signed in\r\n"));
@@ -230,7 +252,7 @@ TEST_F(HttpLayer, PostRedirectIsFollowedByAGetOfTheLocationAsIs)
     EXPECT_EQ(reqs[0].method, "POST");
     EXPECT_EQ(reqs[1].method, "GET");
     EXPECT_EQ(reqs[1].target, "/home:443");
-    EXPECT_EQ(reqs[2].target, "/final");
+    EXPECT_EQ(reqs[2].target, "/final:443");
 }
 
 TEST_F(HttpLayer, RedirectChainsAreCappedAtFive)
@@ -312,19 +334,18 @@ TEST_F(HttpLayer, AnswersAreDecodedByTheirCharset)
 
 TEST_F(HttpLayer, CookiesAreImportedIntoBothJarsAndSent)
 {
-    routes(
-        {{"/set",
-          TestHttpResponse::text("set")
-              .with(
-                  "Set-Cookie",
-                  "c_user=100001; expires=Sat, 11-Dec-2038 22:03:02 GMT; path=/; domain=.localhost")
-              .with("Set-Cookie", "xs=abc%3D; path=/; domain=.localhost")
-              .with("Set-Cookie", "odd=1; expires=someday; path=/; domain=.localhost")},
-         {"/unset", TestHttpResponse::text("unset").with("Set-Cookie",
-                                                         "XS=deleted; path=/; domain=.localhost")},
-         {"/check", TestHttpResponse::text("ok")}});
-    const QString host = QStringLiteral("http://www.localhost:%1").arg(server->port());
-    const QString channel = QStringLiteral("http://0.channel1.localhost:%1").arg(server->port());
+    routes({{"/set",
+             TestHttpResponse::text("set")
+                 .with("Set-Cookie", "c_user=100001; expires=Sat, 11-Dec-2038 22:03:02 GMT; "
+                                     "path=/; domain=.service.localhost")
+                 .with("Set-Cookie", "xs=abc%3D; path=/; domain=.service.localhost")
+                 .with("Set-Cookie", "odd=1; expires=someday; path=/; domain=.service.localhost")},
+            {"/unset", TestHttpResponse::text("unset").with(
+                           "Set-Cookie", "XS=deleted; path=/; domain=.service.localhost")},
+            {"/check", TestHttpResponse::text("ok")}});
+    const QString host = QStringLiteral("http://www.service.localhost:%1").arg(server->port());
+    const QString channel =
+        QStringLiteral("http://0.channel1.service.localhost:%1").arg(server->port());
     SessionGet(host + QStringLiteral("/set"));
     // The channel client never sees the answer that set them; it gets them at the next
     // session GET.
@@ -342,7 +363,7 @@ TEST_F(HttpLayer, CookiesAreImportedIntoBothJarsAndSent)
 
     const QList<Cookie> channelJar = Session.ChannelHttp->cookieJar()->cookies();
     ASSERT_EQ(channelJar.size(), 3);
-    EXPECT_EQ(channelJar[0].domain, QStringLiteral(".localhost"));
+    EXPECT_EQ(channelJar[0].domain, QStringLiteral(".service.localhost"));
     EXPECT_EQ(channelJar[0].expires,
               QDateTime(QDate(2038, 12, 11), QTime(22, 3, 2), Qt::LocalTime));
     EXPECT_GT(channelJar[2].expires, QDateTime::currentDateTime().addDays(29));
@@ -518,19 +539,86 @@ TEST_F(HttpLayer, SessionRequestsHoldHttpLockAndChannelRequestsDoNot)
     EXPECT_EQ(channel.get(), QStringLiteral("late\r\n"));
 }
 
+TEST_F(HttpLayer, EveryKindHasATotalTimeOutAndABodyLimit)
+{
+    for (const RequestKind kind : {RequestKind::SessionPage, RequestKind::Channel,
+                                   RequestKind::Ajax, RequestKind::Page, RequestKind::Image}) {
+        EXPECT_GT(RequestLimits(kind).TimeoutMs, 0);
+        EXPECT_LT(RequestLimits(kind).TimeoutMs, kDefaultTimeoutMs * 2);
+        EXPECT_LT(RequestLimits(kind).BodyLimit, kDefaultBodyLimit);
+    }
+    EXPECT_LE(RequestLimits(RequestKind::Image).BodyLimit, 4 * 1024 * 1024);
+
+    // An answer that trickles one byte at a time never ends before the time-out.
+    for (const RequestKind kind : {RequestKind::SessionPage, RequestKind::Channel,
+                                   RequestKind::Ajax, RequestKind::Page, RequestKind::Image})
+        SetRequestLimits(kind, {400, RequestLimits(kind).BodyLimit});
+    CreateSessionHttp();
+    CreateChannelHttp();
+    TestHttpResponse slow = TestHttpResponse::text(std::string(200, 's'));
+    slow.trickleMs = 50;
+    routes({{"/slow", slow}});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(SessionGet(url("/slow")), QString());
+    EXPECT_EQ(ChannelGet(url("/slow"), QString()), QString());
+    EXPECT_EQ(NewAjaxClient(false)->post(url("/slow")), QString());
+    EXPECT_EQ(FetchPage(url("/slow")), QString());
+    EXPECT_EQ(FetchImage(url("/slow")), QByteArray());
+    // Five requests of 10 s each without the time-out; generous bound, only to catch a hang.
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+    ResetRequestLimits();
+
+    // A picture over its own limit fails long before the general cap.
+    const qint64 imageLimit = RequestLimits(RequestKind::Image).BodyLimit;
+    routes({{"/big.jpg", TestHttpResponse::text(std::string(size_t(imageLimit) + 1, 'p'))},
+            {"/fits.jpg", TestHttpResponse::text(std::string(size_t(imageLimit), 'p'))}});
+    EXPECT_EQ(FetchImage(url("/big.jpg")), QByteArray());
+    EXPECT_EQ(FetchImage(url("/fits.jpg")).size(), imageLimit);
+}
+
+TEST_F(HttpLayer, AHeaderFloodFails)
+{
+    TestHttpResponse flood = TestHttpResponse::text("body");
+    for (int i = 0; i < 2000; ++i)
+        flood.with("X-Filler-" + std::to_string(i), std::string(60, 'f'));
+    flood.with("Set-Cookie", "late=1; path=/");
+    routes({{"/flood", flood}});
+    EXPECT_EQ(SessionGet(url("/flood")), QString());
+    EXPECT_EQ(FetchPage(url("/flood")), QString());
+    EXPECT_EQ(Session.SessionHttp->cookieJar()->size(), 0);
+}
+
+TEST_F(HttpLayer, CloseConnectionsEndsPicturesAndOneShotPostsToo)
+{
+    server->setHandler([](const TestHttpRequest &) {
+        TestHttpResponse r = TestHttpResponse::text(std::string(1000, 'x'));
+        r.hold = true;
+        return r;
+    });
+    const QString u = url("/held");
+    auto picture = std::async(std::launch::async, [u] { return FetchImage(u); });
+    auto post = std::async(std::launch::async, [u] { return NewAjaxClient(false)->post(u); });
+    auto page = std::async(std::launch::async, [u] { return FetchPage(u); });
+    ASSERT_TRUE(server->waitForHeld(3));
+    CloseConnections();
+    ASSERT_EQ(picture.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(post.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    ASSERT_EQ(page.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(picture.get(), QByteArray());
+    EXPECT_EQ(post.get(), QString());
+    EXPECT_EQ(page.get(), QString());
+}
+
 TEST_F(HttpLayer, AnswersOverTheCapFail)
 {
     const std::string big(size_t(kDefaultBodyLimit) + 1, 'a');
     TestHttpResponse sized = TestHttpResponse::text(big);
     TestHttpResponse chunked = TestHttpResponse::text(big);
     chunked.chunked = true;
-    TestHttpResponse fits = TestHttpResponse::text(std::string(size_t(kDefaultBodyLimit), 'b'));
-    fits.chunked = true;
-    routes({{"/sized", sized}, {"/chunked", chunked}, {"/fits", fits}});
+    routes({{"/sized", sized}, {"/chunked", chunked}});
     EXPECT_EQ(SessionGet(url("/sized")), QString());
     EXPECT_EQ(FetchPage(url("/chunked")), QString());
     EXPECT_EQ(FetchImage(url("/chunked")), QByteArray());
-    EXPECT_EQ(FetchImage(url("/fits")).size(), kDefaultBodyLimit);
 }
 
 TEST_F(HttpLayer, FetchImageGivesTheBytes)

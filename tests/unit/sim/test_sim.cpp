@@ -398,8 +398,11 @@ TEST(SimDirectory, PagesOfAHundredWithQuotedAndBareIds)
     const QString home = c.get(sim.webHost(), "/home.php").text();
     const QString pf = between(home, QStringLiteral("post_form_id:\""), QStringLiteral("\""));
     const QString dt = between(home, QStringLiteral("fb_dtsg:\""), QStringLiteral("\""));
-    const int expected[] = {100, 100, 50, 0};
-    for (int page = 0; page < 4; ++page) {
+    const int expected[] = {100, 100, 50, 0, 0, 0, 0};
+    // Pages out of range, a negative one among them, answer an empty page.
+    const int pages[] = {0, 1, 2, 3, -1, -2147483647, 2147483647};
+    for (int i = 0; i < 7; ++i) {
+        const int page = pages[i];
         const QString t =
             c.post(sim.webHost(), "/ajax/social_graph/fetch.php",
                    {{QStringLiteral("edge_type"), QStringLiteral("everyone")},
@@ -412,7 +415,7 @@ TEST(SimDirectory, PagesOfAHundredWithQuotedAndBareIds)
                     {QStringLiteral("post_form_id_source"), QStringLiteral("AsyncRequest")},
                     {QStringLiteral("__a"), QStringLiteral("1")}})
                 .text();
-        EXPECT_EQ(t.count(QStringLiteral("\"title\":\"")), expected[page]) << page;
+        EXPECT_EQ(t.count(QStringLiteral("\"title\":\"")), expected[i]) << page;
         if (page == 0) {
             EXPECT_TRUE(t.contains(QStringLiteral("{\"id\":200000000000,\"title\":\"\\u0141ukasz "
                                                   "Friend00000\",\"pic\":\"http:\\/\\/pics.")));
