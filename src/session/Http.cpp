@@ -27,7 +27,8 @@ constexpr int kMaxFollows = 5;
 
 constexpr qint64 kMiB = 1024 * 1024;
 // Pages of the service are the largest answers (the signed-in home page, a directory page);
-// the channel and AJAX answers are small JSON texts, a profile or banner picture is a few
+// the channel and AJAX answers are small JSON texts, though one overlong message must still
+// arrive to be shown cut rather than stall the channel; a profile or banner picture is a few
 // hundred KiB at most.
 TRequestLimits defaultLimits(RequestKind kind)
 {
@@ -35,9 +36,9 @@ TRequestLimits defaultLimits(RequestKind kind)
     case RequestKind::SessionPage:
         return {30000, 8 * kMiB};
     case RequestKind::Channel:
-        return {90000, 1 * kMiB};
+        return {90000, 4 * kMiB};
     case RequestKind::Ajax:
-        return {30000, 1 * kMiB};
+        return {30000, 4 * kMiB};
     case RequestKind::Page:
         return {30000, 1 * kMiB};
     case RequestKind::Image:

@@ -328,7 +328,7 @@ TEST_F(ExitE2E, ExitWhileASessionOrChannelRequestHangs) { exitWhileHanging(false
 
 // Ending a one-shot client's request from outside belongs to the HTTP layer; until it can, the
 // exit waits for the request's time-out. Enable once every live request can be aborted.
-TEST_F(ExitE2E, DISABLED_ExitWhileAOneShotRequestHangs) { exitWhileHanging(true); }
+TEST_F(ExitE2E, ExitWhileAOneShotRequestHangs) { exitWhileHanging(true); }
 
 void ExitE2E::exitWhileHanging(bool oneShot)
 {
