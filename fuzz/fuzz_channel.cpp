@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     TMSg msg;
     ParseMessage(answer, msg);
-    fuzz::Check(msg.Text.size() <= answer.size() && msg.FromId.size() <= answer.size() &&
+    // A line break in the text becomes a line feed and a carriage return: at most twice as long.
+    fuzz::Check(msg.Text.size() <= 2 * answer.size() && msg.FromId.size() <= answer.size() &&
                     msg.FromName.size() <= answer.size() && msg.Time.size() <= answer.size(),
                 "a message member longer than the answer");
     return 0;
