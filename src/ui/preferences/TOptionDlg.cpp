@@ -83,6 +83,14 @@ void setRadiosUnchecked(std::initializer_list<QRadioButton *> radios)
 
 }  // namespace
 
+TOptionDlg::~TOptionDlg()
+{
+    // Closing the dialog moves the focus out of a shortcut box, whose "left" check must not
+    // reach this half-destroyed dialog.
+    for (ShortcutBox *box : findChildren<ShortcutBox *>())
+        box->disconnect(this);
+}
+
 TOptionDlg::TOptionDlg(OptionDlgParts parts, QWidget *parent) : QDialog(parent), m_p(parts)
 {
     setObjectName(QStringLiteral("TOptionDlg"));

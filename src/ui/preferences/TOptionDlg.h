@@ -44,6 +44,7 @@ class TOptionDlg : public QDialog, public CaptionTarget {
     Q_OBJECT
 public:
     explicit TOptionDlg(OptionDlgParts parts, QWidget *parent = nullptr);
+    ~TOptionDlg() override;
 
     QTreeWidget *TreeView1;
     QStackedWidget *PageControl1;

@@ -65,8 +65,8 @@ TEST(DesktopNotify, TheChoiceDecidesWhoShowsTheNoticeAndOurPopUpStandsIn)
             EXPECT_EQ(notifier.bodies[0],
                       QStringLiteral("&lt;b&gt;Bob&lt;/b&gt; &amp; co is online."));
         EXPECT_EQ(openPopups(), r.popups);
+        closePopups();  // while the alert centre that stacks them is still there
     }
-    closePopups();
     Options = TOption{};
 }
 
