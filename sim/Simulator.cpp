@@ -1575,8 +1575,14 @@ void Simulator::clearFaults()
 
 QList<RecordedRequest> Simulator::requests() const
 {
+    // A list of its own: were the server's list shared with the caller, the server's next
+    // append would copy or move the elements while the caller reads them.
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->records;
+    QList<RecordedRequest> out;
+    out.reserve(m_impl->records.size());
+    for (const RecordedRequest &r : m_impl->records)
+        out.append(r);
+    return out;
 }
 
 QList<Action> Simulator::actions(const QString &kind) const
