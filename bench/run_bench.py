@@ -13,12 +13,14 @@ import os
 import re
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 import urllib.parse
+import zlib
 import http.client
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -92,6 +94,16 @@ class Sim:
             except (OSError, http.client.HTTPException):
                 self.conn = None
         return ""
+
+    def requests(self):
+        """Every request the simulator has answered, oldest first."""
+        out = []
+        for line in self.get("/_sim/requests").splitlines():
+            try:
+                out.append(json.loads(line))
+            except ValueError:
+                pass
+        return out
 
     def message(self, frm, to, text):
         return self.get("/_sim/message?" + urllib.parse.urlencode(
@@ -187,20 +199,169 @@ def log_lines(path):
         return 0
 
 
-def xdo(display, *args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True,
-                          env=dict(os.environ, DISPLAY=display)).stdout
+class Screen:
+    """Xvfb on a display of its own (no window manager): windows found with xdotool, pictures
+    of them read with xwd, pointer and keys sent through the XTEST extension. A window gets the
+    keyboard focus when it is clicked, so every field is clicked before it is typed into."""
+
+    def __init__(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
+            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as fh:
+            number = fh.readline().strip()
+        self.display = ":" + number if number else None
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.display or "")
+
+    def xdo(self, *args):
+        return subprocess.run(["xdotool", *args], capture_output=True, text=True,
+                              env=self.env()).stdout
+
+    def windows(self, name):
+        """(id, width, height) of each visible window whose title contains `name`."""
+        found = []
+        for wid in self.xdo("search", "--onlyvisible", "--name", name).split():
+            m = re.search(r"Geometry: (\d+)x(\d+)", self.xdo("getwindowgeometry", wid))
+            if m:
+                found.append((wid, int(m.group(1)), int(m.group(2))))
+        return found
+
+    def picture(self, wid):
+        """The window's pixels: (width, height, pixel(x, y) -> (r, g, b)), or None."""
+        raw = subprocess.run(["xwd", "-silent", "-id", wid], capture_output=True,
+                             env=self.env()).stdout
+        if len(raw) < 100:
+            return None
+        h = struct.unpack(">25I", raw[:100])
+        size, width, height, order, bpp, bpl = h[0], h[4], h[5], h[7], h[11], h[12]
+        masks, ncolours = h[14:17], h[19]
+        if bpp != 32:
+            return None
+        pixels = raw[size + 12 * ncolours:]
+        endian = "little" if order == 0 else "big"
+
+        def channel(value, mask):
+            shift = (mask & -mask).bit_length() - 1
+            return (value & mask) >> shift
+
+        def pixel(x, y):
+            o = y * bpl + 4 * x
+            v = int.from_bytes(pixels[o:o + 4], endian)
+            return tuple(channel(v, m) for m in masks)
+
+        return width, height, pixel
+
+    def save_png(self, wid, path):
+        """A picture of the window as PNG, for looking at what the run saw."""
+        pic = self.picture(wid)
+        if not pic:
+            return
+        width, height, pixel = pic
+        rows = b"".join(b"\0" + bytes(c for x in range(width) for c in pixel(x, y))
+                        for y in range(height))
+
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data +
+                    struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff))
+
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as fh:
+            fh.write(b"\x89PNG\r\n\x1a\n" +
+                     chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                     chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+    def click(self, wid, x, y):
+        self.xdo("mousemove", "--window", wid, str(x), str(y), "click", "1")
+
+    def stop(self):
+        self.xvfb.terminate()
+        self.xvfb.wait(10)
+
+
+def wide_controls(width, height, pixel):
+    """The vertical centres of the wide controls down the middle of a window, top to bottom:
+    runs of at least 12 rows where the middle and 40 pixels either side of it all differ from
+    the background at the row's left edge (text fields, buttons; not text, not the logo)."""
+    def differs(a, b):
+        return sum(abs(p - q) for p, q in zip(a, b)) > 60
+
+    cx = width // 2
+    centres, run = [], 0
+    for y in range(height + 1):
+        hit = False
+        if y < height:
+            bg = pixel(4, y)
+            hit = all(differs(pixel(x, y), bg) for x in (cx - 40, cx, cx + 40))
+        if hit:
+            run += 1
+            continue
+        if run >= 12:
+            centres.append(y - run // 2 - 1)
+        run = 0
+    return centres
+
+
+def typed_text_shows(pic, y):
+    """Whether the text field across row y shows typed text (dark glyphs or password dots,
+    more than a blinking caret)."""
+    width, height, pixel = pic
+    dark = sum(1 for yy in range(max(0, y - 2), min(height, y + 3))
+               for x in range(4, width - 4) if sum(pixel(x, yy)) < 240)
+    return dark > 20
+
+
+def sign_in_through_window(screen, main, width, sim, seen):
+    """Clicks the e-mail field, types the address, clicks the password field, types the
+    password and clicks "Sign in", as a person does; each field is typed into again until its
+    text shows. True once the login form was posted (requests after the first `seen`)."""
+    pic = screen.picture(main)
+    if not pic:
+        return False
+    controls = wide_controls(*pic)
+    if len(controls) < 3:
+        log("the sign-in form's fields were not found: controls at", controls)
+        return False
+    email_y, password_y, button_y = controls[:3]
+    cx = width // 2
+    # The first click makes the window the X input focus; keys go where the focus is.
+    screen.click(main, cx, email_y)
+    deadline = time.monotonic() + 5
+    while screen.xdo("getwindowfocus").strip() != str(int(main, 0)) and time.monotonic() < deadline:
+        time.sleep(0.05)
+    for y, text in ((email_y, EMAIL), (password_y, PASSWORD)):
+        for _ in range(3):
+            screen.click(main, cx, y)
+            time.sleep(0.2)
+            screen.xdo("key", "--clearmodifiers", "ctrl+a", "BackSpace")
+            screen.xdo("type", "--delay", "5", text)
+            time.sleep(0.3)
+            pic = screen.picture(main)
+            if pic and typed_text_shows(pic, y):
+                break
+    screen.click(main, cx, button_y)
+    deadline = time.monotonic() + 20
+    while time.monotonic() < deadline:
+        if any(r.get("method") == "POST" and r.get("path") == "/login.php"
+               for r in sim.requests()[seen:]):
+            return True
+        time.sleep(0.2)
+    return False
 
 
 def gui_run(build, sim, home):
-    """The GUI under Xvfb: start-up, messages/s and losses in a burst, idle CPU, memory."""
-    if not shutil.which("Xvfb") or not shutil.which("xdotool"):
-        log("Xvfb and xdotool are needed for the GUI figures")
+    """The GUI under Xvfb, signed in through its own window: start-up, messages/s and losses
+    in a burst, idle CPU, memory with 20 pages of 1,000 messages."""
+    if not all(shutil.which(p) for p in ("Xvfb", "xdotool", "xwd")):
+        log("Xvfb, xdotool and xwd are needed for the GUI figures (./dev setup installs them)")
         return None
-    display = ":%d" % (90 + os.getpid() % 100)
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    time.sleep(1)
+    screen = Screen()
+    if not screen.display:
+        log("Xvfb did not start")
+        return None
     config = os.path.join(home, "config", "Parloo for Facebook")
     data = os.path.join(home, "data")
     runtime = os.path.join(home, "run")
@@ -208,14 +369,18 @@ def gui_run(build, sim, home):
         os.makedirs(d, exist_ok=True)
     os.chmod(runtime, 0o700)
     shutil.copy(sim.endpoints, os.path.join(config, "endpoints.ini"))
+    # The installed version is the one offered (no update prompt); the account has answered
+    # the question about telling friends (no question at sign-in).
     with open(os.path.join(config, "registry.reg"), "w") as f:
         f.write('Windows Registry Editor Version 5.00\n\n'
                 '[HKEY_CURRENT_USER\\Software\\Facebook Chat Client]\n'
                 '"Version"="1.42"\n"ShowLastMsg"=dword:00000000\n"ShowGroup"=dword:00000000\n'
-                '"isSoundMessage"=dword:00000000\n')
-    env = dict(os.environ, DISPLAY=display, XDG_CONFIG_HOME=os.path.join(home, "config"),
+                '"isSoundMessage"=dword:00000000\n"%s"=dword:00000000\n' % EMAIL)
+    env = dict(screen.env(), XDG_CONFIG_HOME=os.path.join(home, "config"),
                XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime, HOME=home, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
+    artefacts = os.path.join(build, "bench-artefacts")
+    seen = len(sim.requests())  # parloo-cli's requests came before
     t0 = time.monotonic()
     proc = subprocess.Popen([os.path.join(build, "bin", "parloo")], env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -224,36 +389,30 @@ def gui_run(build, sim, home):
         main = None
         deadline = time.monotonic() + 60
         while time.monotonic() < deadline and main is None:
-            for wid in xdo(display, "search", "--onlyvisible", "--name", "Parloo").split():
-                geo = xdo(display, "getwindowgeometry", wid)
-                m = re.search(r"Geometry: (\d+)x(\d+)", geo)
-                if m and int(m.group(2)) >= 400:  # the main window, not the splash
-                    main = wid
+            for wid, width, height in screen.windows("Parloo"):
+                if height >= 400:  # the main window, not the splash
+                    main, main_w = wid, width
             if main is None:
                 time.sleep(0.005)
         if main is None:
             log("the GUI's main window did not appear")
             return None
         result["start"] = time.monotonic() - t0
-        time.sleep(1.0)
-        xdo(display, "windowfocus", "--sync", main)
-        time.sleep(0.3)
-        xdo(display, "key", "--clearmodifiers", "ctrl+a")
-        xdo(display, "type", "--delay", "5", EMAIL)
-        xdo(display, "key", "Tab")
-        xdo(display, "type", "--delay", "5", PASSWORD)
-        xdo(display, "key", "Return")
+        time.sleep(1.0)  # the form is laid out and drawn
+        if not sign_in_through_window(screen, main, main_w, sim, seen):
+            screen.save_png(main, os.path.join(artefacts, "gui-sign-in.png"))
+            log("the GUI's login form was not posted; its window: %s/gui-sign-in.png" % artefacts)
+            return result
         # Signed in once the channel's poll is held (the buddy list is shown before it starts).
         deadline = time.monotonic() + 120
         signed_in = False
-        while time.monotonic() < deadline:
-            reqs = sim.get("/_sim/requests")
-            if "/x/" in reqs and ME in reqs:
-                signed_in = True
-                break
+        while time.monotonic() < deadline and not signed_in:
+            signed_in = any(r.get("role") == "channel" and ME in r.get("path", "")
+                            for r in sim.requests()[seen:])
             time.sleep(0.5)
         if not signed_in:
-            log("the GUI did not sign in")
+            screen.save_png(main, os.path.join(artefacts, "gui-sign-in.png"))
+            log("the GUI did not sign in; its window: %s/gui-sign-in.png" % artefacts)
             return result
         time.sleep(2)
         logs = os.path.join(data, "Parloo For FaceBook")
@@ -289,6 +448,7 @@ def gui_run(build, sim, home):
                 time.sleep(0.05)
         time.sleep(2)
         result["rss"] = rss_mb(proc.pid)
+        result["pages"] = sum(1 for i in range(1, 21) if log_lines(logfile(i)) >= 1000)
         return result
     finally:
         proc.terminate()
@@ -296,7 +456,7 @@ def gui_run(build, sim, home):
             proc.wait(15)
         except subprocess.TimeoutExpired:
             proc.kill()
-        xvfb.terminate()
+        screen.stop()
 
 
 def main():
@@ -382,7 +542,8 @@ def main():
         f.add("idle CPU while long-polling (20 s)", round(gui["idle"], 3), "%", "<= 0.1 %",
               gui["idle"] <= 0.1)
         f.add("RSS, 5,000 friends + 20 pages x 1,000 messages", round(gui["rss"], 1), "MB",
-              "<= 100 MB", gui["rss"] <= 100)
+              "<= 100 MB", gui["rss"] <= 100,
+              "" if gui["pages"] == 20 else "only %d pages reached 1,000 messages" % gui["pages"])
 
     with open(out, "w") as fh:
         json.dump(f.rows, fh, indent=2)
