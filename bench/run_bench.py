@@ -79,9 +79,21 @@ class Sim:
             if line.startswith("control:"):
                 break
         threading.Thread(target=lambda: [None for _ in self.proc.stdout], daemon=True).start()
+        # endpoints.ini is written after the control line is printed.
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline and not self._endpoints_written():
+            time.sleep(0.02)
         self.host = "www.service.localhost:%d" % self.port
         self.conn = None
         self.get("/_sim/update?version=1.42&required=0&announce=0")
+
+    def _endpoints_written(self):
+        try:
+            with open(self.endpoints) as fh:
+                text = fh.read()  # its last line names the second address service
+            return "\nsecond=" in text and text.endswith("\n")
+        except OSError:
+            return False
 
     def get(self, path):
         for _ in range(3):
@@ -237,9 +249,10 @@ class Screen:
         if len(raw) < 100:
             return None
         h = struct.unpack(">25I", raw[:100])
-        size, width, height, order, bpp, bpl = h[0], h[4], h[5], h[7], h[11], h[12]
+        size, width, height, order, bpl = h[0], h[4], h[5], h[7], h[12]
         masks, ncolours = h[14:17], h[19]
-        if bpp != 32:
+        step = bpl // width if width else 0  # true colour, 3 or 4 bytes a pixel
+        if step not in (3, 4):
             return None
         pixels = raw[size + 12 * ncolours:]
         endian = "little" if order == 0 else "big"
@@ -249,8 +262,8 @@ class Screen:
             return (value & mask) >> shift
 
         def pixel(x, y):
-            o = y * bpl + 4 * x
-            v = int.from_bytes(pixels[o:o + 4], endian)
+            o = y * bpl + step * x
+            v = int.from_bytes(pixels[o:o + step], endian)
             return tuple(channel(v, m) for m in masks)
 
         return width, height, pixel
@@ -357,11 +370,11 @@ def gui_run(build, sim, home):
     in a burst, idle CPU, memory with 20 pages of 1,000 messages."""
     if not all(shutil.which(p) for p in ("Xvfb", "xdotool", "xwd")):
         log("Xvfb, xdotool and xwd are needed for the GUI figures (./dev setup installs them)")
-        return None
+        return {"why": "Xvfb, xdotool or xwd missing"}
     screen = Screen()
     if not screen.display:
         log("Xvfb did not start")
-        return None
+        return {"why": "Xvfb did not start"}
     config = os.path.join(home, "config", "Parloo for Facebook")
     data = os.path.join(home, "data")
     runtime = os.path.join(home, "run")
@@ -396,12 +409,14 @@ def gui_run(build, sim, home):
                 time.sleep(0.005)
         if main is None:
             log("the GUI's main window did not appear")
-            return None
+            result["why"] = "the GUI's main window did not appear"
+            return result
         result["start"] = time.monotonic() - t0
         time.sleep(1.0)  # the form is laid out and drawn
         if not sign_in_through_window(screen, main, main_w, sim, seen):
             screen.save_png(main, os.path.join(artefacts, "gui-sign-in.png"))
             log("the GUI's login form was not posted; its window: %s/gui-sign-in.png" % artefacts)
+            result["why"] = "the GUI's login form was not posted"
             return result
         # Signed in once the channel's poll is held (the buddy list is shown before it starts).
         deadline = time.monotonic() + 120
@@ -413,6 +428,7 @@ def gui_run(build, sim, home):
         if not signed_in:
             screen.save_png(main, os.path.join(artefacts, "gui-sign-in.png"))
             log("the GUI did not sign in; its window: %s/gui-sign-in.png" % artefacts)
+            result["why"] = "the GUI did not sign in"
             return result
         time.sleep(2)
         logs = os.path.join(data, "Parloo For FaceBook")
@@ -440,15 +456,28 @@ def gui_run(build, sim, home):
         time.sleep(20)
         result["idle"] = 100.0 * (cpu_seconds(proc.pid) - c0) / (time.monotonic() - w0)
 
-        # 20 pages of 1,000 messages each (the first page has its burst already).
-        for i in range(2, 21):
-            burst(sim, friend(i), 1000, "page")
-            deadline = time.monotonic() + 10
-            while log_lines(logfile(i)) < 1000 and time.monotonic() < deadline:
-                time.sleep(0.05)
+        # 20 pages of 1,000 messages each. The channel keeps the last 100 events only, so the
+        # pages are filled 50 messages at a time, each lot taken in before the next: memory is
+        # measured with every message on its page, whatever the GUI's speed. The first page
+        # is topped up after its burst.
+        for i in range(1, 21):
+            n = log_lines(logfile(i))
+            while n < 1000:
+                lot = min(50, 1000 - n)
+                for k in range(lot):
+                    sim.message(friend(i), ME, "page %d" % (n + k))
+                deadline = time.monotonic() + 10
+                while log_lines(logfile(i)) < n + lot and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                if log_lines(logfile(i)) <= n:
+                    break  # nothing taken in: the page is left as it is
+                n = log_lines(logfile(i))
         time.sleep(2)
         result["rss"] = rss_mb(proc.pid)
         result["pages"] = sum(1 for i in range(1, 21) if log_lines(logfile(i)) >= 1000)
+        # Pictures of the windows as they are now, to look at after the run.
+        for n, (wid, _, _) in enumerate(screen.windows("")):
+            screen.save_png(wid, os.path.join(artefacts, "gui-window-%d.png" % n))
         return result
     finally:
         proc.terminate()
@@ -521,22 +550,26 @@ def main():
         f.add("parloo-cli messages/s, burst of 1,000", round(cli["rate"], 1), "messages/s", "", None)
         f.add("parloo-cli messages lost in a burst of 1,000", cli["lost"], "messages", "0",
               cli["lost"] == 0)
-    if gui and "start" in gui:
+    if "start" in gui:
         f.add("process start to the sign-in page", round(gui["start"], 3), "s", "<= 0.25 s",
               gui["start"] <= 0.25)
-    if gui and "rate" not in gui:
-        for name, unit, goal in (("GUI messages lost in a burst of 1,000", "messages", "0"),
+    if "rate" not in gui:
+        for name, unit, goal in (("GUI messages/s, burst of 1,000", "messages/s", ""),
                                  ("GUI messages/s / parloo-cli messages/s, same run", "x", ">= 0.8"),
+                                 ("GUI messages lost in a burst of 1,000", "messages", "0"),
                                  ("idle CPU while long-polling (20 s)", "%", "<= 0.1 %"),
                                  ("RSS, 5,000 friends + 20 pages x 1,000 messages", "MB",
                                   "<= 100 MB")):
-            f.add(name, None, unit, goal, None, "not measured: the GUI did not sign in")
-    if gui and "rate" in gui:
+            f.add(name, None, unit, goal, None, "not measured: " + gui.get("why", "?"))
+    else:
         f.add("GUI messages/s, burst of 1,000", round(gui["rate"], 1), "messages/s", "", None)
         if cli and cli["rate"]:
             ratio = gui["rate"] / cli["rate"]
             f.add("GUI messages/s / parloo-cli messages/s, same run", round(ratio, 3), "x",
                   ">= 0.8", ratio >= 0.8)
+        else:
+            f.add("GUI messages/s / parloo-cli messages/s, same run", None, "x", ">= 0.8", None,
+                  "not measured: parloo-cli did not sign in")
         f.add("GUI messages lost in a burst of 1,000", gui["lost"], "messages", "0",
               gui["lost"] == 0)
         f.add("idle CPU while long-polling (20 s)", round(gui["idle"], 3), "%", "<= 0.1 %",
