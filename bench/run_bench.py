@@ -149,6 +149,27 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def wakeups(pid):
+    """Voluntary context switches so far of each thread of the process, by thread name."""
+    by_name = {}
+    for task in os.listdir("/proc/%d/task" % pid):
+        try:
+            with open("/proc/%d/task/%s/status" % (pid, task)) as f:
+                fields = dict(line.split(":", 1) for line in f if ":" in line)
+            name = fields["Name"].strip()
+            by_name[name] = by_name.get(name, 0) + int(fields["voluntary_ctxt_switches"])
+        except (OSError, KeyError, ValueError):
+            pass
+    return by_name
+
+
+def wakeup_note(before, after, seconds):
+    """The threads that woke up over an interval, busiest first: "name 4.1/s, ..."."""
+    rates = sorted(((after[n] - before.get(n, 0)) / seconds, n) for n in after)
+    rates = [(r, n) for r, n in reversed(rates) if r >= 0.05]
+    return "wake-ups: " + (", ".join("%s %.1f/s" % (n, r) for r, n in rates[:4]) or "none")
+
+
 def rss_mb(pid):
     with open("/proc/%d/status" % pid) as f:
         for line in f:
@@ -452,9 +473,11 @@ def gui_run(build, sim, home):
 
         # Idle while the channel request is held.
         time.sleep(3)
-        c0, w0 = cpu_seconds(proc.pid), time.monotonic()
+        c0, s0, w0 = cpu_seconds(proc.pid), wakeups(proc.pid), time.monotonic()
         time.sleep(20)
-        result["idle"] = 100.0 * (cpu_seconds(proc.pid) - c0) / (time.monotonic() - w0)
+        elapsed = time.monotonic() - w0
+        result["idle"] = 100.0 * (cpu_seconds(proc.pid) - c0) / elapsed
+        result["wakeups"] = wakeup_note(s0, wakeups(proc.pid), elapsed)
 
         # 20 pages of 1,000 messages each. The channel keeps the last 100 events only, so the
         # pages are filled 50 messages at a time, each lot taken in before the next: memory is
@@ -573,7 +596,7 @@ def main():
         f.add("GUI messages lost in a burst of 1,000", gui["lost"], "messages", "0",
               gui["lost"] == 0)
         f.add("idle CPU while long-polling (20 s)", round(gui["idle"], 3), "%", "<= 0.1 %",
-              gui["idle"] <= 0.1)
+              gui["idle"] <= 0.1, gui["wakeups"])
         f.add("RSS, 5,000 friends + 20 pages x 1,000 messages", round(gui["rss"], 1), "MB",
               "<= 100 MB", gui["rss"] <= 100,
               "" if gui["pages"] == 20 else "only %d pages reached 1,000 messages" % gui["pages"])
