@@ -5,6 +5,7 @@
 // its drawing, and what the list's changes set off (alerts, conversation pages).
 #include "session/BuddyLines.h"
 #include "session/BuddyListModel.h"
+#include "session/SignOnStamps.h"
 #include "ui/main/BuddyItemModel.h"
 
 #include <QHash>
@@ -116,7 +117,8 @@ private:
     void syncSettings();
     void presenceSound();
     void presencePopup(const QString &caption, const QString &id, bool online);
-    QHash<QString, qint64> signOnStamps() const;
+    // The stamps of SignOnTimes, or none when the list is sorted by name.
+    const QHash<QString, qint64> &sortStamps();
     void expandAll(BuddyNode *node);
 
     QPointer<QTreeView> m_tree;
@@ -126,6 +128,8 @@ private:
     QIcon m_images[5];
     BuddyListModel m_model;
     BuddyItemModel *m_items;
+    SignOnStamps m_signOn;
+    const QHash<QString, qint64> m_noStamps;
 };
 
 }  // namespace parloo
