@@ -371,32 +371,50 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     const bool groups = m_settings.groupsShown;
 
     // Each line's id (the part before its first colon) and list, read once as views into the
-    // lines: a poll of thousands of lines allocates nothing here.
+    // lines, and one entry per id: a poll of thousands of lines allocates little here.
+    struct Entry {
+        BuddyNode *online = nullptr;  // a node of the id that stays online (others: `more`)
+        BuddyNode *offline = nullptr;  // its node under Offline, the last one when several
+    };
     struct Presence {
         QStringView id;
         QStringView listId;
+        qsizetype entry;
     };
     std::vector<Presence> lines;
     lines.reserve(size_t(buddyList.size()));
-    QSet<QStringView> nowOnline;
-    nowOnline.reserve(buddyList.size());
+    std::vector<Entry> entries;
+    entries.reserve(size_t(buddyList.size()));
+    QHash<QStringView, qsizetype> entryOf;
+    entryOf.reserve(buddyList.size());
     for (const QString &line : buddyList) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
         const QStringView v(line);
-        lines.push_back({v.left(colon), v.mid(colon + 1)});
-        nowOnline.insert(lines.back().id);
+        const QStringView id = v.left(colon);
+        auto it = entryOf.find(id);
+        if (it == entryOf.end()) {
+            it = entryOf.insert(id, qsizetype(entries.size()));
+            entries.emplace_back();
+        }
+        lines.push_back({id, v.mid(colon + 1), it.value()});
     }
 
-    // Where each online buddy is (by id), after those who went offline have left.
-    QMultiHash<QStringView, BuddyNode *> onlineById;
-    onlineById.reserve(online->childCount());
+    // Who stays online and where, after those who went offline have left. An id with more than
+    // one node online keeps the others in `more`.
+    QMultiHash<QStringView, BuddyNode *> more;
     const auto visitOnline = [&](BuddyNode *b) {
-        if (nowOnline.contains(b->id()))
-            onlineById.insert(b->id(), b);
-        else
+        const auto it = entryOf.constFind(b->id());
+        if (it == entryOf.cend()) {
             diff.wentOffline.append({b});
+            return;
+        }
+        Entry &e = entries[size_t(it.value())];
+        if (!e.online)
+            e.online = b;
+        else
+            more.insert(b->id(), b);
     };
     for (int i = 0; i < online->childCount(); ++i) {
         BuddyNode *c = online->child(i);
@@ -407,16 +425,11 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
             visitOnline(c);
         }
     }
-    // The offline node of each line's id (the last one when an id has several).
-    QHash<QStringView, BuddyNode *> offlineById;
-    offlineById.reserve(qsizetype(lines.size()));
-    for (const Presence &p : lines)
-        offlineById.insert(p.id, nullptr);
     for (int i = 0; i < offline->childCount(); ++i) {
         BuddyNode *b = offline->child(i);
-        const auto it = offlineById.find(b->id());
-        if (it != offlineById.end())
-            it.value() = b;
+        const auto it = entryOf.constFind(b->id());
+        if (it != entryOf.cend())
+            entries[size_t(it.value())].offline = b;
     }
 
     QHash<QStringView, BuddyNode *> groupById;
@@ -439,37 +452,50 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     // Whether the buddy already has a place under that parent: a node that stays, or an
     // arrival of an earlier line (whose node may not exist yet).
     QMultiHash<QStringView, BuddyNode *> placedUnder;
-    const auto nodeUnder = [&](QStringView id, const BuddyNode *parent) -> BuddyNode * {
-        for (auto it = onlineById.constFind(id); it != onlineById.cend() && it.key() == id; ++it)
+    const auto nodeUnder = [&](const Presence &p, const BuddyNode *parent) -> BuddyNode * {
+        BuddyNode *first = entries[size_t(p.entry)].online;
+        if (first && first->parent() == parent)
+            return first;
+        for (auto it = more.constFind(p.id); it != more.cend() && it.key() == p.id; ++it)
             if (it.value()->parent() == parent)
                 return it.value();
         return nullptr;
     };
-    const auto placed = [&](QStringView id, BuddyNode *parent) {
-        return nodeUnder(id, parent) || placedUnder.contains(id, parent);
+    const auto placed = [&](const Presence &p, BuddyNode *parent) {
+        return nodeUnder(p, parent) || placedUnder.contains(p.id, parent);
     };
 
     for (const Presence &p : lines) {
+        Entry &e = entries[size_t(p.entry)];
         BuddyNode *target = targetOf(p.listId);
-        const auto offlineIt = offlineById.find(p.id);
-        if (offlineIt != offlineById.end() && offlineIt.value()) {
+        if (e.offline) {
             diff.arrivals.append({PresenceDiff::ArrivalKind::FromOffline, p.id.toString(),
-                                  p.listId.toString(), offlineIt.value(), {}});
-            offlineIt.value() = nullptr;
+                                  p.listId.toString(), e.offline, {}});
+            e.offline = nullptr;
             placedUnder.insert(p.id, target);
             continue;
         }
-        if (placed(p.id, target))
+        if (placed(p, target))
             continue;
         BuddyNode *inCatchAll = nullptr;
         if (groups && p.listId != kCatchAll && catchAll && target != catchAll &&
-            placed(p.id, catchAll))
-            inCatchAll = nodeUnder(p.id, catchAll);
+            placed(p, catchAll))
+            inCatchAll = nodeUnder(p, catchAll);
         if (inCatchAll) {
             diff.arrivals.append({PresenceDiff::ArrivalKind::IntoRealList, p.id.toString(),
                                   p.listId.toString(), inCatchAll, {}});
             placedUnder.remove(p.id, catchAll);
-            onlineById.remove(p.id, inCatchAll);
+            // The node leaves the buddy's places; another one of the id takes its slot.
+            if (e.online == inCatchAll) {
+                e.online = nullptr;
+                const auto it = more.find(p.id);
+                if (it != more.end()) {
+                    e.online = it.value();
+                    more.erase(it);
+                }
+            } else {
+                more.remove(p.id, inCatchAll);
+            }
         } else {
             diff.arrivals.append({PresenceDiff::ArrivalKind::New, p.id.toString(),
                                   p.listId.toString(), nullptr, {}});

@@ -7,6 +7,7 @@
 #include "ui/common/WindowLook.h"
 #include "ui/common/UiText.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
@@ -102,6 +103,47 @@ void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
     // Selected items keep the highlight-text colour the style gives them.
     if (colour.isValid())
         option->palette.setColor(QPalette::Text, colour);
+}
+
+void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const QString caption = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (caption.isEmpty())
+        return;
+
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect =
+        style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+    const QString key = opt.font.key() + QLatin1Char('\n') + caption;
+    auto cached = m_captions.find(key);
+    if (cached == m_captions.end()) {
+        if (m_captions.size() > 4096)
+            m_captions.clear();
+        QStaticText text(caption);
+        text.setTextFormat(Qt::PlainText);  // names come from the service: never markup
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.prepare(QTransform(), opt.font);
+        cached = m_captions.insert(key, text);
+    }
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
+                                                 ? QPalette::HighlightedText
+                                                 : QPalette::Text));
+    painter->setClipRect(textRect, Qt::IntersectClip);
+    const qreal top = textRect.top() + (textRect.height() - cached->size().height()) / 2;
+    painter->drawStaticText(QPointF(textRect.left(), top), *cached);
+    painter->restore();
 }
 
 BuddyTree::BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &alerts,
