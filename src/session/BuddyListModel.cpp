@@ -465,12 +465,15 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
         return nodeUnder(p, parent) || placedUnder.contains(p.id, parent);
     };
 
+    const auto arrive = [&diff](PresenceDiff::ArrivalKind kind, const Presence &p,
+                                BuddyNode *node) {
+        diff.arrivals.append({kind, p.id.toString(), p.listId.toString(), node, {}});
+    };
     for (const Presence &p : lines) {
         Entry &e = entries[size_t(p.entry)];
         BuddyNode *target = targetOf(p.listId);
         if (e.offline) {
-            diff.arrivals.append({PresenceDiff::ArrivalKind::FromOffline, p.id.toString(),
-                                  p.listId.toString(), e.offline, {}});
+            arrive(PresenceDiff::ArrivalKind::FromOffline, p, e.offline);
             e.offline = nullptr;
             placedUnder.insert(p.id, target);
             continue;
@@ -482,8 +485,7 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
             placed(p, catchAll))
             inCatchAll = nodeUnder(p, catchAll);
         if (inCatchAll) {
-            diff.arrivals.append({PresenceDiff::ArrivalKind::IntoRealList, p.id.toString(),
-                                  p.listId.toString(), inCatchAll, {}});
+            arrive(PresenceDiff::ArrivalKind::IntoRealList, p, inCatchAll);
             placedUnder.remove(p.id, catchAll);
             // The node leaves the buddy's places; another one of the id takes its slot.
             if (e.online == inCatchAll) {
@@ -497,8 +499,7 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
                 more.remove(p.id, inCatchAll);
             }
         } else {
-            diff.arrivals.append({PresenceDiff::ArrivalKind::New, p.id.toString(),
-                                  p.listId.toString(), nullptr, {}});
+            arrive(PresenceDiff::ArrivalKind::New, p, nullptr);
         }
         placedUnder.insert(p.id, target);
     }

@@ -62,8 +62,7 @@ const QHash<QString, qint64> &SignOnStamps::Read(const QStringList &lines)
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &now = lines.at(i);
         const QString &before = m_lines.at(i);
-        if ((now.constData() != before.constData() || now.size() != before.size()) &&
-            now != before)
+        if ((now.constData() != before.constData() || now.size() != before.size()) && now != before)
             changed.push_back(i);
     }
     if (changed.size() * 4 > size_t(lines.size())) {

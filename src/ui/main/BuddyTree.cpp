@@ -119,8 +119,8 @@ void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         return;
 
     const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect textRect =
-        style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget).adjusted(margin, 0, -margin, 0);
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget)
+                               .adjusted(margin, 0, -margin, 0);
     const QString key = opt.font.key() + QLatin1Char('\n') + caption;
     auto cached = m_captions.find(key);
     if (cached == m_captions.end()) {
@@ -137,9 +137,8 @@ void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                                                                             : QPalette::Inactive;
     painter->save();
     painter->setFont(opt.font);
-    painter->setPen(opt.palette.color(group, opt.state & QStyle::State_Selected
-                                                 ? QPalette::HighlightedText
-                                                 : QPalette::Text));
+    painter->setPen(opt.palette.color(
+        group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setClipRect(textRect, Qt::IntersectClip);
     const qreal top = textRect.top() + (textRect.height() - cached->size().height()) / 2;
     painter->drawStaticText(QPointF(textRect.left(), top), *cached);

@@ -78,12 +78,11 @@ QHash<QString, qint64> FromScratch(const QStringList &lines)
 // changed in between: a line rewritten in place, a name's first line renamed, lines added.
 TEST(SignOnStamps, KeptStampsEqualAFreshRead)
 {
-    const QStringList start{QStringLiteral("Work:-1"), QStringLiteral("Ann:1"),
-                            QStringLiteral("Bob:0"),   QStringLiteral("Ann:9"),
-                            QStringLiteral("Cy:x"),    QStringLiteral("Dr: Who:4"),
-                            QStringLiteral("Eve:2"),   QStringLiteral("Fay:3"),
-                            QStringLiteral("Gus:5"),   QStringLiteral("Hal:6"),
-                            QStringLiteral("Ida:7"),   QStringLiteral("Jo:8")};
+    const QStringList start{
+        QStringLiteral("Work:-1"), QStringLiteral("Ann:1"), QStringLiteral("Bob:0"),
+        QStringLiteral("Ann:9"),   QStringLiteral("Cy:x"),  QStringLiteral("Dr: Who:4"),
+        QStringLiteral("Eve:2"),   QStringLiteral("Fay:3"), QStringLiteral("Gus:5"),
+        QStringLiteral("Hal:6"),   QStringLiteral("Ida:7"), QStringLiteral("Jo:8")};
     struct Edit {
         const char *name;
         std::function<void(QStringList &)> apply;
@@ -98,8 +97,7 @@ TEST(SignOnStamps, KeptStampsEqualAFreshRead)
          [](QStringList &l) { l[4] = QStringLiteral("Bob:77"); }},
         {"new_name_in_place", [](QStringList &l) { l[6] = QStringLiteral("Zoe:3"); }},
         {"colon_lost", [](QStringList &l) { l[2] = QStringLiteral("Bob"); }},
-        {"same_text_new_string",
-         [](QStringList &l) { l[7] = QString::fromUtf8(l[7].toUtf8()); }},
+        {"same_text_new_string", [](QStringList &l) { l[7] = QString::fromUtf8(l[7].toUtf8()); }},
         {"prepended", [](QStringList &l) { l.prepend(QStringLiteral("Bob:99")); }},
         {"cleared", [](QStringList &l) { l.clear(); }},
     };

@@ -269,8 +269,12 @@ TEST(BuddyListModel, PollAfterPollEveryGroupStaysInOrder)
         return (seed >> 16) % n;
     };
     constexpr int kFriends = 80;
-    const auto listOf = [](int id) { return id % 3 == 0 ? QStringLiteral("7") : QStringLiteral("-1"); };
-    const auto nameOf = [](int id) { return QStringLiteral("Name%1").arg(id % 50, 2, 10, QLatin1Char('0')); };
+    const auto listOf = [](int id) {
+        return id % 3 == 0 ? QStringLiteral("7") : QStringLiteral("-1");
+    };
+    const auto nameOf = [](int id) {
+        return QStringLiteral("Name%1").arg(id % 50, 2, 10, QLatin1Char('0'));
+    };
     for (const bool groups : {false, true}) {
         for (const bool byName : {false, true}) {
             SCOPED_TRACE(::testing::Message() << "groups " << groups << ", by name " << byName);
