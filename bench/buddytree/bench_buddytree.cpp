@@ -83,7 +83,7 @@ struct ProtocolLookup : BuddyLookup {
     {
         return parloo::BuddyNameFromInfo(id, info);
     }
-    void MarkSignOn(const QString &name) override { parloo::MarkSignOn(name); }
+    void MarkSignOn(const QStringList &names) override { parloo::MarkSignOn(names); }
 };
 
 QString FriendId(int i) { return QString::number(100000 + i); }

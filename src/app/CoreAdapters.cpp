@@ -114,7 +114,7 @@ QString ProtocolLookup::BuddyNameFromInfo(const QString &userId, const QString &
     return parloo::BuddyNameFromInfo(userId, info);
 }
 
-void ProtocolLookup::MarkSignOn(const QString &name) { parloo::MarkSignOn(name); }
+void ProtocolLookup::MarkSignOn(const QStringList &names) { parloo::MarkSignOn(names); }
 
 QString NewClientId()
 {

@@ -50,7 +50,7 @@ private:
 class ProtocolLookup final : public BuddyLookup {
 public:
     QString BuddyNameFromInfo(const QString &userId, const QString &info) override;
-    void MarkSignOn(const QString &name) override;
+    void MarkSignOn(const QStringList &names) override;
 };
 
 // Twelve upper-case hexadecimal digits: the last six bytes of a new random GUID.

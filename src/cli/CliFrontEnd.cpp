@@ -1,6 +1,7 @@
 #include "cli/CliFrontEnd.h"
 
 #include "protocol/BuddyList.h"
+#include "session/BuddyLines.h"
 #include "session/Endpoints.h"
 #include "protocol/History.h"
 #include "protocol/Requests.h"
@@ -51,40 +52,6 @@ QString terminalText(const QString &text)
     return out;
 }
 
-struct BuddyLine {
-    QChar kind;  // 'G', 'X', 'O' or 0 for an incremental line
-    QString id;
-    QString name;
-    QString list;
-};
-
-BuddyLine parseLine(const QString &line)
-{
-    BuddyLine b;
-    if (line.isEmpty())
-        return b;
-    const QChar first = line.at(0);
-    if (first == QLatin1Char('G') || first == QLatin1Char('X') || first == QLatin1Char('O')) {
-        b.kind = first;
-        const QString rest = line.mid(1);
-        const qsizetype c1 = rest.indexOf(QLatin1Char(':'));
-        b.id = rest.left(c1);
-        QString tail = c1 < 0 ? QString() : rest.mid(c1 + 1);
-        if (first == QLatin1Char('O')) {
-            const qsizetype c2 = tail.lastIndexOf(QLatin1Char(':'));
-            if (c2 >= 0 && IsDecimalId(tail.mid(c2 + 1))) {
-                b.list = tail.mid(c2 + 1);
-                tail = tail.left(c2);
-            }
-        }
-        b.name = tail;
-    } else {
-        const qsizetype c = line.indexOf(QLatin1Char(':'));
-        b.id = line.left(c);
-        b.list = c < 0 ? QString() : line.mid(c + 1);
-    }
-    return b;
-}
 }  // namespace
 
 CliFrontEnd::CliFrontEnd(bool json, FILE *out) : m_json(json), m_out(out) {}
@@ -168,7 +135,8 @@ void CliFrontEnd::rememberNames()
     }
     std::lock_guard lock(m_namesLock);
     for (const QString &l : lines) {
-        const BuddyLine b = parseLine(l);
+        BuddyLine b;
+        ParseBuddyLine(l, b);  // every line counts, even one that names nobody
         if ((b.kind == QLatin1Char('X') || b.kind == QLatin1Char('O')) && !b.name.isEmpty())
             m_names.insert(b.id, b.name);
         else if (b.kind.isNull() && !m_names.contains(b.id)) {
@@ -190,7 +158,8 @@ QJsonArray CliFrontEnd::buddiesJson()
     QJsonArray out;
     std::lock_guard lock(m_namesLock);
     for (const QString &l : lines) {
-        const BuddyLine b = parseLine(l);
+        BuddyLine b;
+        ParseBuddyLine(l, b);
         QJsonObject o{{QStringLiteral("id"), b.id}};
         if (b.kind == QLatin1Char('G')) {
             o.insert(QStringLiteral("group"), displayText(b.name));
@@ -198,8 +167,8 @@ QJsonArray CliFrontEnd::buddiesJson()
             o.insert(QStringLiteral("name"),
                      displayText(b.name.isEmpty() ? m_names.value(b.id) : b.name));
             o.insert(QStringLiteral("online"), b.kind != QLatin1Char('X'));
-            if (!b.list.isEmpty())
-                o.insert(QStringLiteral("list"), b.list);
+            if (!b.listId.isEmpty())
+                o.insert(QStringLiteral("list"), b.listId);
         }
         out.append(o);
     }

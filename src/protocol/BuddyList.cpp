@@ -234,6 +234,37 @@ void MarkSignOn(const QString &name)
     Session.SignOnTimes[index] = name + QLatin1Char(':') + QString::number(seconds);
 }
 
+void MarkSignOn(const QStringList &names)
+{
+    std::lock_guard lock(Session.DataLock);
+    // A line starts with a name without colons and a colon exactly when its text before the
+    // first colon is that name: one pass marks them all. Names with colons go one by one.
+    for (const QString &name : names) {
+        if (name.contains(QLatin1Char(':'))) {
+            for (const QString &n : names)
+                MarkSignOn(n);
+            return;
+        }
+    }
+    QSet<QStringView> wanted(names.cbegin(), names.cend());
+    if (wanted.isEmpty())
+        return;
+    const qint64 seconds =
+        g_friendsFetchTime.isValid() ? g_friendsFetchTime.secsTo(QDateTime::currentDateTime()) : 0;
+    const QString stamp = QLatin1Char(':') + QString::number(seconds);
+    QStringList &lines = Session.SignOnTimes;
+    for (qsizetype i = 0; i < lines.size() && !wanted.isEmpty(); ++i) {
+        const qsizetype colon = lines.at(i).indexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        const QStringView name = QStringView(lines.at(i)).left(colon);
+        if (!wanted.remove(name))
+            continue;
+        QString line = name.toString() + stamp;
+        lines[i] = std::move(line);
+    }
+}
+
 qint64 SignOnStamp(const QString &name)
 {
     std::lock_guard lock(Session.DataLock);

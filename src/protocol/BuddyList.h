@@ -32,6 +32,8 @@ QString BuddyNameFromInfo(const QString &userId, const QString &info);
 QHash<QString, QString> BuddyNamesFromInfo(const QString &info);
 
 void MarkSignOn(const QString &name);
+// The same for several names at once (the buddies of one poll), in one pass over the lines.
+void MarkSignOn(const QStringList &names);
 qint64 SignOnStamp(const QString &name);
 int32_t CompareSignOn(const QString &a, const QString &b);
 

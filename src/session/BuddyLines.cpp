@@ -1,26 +1,40 @@
 #include "session/BuddyLines.h"
 
+#include "session/Ids.h"
+
 namespace parloo {
 
 bool ParseBuddyLine(const QString &line, BuddyLine &out)
 {
-    const qsizetype colon = line.indexOf(QLatin1Char(':'));
-    if (colon < 1)
+    out = BuddyLine();
+    if (line.isEmpty())
         return false;
-    out.kind = line.at(0);
-    out.id = line.mid(1, colon - 1);
-    QString rest = line.mid(colon + 1);
-    if (rest.startsWith(QLatin1Char(' ')))
-        rest.remove(0, 1);
-    const qsizetype next = rest.indexOf(QLatin1Char(':'));
-    if (next >= 0) {
-        out.name = rest.left(next);
-        out.listId = rest.mid(next + 1);
-    } else {
-        out.name = rest;
-        out.listId.clear();
+    const qsizetype colon = line.indexOf(QLatin1Char(':'));
+    const QChar first = line.at(0);
+    if (first != QLatin1Char('G') && first != QLatin1Char('O') && first != QLatin1Char('X')) {
+        out.id = line.left(colon);
+        if (colon >= 0)
+            out.listId = line.mid(colon + 1);
+        return colon >= 1;
+    }
+    out.kind = first;
+    out.id = colon < 0 ? line.mid(1) : line.mid(1, colon - 1);
+    if (colon < 0)
+        return false;
+    out.name = line.mid(colon + 1);
+    if (first == QLatin1Char('O')) {
+        const qsizetype last = out.name.lastIndexOf(QLatin1Char(':'));
+        if (last >= 0 && IsDecimalId(out.name.mid(last + 1))) {
+            out.listId = out.name.mid(last + 1);
+            out.name.truncate(last);
+        }
     }
     return true;
+}
+
+QString BuddyCaptionName(const QString &name)
+{
+    return name.startsWith(QLatin1Char(' ')) ? name.mid(1) : name;
 }
 
 QString BuddyListName(const QStringList &buddyList, const QString &userId)
@@ -32,9 +46,9 @@ QString BuddyListName(const QStringList &buddyList, const QString &userId)
         if (!ParseBuddyLine(line, l) || l.id != userId)
             continue;
         if (l.kind == QLatin1Char('O'))
-            return l.name;
+            return BuddyCaptionName(l.name);
         if (l.kind == QLatin1Char('X') && !foundOffline) {
-            offline = l.name;
+            offline = BuddyCaptionName(l.name);
             foundOffline = true;
         }
     }

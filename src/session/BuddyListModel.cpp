@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <unordered_map>
 
 namespace parloo {
 
@@ -12,6 +13,24 @@ namespace {
 const QString kCatchAll = QStringLiteral("-1");
 
 QString ListOrCatchAll(const QString &listId) { return listId.isEmpty() ? kCatchAll : listId; }
+
+// The walk of both searches: each child of the parent in order, first the child's own children,
+// then the child itself.
+template <typename Match>
+BuddyNode *FindChildNode(const BuddyNode *parent, const Match &match)
+{
+    if (!parent)
+        return nullptr;
+    for (int i = 0; i < parent->childCount(); ++i) {
+        BuddyNode *child = parent->child(i);
+        for (int j = 0; j < child->childCount(); ++j)
+            if (match(child->child(j)))
+                return child->child(j);
+        if (match(child))
+            return child;
+    }
+    return nullptr;
+}
 
 }  // namespace
 
@@ -185,12 +204,13 @@ void BuddyListModel::Build(const QStringList &buddyList)
         return raw;
     };
     for (const QString &line : buddyList) {
-        if (!ParseBuddyLine(line, l))
+        if (!ParseBuddyLine(line, l) || l.kind.isNull())
             continue;
+        const QString caption = UnescapeUnicode(BuddyCaptionName(l.name));
         if (l.kind == QLatin1Char('G')) {
             if (!m_settings.groupsShown)
                 continue;
-            BuddyNode *g = append(online, UnescapeUnicode(l.name), l.id, 2, true);
+            BuddyNode *g = append(online, caption, l.id, 2, true);
             if (!groups.contains(l.id))
                 groups.insert(l.id, g);
             if (l.id == kCatchAll && !catchAll)
@@ -199,9 +219,9 @@ void BuddyListModel::Build(const QStringList &buddyList)
             BuddyNode *parent = online;
             if (m_settings.groupsShown)
                 parent = groups.value(ListOrCatchAll(l.listId), catchAll ? catchAll : online);
-            append(parent, UnescapeUnicode(l.name), l.id, 0, false);
+            append(parent, caption, l.id, 0, false);
         } else {
-            append(offline, UnescapeUnicode(l.name), l.id, 1, false);
+            append(offline, caption, l.id, 1, false);
         }
     }
     ++m_changeDepth;  // the reset announces everything
@@ -245,8 +265,9 @@ void BuddyListModel::sortChildren(BuddyNode *node, const QHash<QString, qint64> 
 {
     if (!node || node->childCount() < 2)
         return;
-    // Each child's key is read once: looking stamps up for every comparison made the sort the
-    // largest part of an update with thousands of friends.
+    // Each child's key is read once. Between two polls the children are mostly in order
+    // already, with the newcomers at the end: the sorted front is kept, the rest sorted and
+    // merged into it, which gives the order of a stable sort of the whole.
     struct Keyed {
         qint64 stamp;
         std::unique_ptr<BuddyNode> node;
@@ -258,9 +279,14 @@ void BuddyListModel::sortChildren(BuddyNode *node, const QHash<QString, qint64> 
         const qint64 stamp = byName ? 0 : stamps.value(c->m_caption, -1);
         keyed.push_back({stamp, std::move(c)});
     }
-    std::stable_sort(keyed.begin(), keyed.end(), [byName](const Keyed &a, const Keyed &b) {
+    const auto less = [byName](const Keyed &a, const Keyed &b) {
         return byName ? a.node->m_caption < b.node->m_caption : a.stamp > b.stamp;
-    });
+    };
+    const auto sortedEnd = std::is_sorted_until(keyed.begin(), keyed.end(), less);
+    if (sortedEnd != keyed.end()) {
+        std::stable_sort(sortedEnd, keyed.end(), less);
+        std::inplace_merge(keyed.begin(), sortedEnd, keyed.end(), less);
+    }
     for (size_t i = 0; i < keyed.size(); ++i) {
         keyed[i].node->m_row = int(i);
         node->m_children[i] = std::move(keyed[i].node);
@@ -294,24 +320,29 @@ void BuddyListModel::ApplyFriendLists(QStringList &buddyList)
     BuddyNode *online = OnlineGroup();
     if (!online)
         return;
-    beginChange();
+    // Only a new group rearranges the list; a renamed one is a change of its caption alone.
+    bool changing = false;
+    BuddyLine l;
     while (!buddyList.isEmpty() && buddyList.first().startsWith(QLatin1Char('G'))) {
-        const QString line = buddyList.takeFirst();
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0)
+        if (!ParseBuddyLine(buddyList.takeFirst(), l))
             continue;
-        const QString id = line.mid(1, colon - 1);
-        const QString name = UnescapeUnicode(line.mid(colon + 1));
+        const QString name = UnescapeUnicode(l.name);
         BuddyNode *g = nullptr;
         for (int i = 0; i < online->childCount() && !g; ++i)
-            if (online->child(i)->isGroup() && online->child(i)->id() == id)
+            if (online->child(i)->isGroup() && online->child(i)->id() == l.id)
                 g = online->child(i);
-        if (g)
-            g->m_caption = name;
-        else
-            addNode(online, name, id, 2, true);
+        if (g) {
+            SetCaption(g, name);
+            continue;
+        }
+        if (!changing) {
+            beginChange();
+            changing = true;
+        }
+        addNode(online, name, l.id, 2, true);
     }
-    endChange();
+    if (changing)
+        endChange();
 }
 
 BuddyNode *BuddyListModel::TargetFor(const QString &listId) const
@@ -339,22 +370,51 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
         return diff;
     const bool groups = m_settings.groupsShown;
 
-    // Ids online now: the part before each line's first colon.
-    QSet<QString> nowOnline;
-    nowOnline.reserve(buddyList.size());
+    // Each line's id (the part before its first colon) and list, read once as views into the
+    // lines, and one entry per id: a poll of thousands of lines allocates little here.
+    struct Entry {
+        BuddyNode *online = nullptr;  // a node of the id that stays online (others: `more`)
+        BuddyNode *offline = nullptr;  // its node under Offline, the last one when several
+    };
+    struct Presence {
+        QStringView id;
+        QStringView listId;
+        qsizetype entry;
+    };
+    std::vector<Presence> lines;
+    lines.reserve(size_t(buddyList.size()));
+    std::vector<Entry> entries;
+    entries.reserve(size_t(buddyList.size()));
+    QHash<QStringView, qsizetype> entryOf;
+    entryOf.reserve(buddyList.size());
     for (const QString &line : buddyList) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon >= 0)
-            nowOnline.insert(line.left(colon));
+        if (colon < 0)
+            continue;
+        const QStringView v(line);
+        const QStringView id = v.left(colon);
+        auto it = entryOf.find(id);
+        if (it == entryOf.end()) {
+            it = entryOf.insert(id, qsizetype(entries.size()));
+            entries.emplace_back();
+        }
+        lines.push_back({id, v.mid(colon + 1), it.value()});
     }
 
-    // Where each online buddy is (by id), after those who went offline have left.
-    QMultiHash<QString, BuddyNode *> onlineById;
+    // Who stays online and where, after those who went offline have left. An id with more than
+    // one node online keeps the others in `more`.
+    QMultiHash<QStringView, BuddyNode *> more;
     const auto visitOnline = [&](BuddyNode *b) {
-        if (nowOnline.contains(b->id()))
-            onlineById.insert(b->id(), b);
-        else
+        const auto it = entryOf.constFind(b->id());
+        if (it == entryOf.cend()) {
             diff.wentOffline.append({b});
+            return;
+        }
+        Entry &e = entries[size_t(it.value())];
+        if (!e.online)
+            e.online = b;
+        else
+            more.insert(b->id(), b);
     };
     for (int i = 0; i < online->childCount(); ++i) {
         BuddyNode *c = online->child(i);
@@ -365,12 +425,14 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
             visitOnline(c);
         }
     }
-    QHash<QString, BuddyNode *> offlineById;
-    offlineById.reserve(offline->childCount());
-    for (int i = 0; i < offline->childCount(); ++i)
-        offlineById.insert(offline->child(i)->id(), offline->child(i));
+    for (int i = 0; i < offline->childCount(); ++i) {
+        BuddyNode *b = offline->child(i);
+        const auto it = entryOf.constFind(b->id());
+        if (it != entryOf.cend())
+            entries[size_t(it.value())].offline = b;
+    }
 
-    QHash<QString, BuddyNode *> groupById;
+    QHash<QStringView, BuddyNode *> groupById;
     if (groups) {
         for (int i = 0; i < online->childCount(); ++i) {
             BuddyNode *g = online->child(i);
@@ -379,49 +441,67 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
         }
     }
     BuddyNode *catchAll = groups ? groupById.value(kCatchAll) : nullptr;
-    const auto targetOf = [&](const QString &listId) -> BuddyNode * {
+    const auto targetOf = [&](QStringView listId) -> BuddyNode * {
         if (!groups)
             return online;
-        if (BuddyNode *g = groupById.value(ListOrCatchAll(listId)))
+        if (BuddyNode *g = groupById.value(listId.isEmpty() ? QStringView(kCatchAll) : listId))
             return g;
         return catchAll ? catchAll : online;
     };
 
-    // Parents of the nodes each arrival has placed so far (the node itself may not exist yet).
-    QMultiHash<QString, BuddyNode *> placedUnder;
-    for (auto it = onlineById.cbegin(); it != onlineById.cend(); ++it)
-        placedUnder.insert(it.key(), it.value()->parent());
+    // Whether the buddy already has a place under that parent: a node that stays, or an
+    // arrival of an earlier line (whose node may not exist yet).
+    QMultiHash<QStringView, BuddyNode *> placedUnder;
+    const auto nodeUnder = [&](const Presence &p, const BuddyNode *parent) -> BuddyNode * {
+        BuddyNode *first = entries[size_t(p.entry)].online;
+        if (first && first->parent() == parent)
+            return first;
+        for (auto it = more.constFind(p.id); it != more.cend() && it.key() == p.id; ++it)
+            if (it.value()->parent() == parent)
+                return it.value();
+        return nullptr;
+    };
+    const auto placed = [&](const Presence &p, BuddyNode *parent) {
+        return nodeUnder(p, parent) || placedUnder.contains(p.id, parent);
+    };
 
-    for (const QString &line : buddyList) {
-        const qsizetype colon = line.indexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        const QString id = line.left(colon);
-        const QString listId = line.mid(colon + 1);
-        BuddyNode *target = targetOf(listId);
-        if (BuddyNode *b = offlineById.take(id)) {
-            diff.arrivals.append({PresenceDiff::ArrivalKind::FromOffline, id, listId, b, {}});
-            placedUnder.insert(id, target);
+    const auto arrive = [&diff](PresenceDiff::ArrivalKind kind, const Presence &p,
+                                BuddyNode *node) {
+        diff.arrivals.append({kind, p.id.toString(), p.listId.toString(), node, {}});
+    };
+    for (const Presence &p : lines) {
+        Entry &e = entries[size_t(p.entry)];
+        BuddyNode *target = targetOf(p.listId);
+        if (e.offline) {
+            arrive(PresenceDiff::ArrivalKind::FromOffline, p, e.offline);
+            e.offline = nullptr;
+            placedUnder.insert(p.id, target);
             continue;
         }
-        if (placedUnder.contains(id, target))
+        if (placed(p, target))
             continue;
         BuddyNode *inCatchAll = nullptr;
-        if (groups && listId != kCatchAll && catchAll && target != catchAll &&
-            placedUnder.contains(id, catchAll)) {
-            for (BuddyNode *n : onlineById.values(id))
-                if (n->parent() == catchAll)
-                    inCatchAll = n;
-        }
+        if (groups && p.listId != kCatchAll && catchAll && target != catchAll &&
+            placed(p, catchAll))
+            inCatchAll = nodeUnder(p, catchAll);
         if (inCatchAll) {
-            diff.arrivals.append(
-                {PresenceDiff::ArrivalKind::IntoRealList, id, listId, inCatchAll, {}});
-            placedUnder.remove(id, catchAll);
-            onlineById.remove(id, inCatchAll);
+            arrive(PresenceDiff::ArrivalKind::IntoRealList, p, inCatchAll);
+            placedUnder.remove(p.id, catchAll);
+            // The node leaves the buddy's places; another one of the id takes its slot.
+            if (e.online == inCatchAll) {
+                e.online = nullptr;
+                const auto it = more.find(p.id);
+                if (it != more.end()) {
+                    e.online = it.value();
+                    more.erase(it);
+                }
+            } else {
+                more.remove(p.id, inCatchAll);
+            }
         } else {
-            diff.arrivals.append({PresenceDiff::ArrivalKind::New, id, listId, nullptr, {}});
+            arrive(PresenceDiff::ArrivalKind::New, p, nullptr);
         }
-        placedUnder.insert(id, target);
+        placedUnder.insert(p.id, target);
     }
     return diff;
 }
@@ -432,26 +512,85 @@ void BuddyListModel::Apply(const PresenceDiff &diff, const QHash<QString, qint64
     if (!offline)
         return;
     beginChange();
+    // Every node that leaves its place is taken out first, all at once: one pass over each
+    // group however many move.
+    std::vector<BuddyNode *> leaving;
+    leaving.reserve(size_t(diff.wentOffline.size() + diff.arrivals.size()));
     for (const PresenceDiff::Gone &g : diff.wentOffline)
-        moveNode(g.node, offline, 1);
+        leaving.push_back(g.node);
+    for (const PresenceDiff::Arrival &a : diff.arrivals) {
+        if (a.kind == PresenceDiff::ArrivalKind::FromOffline ||
+            (a.kind == PresenceDiff::ArrivalKind::IntoRealList && !a.name.isEmpty() && a.node &&
+             !a.node->IsRemoved()))
+            leaving.push_back(a.node);
+    }
+    std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>> taken = takeNodes(leaving);
+    const auto put = [&](BuddyNode *node, BuddyNode *parent, int image) {
+        auto it = taken.find(node);
+        if (it == taken.end() || !it->second)
+            return;
+        std::unique_ptr<BuddyNode> owned = std::move(it->second);
+        owned->m_parent = parent;
+        owned->m_image = image;
+        owned->m_row = parent->childCount();
+        parent->m_children.push_back(std::move(owned));
+    };
+    for (const PresenceDiff::Gone &g : diff.wentOffline)
+        put(g.node, offline, 1);
     for (const PresenceDiff::Arrival &a : diff.arrivals) {
         BuddyNode *target = TargetFor(a.listId);
         switch (a.kind) {
         case PresenceDiff::ArrivalKind::FromOffline:
-            moveNode(a.node, target, 0);
+            put(a.node, target, 0);
             break;
         case PresenceDiff::ArrivalKind::New:
         case PresenceDiff::ArrivalKind::IntoRealList:
-            if (a.name.isEmpty())
-                break;
-            addNode(target, a.name, a.id, 0, false);
-            if (a.kind == PresenceDiff::ArrivalKind::IntoRealList && a.node && !a.node->IsRemoved())
-                removeNode(a.node);
+            if (!a.name.isEmpty())
+                addNode(target, a.name, a.id, 0, false);
             break;
         }
     }
+    // What is left taken is the catch-all nodes of buddies now in their real list.
+    for (auto &[node, owned] : taken) {
+        if (!owned)
+            continue;
+        owned->m_removed = true;
+        m_removed.push_back(std::move(owned));
+    }
     RefreshGroups(stamps);
     endChange();
+}
+
+std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>>
+BuddyListModel::takeNodes(const std::vector<BuddyNode *> &nodes)
+{
+    std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>> taken;
+    taken.reserve(nodes.size());
+    std::vector<BuddyNode *> parents;
+    for (BuddyNode *n : nodes) {
+        if (!n || !n->m_parent || taken.count(n))
+            continue;
+        taken.emplace(n, nullptr);
+        if (std::find(parents.begin(), parents.end(), n->m_parent) == parents.end())
+            parents.push_back(n->m_parent);
+    }
+    for (BuddyNode *parent : parents) {
+        auto &children = parent->m_children;
+        size_t kept = 0;
+        for (size_t i = 0; i < children.size(); ++i) {
+            auto it = taken.find(children[i].get());
+            if (it != taken.end()) {
+                it->second = std::move(children[i]);
+                continue;
+            }
+            if (kept != i)
+                children[kept] = std::move(children[i]);
+            children[kept]->m_row = int(kept);
+            ++kept;
+        }
+        children.resize(kept);
+    }
+    return taken;
 }
 
 BuddyNode *BuddyListModel::SetPresence(const QString &id, bool online,
@@ -538,32 +677,12 @@ void BuddyListModel::SetImage(BuddyNode *node, int image)
 
 BuddyNode *BuddyListModel::FindBuddyNode(BuddyNode *parent, const QString &id) const
 {
-    if (!parent)
-        return nullptr;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        BuddyNode *child = parent->child(i);
-        for (int j = 0; j < child->childCount(); ++j)
-            if (child->child(j)->id() == id)
-                return child->child(j);
-        if (child->id() == id)
-            return child;
-    }
-    return nullptr;
+    return FindChildNode(parent, [&id](const BuddyNode *n) { return n->id() == id; });
 }
 
 BuddyNode *BuddyListModel::FindNodeByCaption(BuddyNode *parent, const QString &caption) const
 {
-    if (!parent)
-        return nullptr;
-    for (int i = 0; i < parent->childCount(); ++i) {
-        BuddyNode *child = parent->child(i);
-        for (int j = 0; j < child->childCount(); ++j)
-            if (child->child(j)->text() == caption)
-                return child->child(j);
-        if (child->text() == caption)
-            return child;
-    }
-    return nullptr;
+    return FindChildNode(parent, [&caption](const BuddyNode *n) { return n->text() == caption; });
 }
 
 BuddyNode *BuddyListModel::FindTopGroup(const QString &caption) const

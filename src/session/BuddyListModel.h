@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 namespace parloo {
@@ -173,8 +174,9 @@ private:
     void renumber(BuddyNode *parent, int from);
     void updateCounts();
     void sortChildren(BuddyNode *node, const QHash<QString, qint64> &stamps);
-    int sortedRow(BuddyNode *parent, const BuddyNode *node,
-                  const QHash<QString, qint64> &stamps) const;
+    // Takes the nodes out of their parents, one pass per parent; each node's owner by node.
+    std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>>
+    takeNodes(const std::vector<BuddyNode *> &nodes);
     void beginChange();
     void endChange();
 

@@ -7,6 +7,7 @@
 #include "ui/common/WindowLook.h"
 #include "ui/common/UiText.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QPainter>
 #include <QPainterPath>
@@ -102,6 +103,46 @@ void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
     // Selected items keep the highlight-text colour the style gives them.
     if (colour.isValid())
         option->palette.setColor(QPalette::Text, colour);
+}
+
+void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                              const QModelIndex &index) const
+{
+    QStyleOptionViewItem opt = option;
+    initStyleOption(&opt, index);
+    const QWidget *widget = opt.widget;
+    QStyle *style = widget ? widget->style() : QApplication::style();
+    const QString caption = opt.text;
+    opt.text.clear();
+    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    if (caption.isEmpty())
+        return;
+
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
+    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget)
+                               .adjusted(margin, 0, -margin, 0);
+    const QString key = opt.font.key() + QLatin1Char('\n') + caption;
+    auto cached = m_captions.find(key);
+    if (cached == m_captions.end()) {
+        if (m_captions.size() > 4096)
+            m_captions.clear();
+        QStaticText text(caption);
+        text.setTextFormat(Qt::PlainText);  // names come from the service: never markup
+        text.setPerformanceHint(QStaticText::AggressiveCaching);
+        text.prepare(QTransform(), opt.font);
+        cached = m_captions.insert(key, text);
+    }
+    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
+                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
+                                                                            : QPalette::Inactive;
+    painter->save();
+    painter->setFont(opt.font);
+    painter->setPen(opt.palette.color(
+        group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setClipRect(textRect, Qt::IntersectClip);
+    const qreal top = textRect.top() + (textRect.height() - cached->size().height()) / 2;
+    painter->drawStaticText(QPointF(textRect.left(), top), *cached);
+    painter->restore();
 }
 
 BuddyTree::BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &alerts,
@@ -272,30 +313,18 @@ void BuddyTree::BuildBuddyTree(const QStringList &buddyList)
     m_tree->scrollToTop();
 }
 
-QHash<QString, qint64> BuddyTree::signOnStamps() const
+const QHash<QString, qint64> &BuddyTree::sortStamps()
 {
-    QHash<QString, qint64> stamps;
+    if (Options.SortList)
+        return m_noStamps;
     std::lock_guard lock(Session.DataLock);
-    stamps.reserve(Session.SignOnTimes.size());
-    for (const QString &line : Session.SignOnTimes) {
-        const qsizetype colon = line.lastIndexOf(QLatin1Char(':'));
-        if (colon < 0)
-            continue;
-        // A name may hold colons: every prefix ending at a colon names a possible caption; the
-        // stamp is what follows the last colon.
-        bool ok = false;
-        const qint64 stamp = line.mid(colon + 1).toLongLong(&ok);
-        const QString name = line.left(colon);
-        if (!stamps.contains(name))
-            stamps.insert(name, ok ? stamp : -1);
-    }
-    return stamps;
+    return m_signOn.Read(Session.SignOnTimes);
 }
 
 void BuddyTree::RefreshGroups()
 {
     syncSettings();
-    m_model.RefreshGroups(Options.SortList ? QHash<QString, qint64>() : signOnStamps());
+    m_model.RefreshGroups(sortStamps());
 }
 
 void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
@@ -310,6 +339,12 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
     PresenceDiff diff = m_model.Diff(buddyList);
 
     // What the changes set off, in their order; the list itself changes at once afterwards.
+    QStringList signingOn;
+    for (const PresenceDiff::Arrival &a : diff.arrivals)
+        if (a.kind == PresenceDiff::ArrivalKind::FromOffline)
+            signingOn << a.node->text();
+    if (!signingOn.isEmpty())
+        m_lookup.MarkSignOn(signingOn);
     for (const PresenceDiff::Gone &g : diff.wentOffline) {
         const QString id = g.node->id();
         m_conversations.SetPagePresence(id, false);
@@ -323,7 +358,6 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
     }
     for (PresenceDiff::Arrival &a : diff.arrivals) {
         if (a.kind == PresenceDiff::ArrivalKind::FromOffline) {
-            m_lookup.MarkSignOn(a.node->text());
             m_conversations.SetPagePresence(a.id, true);
             presenceSound();
             presencePopup(a.node->text(), a.id, true);
@@ -340,19 +374,26 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
             presencePopup(a.name, a.id, true);
         }
     }
-    m_model.Apply(diff, Options.SortList ? QHash<QString, qint64>() : signOnStamps());
+    m_model.Apply(diff, sortStamps());
 
-    m_tree->clearSelection();
     BuddyNode *online = m_model.OnlineGroup();
     BuddyNode *offline = m_model.OfflineGroup();
-    if (selectedCaption.startsWith(UiText("OnlineCaption"))) {
-        SetCurrentNode(online);
-    } else if (selectedCaption.startsWith(UiText("OfflineCaption"))) {
-        SetCurrentNode(offline);
-    } else if (!selectedCaption.isEmpty()) {
-        if (BuddyNode *n = FindNodeByCaption(online, selectedCaption))
-            SetCurrentNode(n);
-    }
+    BuddyNode *select = nullptr;
+    if (selectedCaption.startsWith(UiText("OnlineCaption")))
+        select = online;
+    else if (selectedCaption.startsWith(UiText("OfflineCaption")))
+        select = offline;
+    else if (!selectedCaption.isEmpty())
+        select = FindNodeByCaption(online, selectedCaption);
+    // A selection that is already the one to restore stays as it is: clearing it would make
+    // the view lay out every row at once to find what to repaint.
+    const QModelIndexList selectedNow = m_tree->selectionModel()->selectedIndexes();
+    if (select && CurrentNode() == select && selectedNow.size() == 1 &&
+        NodeOf(selectedNow.first()) == select)
+        return;
+    m_tree->clearSelection();
+    if (select)
+        SetCurrentNode(select);
 }
 
 void BuddyTree::SetBuddyPresence(const QString &id, bool online)
@@ -366,10 +407,10 @@ void BuddyTree::SetBuddyPresence(const QString &id, bool online)
         return;  // already where it belongs: nothing changes, counts and order included
     const QString caption = node->text();
     if (online)
-        m_lookup.MarkSignOn(caption);
+        m_lookup.MarkSignOn(QStringList{caption});
     m_conversations.SetPagePresence(id, online);
     SelectNode(node, false);  // a moved buddy is not selected in its new place
-    m_model.SetPresence(id, online, Options.SortList ? QHash<QString, qint64>() : signOnStamps());
+    m_model.SetPresence(id, online, sortStamps());
     presenceSound();
     presencePopup(caption, id, online);
 }
@@ -379,7 +420,11 @@ void BuddyTree::FreeBuddyTreeData()
     // Nodes belong to the model: nothing to release before Clear().
 }
 
-void BuddyTree::Clear() { m_model.Clear(); }
+void BuddyTree::Clear()
+{
+    m_model.Clear();
+    m_signOn.Clear();
+}
 
 void BuddyTree::OnExpanded(const QModelIndex &index)
 {

@@ -5,6 +5,7 @@
 // its drawing, and what the list's changes set off (alerts, conversation pages).
 #include "session/BuddyLines.h"
 #include "session/BuddyListModel.h"
+#include "session/SignOnStamps.h"
 #include "ui/main/BuddyItemModel.h"
 
 #include <QHash>
@@ -17,6 +18,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include <QTreeView>
@@ -40,12 +42,20 @@ struct BuddyMenuState {
 };
 
 // Draws captions bold, italic, silver or sky blue by the node's place in the tree.
+// The style draws the row, its selection and its image; the caption is drawn from a laid-out
+// copy kept per caption and font, since laying text out again for every row of every repaint
+// was most of the cost of showing an update of thousands of friends.
 class BuddyTreeDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter *painter, const QStyleOptionViewItem &option,
+               const QModelIndex &index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
+
+private:
+    mutable QHash<QString, QStaticText> m_captions;  // by font key + caption
 };
 
 class BuddyTree : public QObject {
@@ -116,7 +126,8 @@ private:
     void syncSettings();
     void presenceSound();
     void presencePopup(const QString &caption, const QString &id, bool online);
-    QHash<QString, qint64> signOnStamps() const;
+    // The stamps of SignOnTimes, or none when the list is sorted by name.
+    const QHash<QString, qint64> &sortStamps();
     void expandAll(BuddyNode *node);
 
     QPointer<QTreeView> m_tree;
@@ -126,6 +137,8 @@ private:
     QIcon m_images[5];
     BuddyListModel m_model;
     BuddyItemModel *m_items;
+    SignOnStamps m_signOn;
+    const QHash<QString, qint64> m_noStamps;
 };
 
 }  // namespace parloo

@@ -135,8 +135,9 @@ public:
     virtual ~BuddyLookup() = default;
     // The name of a user id in the last buddy-list answer (BuddyInfo); empty when absent.
     virtual QString BuddyNameFromInfo(const QString &userId, const QString &info) = 0;
-    // Refreshes the sign-on stamp of a friend in SignOnTimes (a buddy came online).
-    virtual void MarkSignOn(const QString &name) = 0;
+    // Refreshes the sign-on stamps of friends in SignOnTimes (buddies came online), all of
+    // one poll at once.
+    virtual void MarkSignOn(const QStringList &names) = 0;
 };
 
 }  // namespace parloo

@@ -356,7 +356,7 @@ struct FakeLookup : BuddyLookup {
     {
         return names.value(id);
     }
-    void MarkSignOn(const QString &n) override { marked << n; }
+    void MarkSignOn(const QStringList &n) override { marked << n; }
 };
 
 inline void ResetGlobals()

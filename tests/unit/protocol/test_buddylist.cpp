@@ -139,6 +139,47 @@ TEST(SignOnStamps, StampAndCompare)
     Session.SignOnTimes.clear();
 }
 
+// Marking the buddies of a poll at once leaves the lines as marking them one by one would:
+// only the first line of each name, never a longer name that begins with it, names with colons
+// and names marked twice included.
+TEST(SignOnTimes, MarkingManyAtOnceEqualsMarkingEachInTurn)
+{
+    struct Row {
+        const char *name;
+        QStringList lines;
+        QStringList names;
+    };
+    const Row rows[] = {
+        {"plain", {"Ann:1", "Bob:0", "Bo:40", "Cy:x"}, {"Bo", "Cy", "Nobody"}},
+        {"first_of_two", {"Ann:1", "Ann:7", "Bob:0"}, {"Ann"}},
+        {"twice", {"Ann:1", "Bob:5"}, {"Bob", "Bob"}},
+        {"prefix_name", {"Bob Smith:4", "Bob:3"}, {"Bob"}},
+        {"colon_in_a_name", {"Dr: Who:5", "Dr:7", "Ann:1"}, {"Dr", "Dr: Who", "Ann"}},
+        {"colon_name_after_its_prefix", {"A:B:5", "A:3"}, {"A", "A:B"}},
+        {"line_without_stamp", {"Ann", "Ann:2"}, {"Ann"}},
+        {"none", {"Ann:1"}, {}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.name);
+        {
+            std::lock_guard lock(Session.DataLock);
+            Session.SignOnTimes = r.lines;
+        }
+        for (const QString &n : r.names)
+            MarkSignOn(n);
+        QStringList oneByOne;
+        {
+            std::lock_guard lock(Session.DataLock);
+            oneByOne = Session.SignOnTimes;
+            Session.SignOnTimes = r.lines;
+        }
+        MarkSignOn(r.names);
+        std::lock_guard lock(Session.DataLock);
+        EXPECT_EQ(Session.SignOnTimes, oneByOne);
+        Session.SignOnTimes.clear();
+    }
+}
+
 TEST(FriendsDirectory, PageEntries)
 {
     const QString page = QStringLiteral(

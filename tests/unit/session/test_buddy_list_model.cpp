@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+
 using namespace parloo;
 
 namespace {
@@ -232,4 +234,106 @@ TEST(BuddyListModel, ObserverHearsEveryChangeOnceAndRemovedNodesStayReadable)
     check.heard.clear();
     model.SetImage(model.OnlineGroup(), 3);
     EXPECT_EQ(check.heard, QStringList{QStringLiteral("data:Online (1)")});
+}
+
+namespace {
+
+// Checks one group after a poll: each child knows its parent and its row, and the children are
+// in the order of the keys of the moment.
+void ExpectGroupInOrder(const BuddyNode *group, bool byName, const QHash<QString, qint64> &stamps)
+{
+    for (int i = 0; i < group->childCount(); ++i) {
+        const BuddyNode *c = group->child(i);
+        ASSERT_EQ(c->parent(), group);
+        ASSERT_EQ(c->row(), i) << c->text().toStdString();
+        if (i == 0)
+            continue;
+        const BuddyNode *before = group->child(i - 1);
+        if (byName)
+            EXPECT_LE(before->text(), c->text()) << "row " << i;
+        else
+            EXPECT_GE(stamps.value(before->text(), -1), stamps.value(c->text(), -1)) << "row " << i;
+    }
+}
+
+}  // namespace
+
+// Poll after poll over a larger list, with sign-on stamps that change for buddies who stay where
+// they are too (two friends with one name share a stamp): every group stays in order, every
+// node's row is its place, and Online holds exactly the buddies of the last poll.
+TEST(BuddyListModel, PollAfterPollEveryGroupStaysInOrder)
+{
+    quint32 seed = 12345;
+    const auto next = [&seed](quint32 n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) % n;
+    };
+    constexpr int kFriends = 80;
+    const auto listOf = [](int id) {
+        return id % 3 == 0 ? QStringLiteral("7") : QStringLiteral("-1");
+    };
+    const auto nameOf = [](int id) {
+        return QStringLiteral("Name%1").arg(id % 50, 2, 10, QLatin1Char('0'));
+    };
+    for (const bool groups : {false, true}) {
+        for (const bool byName : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << "groups " << groups << ", by name " << byName);
+            BuddyListModel model;
+            BuddyListModel::Settings s;
+            s.groupsShown = groups;
+            s.sortByName = byName;
+            model.SetSettings(s);
+            QStringList built{QStringLiteral("G-1:Others"), QStringLiteral("G7:Work")};
+            for (int id = 1; id <= kFriends; ++id)
+                built << (id % 2 ? QStringLiteral("O%1:%2:%3").arg(id).arg(nameOf(id), listOf(id))
+                                 : QStringLiteral("X%1:%2").arg(id).arg(nameOf(id)));
+            model.Build(built);
+            QHash<QString, qint64> stamps;
+            QSet<QString> extras;
+            for (int round = 0; round < 25; ++round) {
+                for (int k = 0; k < 10; ++k)
+                    stamps.insert(nameOf(int(next(kFriends)) + 1), qint64(next(6)) - 1);
+                QStringList poll;
+                QSet<QString> online;
+                // Ids past the list come from the answer alone.
+                for (int id = 1; id <= kFriends + 5; ++id) {
+                    if (next(3) == 0)
+                        continue;
+                    poll << QStringLiteral("%1:%2").arg(id).arg(listOf(id));
+                    online.insert(QString::number(id));
+                }
+                PresenceDiff diff = model.Diff(poll);
+                for (auto &a : diff.arrivals)
+                    if (a.kind != PresenceDiff::ArrivalKind::FromOffline)
+                        a.name = nameOf(a.id.toInt());
+                model.Apply(diff, stamps);
+
+                QSet<QString> shown;
+                const BuddyNode *on = model.OnlineGroup();
+                ExpectGroupInOrder(model.OfflineGroup(), byName, stamps);
+                for (int i = 0; i < on->childCount(); ++i) {
+                    const BuddyNode *c = on->child(i);
+                    ASSERT_EQ(c->row(), i);
+                    if (groups && c->isGroup()) {
+                        ExpectGroupInOrder(c, byName, stamps);
+                        for (int j = 0; j < c->childCount(); ++j)
+                            shown.insert(c->child(j)->id());
+                    } else {
+                        shown.insert(c->id());
+                    }
+                }
+                if (!groups)
+                    ExpectGroupInOrder(on, byName, stamps);
+                EXPECT_EQ(shown, online) << "round " << round;
+                for (const QString &id : online)
+                    if (id.toInt() > kFriends)
+                        extras.insert(id);
+                EXPECT_EQ(model.OnlineCount(), online.size()) << "round " << round;
+                EXPECT_EQ(model.OnlineCount() + model.OfflineCount(), kFriends + extras.size())
+                    << "round " << round;
+                if (::testing::Test::HasFailure())
+                    return;
+            }
+        }
+    }
 }

@@ -1,0 +1,97 @@
+#include "session/SignOnStamps.h"
+
+#include <vector>
+
+namespace parloo {
+
+namespace {
+
+struct StampLine {
+    QStringView name;  // null for a line without a colon
+    qint64 stamp = -1;
+};
+
+StampLine ReadLine(const QString &line)
+{
+    const qsizetype colon = line.lastIndexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return {};
+    bool ok = false;
+    const qint64 stamp = QStringView(line).mid(colon + 1).toLongLong(&ok);
+    return {QStringView(line).left(colon), ok ? stamp : -1};
+}
+
+}  // namespace
+
+void SignOnStamps::Clear()
+{
+    m_lines.clear();
+    m_stamps.clear();
+    m_first.clear();
+}
+
+void SignOnStamps::rebuild(const QStringList &lines)
+{
+    m_lines = lines;
+    m_stamps.clear();
+    m_first.clear();
+    m_stamps.reserve(lines.size());
+    m_first.reserve(lines.size());
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const StampLine l = ReadLine(lines.at(i));
+        if (l.name.isNull())
+            continue;
+        const QString name = l.name.toString();
+        if (m_stamps.contains(name))
+            continue;
+        m_stamps.insert(name, l.stamp);
+        m_first.insert(name, i);
+    }
+}
+
+const QHash<QString, qint64> &SignOnStamps::Read(const QStringList &lines)
+{
+    if (lines.isSharedWith(m_lines) && !m_lines.isEmpty())
+        return m_stamps;
+    if (lines.size() != m_lines.size() || lines.isEmpty()) {
+        rebuild(lines);
+        return m_stamps;
+    }
+    // A line rewritten in place keeps its neighbours' text shared with the copy read last.
+    std::vector<qsizetype> changed;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString &now = lines.at(i);
+        const QString &before = m_lines.at(i);
+        if ((now.constData() != before.constData() || now.size() != before.size()) && now != before)
+            changed.push_back(i);
+    }
+    if (changed.size() * 4 > size_t(lines.size())) {
+        rebuild(lines);
+        return m_stamps;
+    }
+    for (const qsizetype i : changed) {
+        const StampLine before = ReadLine(m_lines.at(i));
+        const StampLine now = ReadLine(lines.at(i));
+        // A name that loses its first line takes its stamp from a later one: read everything.
+        if (!before.name.isNull() && before.name != now.name &&
+            m_first.value(before.name.toString(), -1) == i) {
+            rebuild(lines);
+            return m_stamps;
+        }
+    }
+    for (const qsizetype i : changed) {
+        const StampLine now = ReadLine(lines.at(i));
+        if (now.name.isNull())
+            continue;
+        const QString name = now.name.toString();
+        const auto first = m_first.find(name);
+        if (first == m_first.end() || *first >= i) {
+            m_first.insert(name, i);
+            m_stamps.insert(name, now.stamp);
+        }
+    }
+    m_lines = lines;
+    return m_stamps;
+}
+
+}  // namespace parloo
