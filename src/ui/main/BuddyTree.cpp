@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -140,6 +141,15 @@ void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setPen(opt.palette.color(
         group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
     painter->setClipRect(textRect, Qt::IntersectClip);
+    if (cached->size().width() > textRect.width()) {
+        // Too long for the row: end it in an ellipsis, as item views do.
+        const QString elided = QFontMetrics(opt.font).elidedText(caption, Qt::ElideRight,
+                                                                  textRect.width());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                          elided);
+        painter->restore();
+        return;
+    }
     const qreal top = textRect.top() + (textRect.height() - cached->size().height()) / 2;
     painter->drawStaticText(QPointF(textRect.left(), top), *cached);
     painter->restore();
