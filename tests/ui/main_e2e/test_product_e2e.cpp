@@ -64,8 +64,7 @@ TEST_F(ProductE2E, AnExitDuringTheSplashEndsCleanlyAndKeepsTheRememberedPassword
     EXPECT_TRUE(program->host().closed());
     QTest::qWait(100);  // window steps that were due would run here
     EXPECT_EQ(Session.MainWindow, nullptr);
-    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::AccountSecretKey(me.email)),
-              me.password);
+    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::AccountSecretKey(me.email)), me.password);
     EXPECT_EQ(m_registry.value(key, QStringLiteral("Email"))->text, me.email);
 }
 
