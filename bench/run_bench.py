@@ -25,6 +25,7 @@ import http.client
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BURST = 1000
+SPLASH_HOLD = 1.0  # the splash's timer, started when the update check has answered
 
 
 def log(*args):
@@ -426,6 +427,8 @@ def gui_run(build, sim, home):
             for wid, width, height in screen.windows("Parloo"):
                 if height >= 400:  # the main window, not the splash
                     main, main_w = wid, width
+                elif "splash" not in result:
+                    result["splash"] = time.monotonic() - t0
             if main is None:
                 time.sleep(0.005)
         if main is None:
@@ -573,9 +576,17 @@ def main():
         f.add("parloo-cli messages/s, burst of 1,000", round(cli["rate"], 1), "messages/s", "", None)
         f.add("parloo-cli messages lost in a burst of 1,000", cli["lost"], "messages", "0",
               cli["lost"] == 0)
+    if "splash" in gui:
+        f.add("process start to the splash", round(gui["splash"], 3), "s", "<= 0.25 s",
+              gui["splash"] <= 0.25)
     if "start" in gui:
+        # The splash leaves 1 s after the update check has answered (its one-shot timer), so
+        # the sign-in page cannot come sooner than that; the second row is what is left.
         f.add("process start to the sign-in page", round(gui["start"], 3), "s", "<= 0.25 s",
-              gui["start"] <= 0.25)
+              gui["start"] <= 0.25, "includes the splash's 1 s hold")
+        rest = gui["start"] - SPLASH_HOLD
+        f.add("process start to the sign-in page, less the splash's 1 s hold", round(rest, 3),
+              "s", "<= 0.25 s", rest <= 0.25)
     if "rate" not in gui:
         for name, unit, goal in (("GUI messages/s, burst of 1,000", "messages/s", ""),
                                  ("GUI messages/s / parloo-cli messages/s, same run", "x", ">= 0.8"),

@@ -11,6 +11,7 @@
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <condition_variable>
 #include <deque>
@@ -193,13 +194,25 @@ public:
     }
 
     // World state --------------------------------------------------------------------------
+    // A buddy list or a directory page looks up every friend: with thousands of them a
+    // search through the accounts for each made the answer take longer than everything the
+    // client does with it. Ids never change, but the index is made again if accounts come.
     Account *account(const QString &id)
     {
-        for (Account &a : world.accounts)
-            if (a.id == id)
-                return &a;
-        return nullptr;
+        if (accountIndexCovers != world.accounts.size()) {
+            accountIndex.clear();
+            for (qsizetype i = 0; i < world.accounts.size(); ++i)
+                if (!accountIndex.contains(world.accounts.at(i).id))  // the first one, as before
+                    accountIndex.insert(world.accounts.at(i).id, i);
+            accountIndexCovers = world.accounts.size();
+        }
+        const auto it = accountIndex.constFind(id);
+        if (it == accountIndex.cend())
+            return nullptr;
+        return &world.accounts[*it];
     }
+    QHash<QString, qsizetype> accountIndex;
+    qsizetype accountIndexCovers = -1;
     bool signedIn(const QString &id) const
     {
         for (const auto &s : sessions)
@@ -746,17 +759,20 @@ public:
         const QString me = ctx.session->userId;
         const Account *a = account(me);
         QList<FriendList> mine;
+        QList<QSet<QString>> members;  // looked up once per online friend and list
         for (const FriendList &l : world.lists)
-            if (l.ownerId == me)
+            if (l.ownerId == me) {
                 mine.append(l);
+                members.append(QSet<QString>(l.members.cbegin(), l.members.cend()));
+            }
         QByteArray available, infos;
         int count = 0;
         for (const QString &id : a->friends) {
             if (!online(id))
                 continue;
             QByteArray lists;
-            for (const FriendList &l : mine)
-                if (l.members.contains(id))
+            for (qsizetype i = 0; i < mine.size(); ++i)
+                if (const FriendList &l = mine.at(i); members.at(i).contains(id))
                     lists += (lists.isEmpty() ? "" : ",") + ("\"" + l.id.toUtf8() + "\"");
             if (count++)
                 available += ',';

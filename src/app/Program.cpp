@@ -33,6 +33,7 @@
 #include "ui/preferences/TOptionDlg.h"
 
 #include <QDir>
+#include <QTimer>
 #include <QMessageBox>
 
 namespace parloo {
@@ -62,14 +63,17 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     LoadEndpoints(m_env.configFolder);
     m_store = std::make_unique<OptionsStore>(m_env.registry, &m_env.credentials, m_env.autostart,
                                              m_env.locale, GlobalSettingsTargets());
-    m_store->LoadOptions();
+    m_store->BeginLoadOptions();
+    // The start-up requests go through the saved proxy: its password has to be in first.
+    if (Options.UseProxy)
+        m_store->AwaitSecrets();
     ApplyProxyOptions();
     Options.AppliedLang = Options.CurrentLang;
     loadLanguage();
 
     m_tasks = std::make_unique<TaskRunner>();
     m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{[this] {
-                                                               TForm1 &w = *m_main;
+                                                               TForm1 &w = mainWindow();
                                                                if (!w.isVisible())
                                                                    w.show();
                                                                if (w.isMinimized())
@@ -78,65 +82,153 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
                                                                w.activateWindow();
                                                            },
                                                            [this] {
-                                                               TForm1 &w = *m_main;
+                                                               TForm1 &w = mainWindow();
                                                                if (!w.isVisible())
                                                                    w.show();
                                                                w.raise();
                                                                w.Signout1Click();
                                                            },
                                                            [this] { m_host->Exit2Click(); }});
-    // Message 4 from a pop-up goes to the main window.
-    m_notifier = std::make_unique<FreedesktopNotifier>();
-    m_alerts = std::make_unique<AlertCenter>(
-        m_tray.get(), [this](uint32_t lo, uint32_t hi) { m_main->WMOpenConversation(lo, hi); },
-        *m_notifier);
-
-    m_chatServices = std::make_unique<ChatServices>(*m_store, *m_alerts, *this, *m_tasks);
-    ChatRendering rendering;
-    rendering.env.dataFolder = m_env.dataFolder;
-    rendering.env.emoticonFolderUrl = EmoticonFolderUrl(ProgramFolder());
-    rendering.env.text = [](const QString &id) { return Str(id); };
-    rendering.env.timeText = [](qint64 ms) { return MessageTimeText(ms); };
-    rendering.env.unescape = [](const QString &t) { return UnescapeUnicode(t); };
-    m_chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
-                                        m_env.prompts, *m_tasks, *m_chatServices, rendering);
-    m_chatView = std::make_unique<ChatDlgView>(*m_chat);
-    // The conversation window, its log viewer and its picker speak the chosen language from the
-    // start, like every other window.
-    m_chat->ApplyLanguage(Options.CurrentLang);
-
     m_product = std::make_unique<ProductWebFront>(
         ProductWebFront::Parts{m_env.boxes, *m_tasks, m_env.updaterPath, m_env.locale.languageName,
                                [](const QString &address, QImage &picture) {
                                    return LoadBannerPicture(address, picture);
                                }});
-    m_session = std::make_unique<CoreSession>([this] { m_product->StartBannerWorker(); });
-    m_settings = std::make_unique<StoreSettings>(*m_store);
-    m_lookup = std::make_unique<ProtocolLookup>();
-    m_social = std::make_unique<CoreSocial>();
-    m_music = std::make_unique<DesktopMusic>(*m_store);
-    m_main = std::make_unique<TForm1>(
-        MainWindowServices{*m_session, *m_settings, m_env.boxes, *m_chatView, *m_alerts, *m_lookup,
-                           *m_tasks, *this, *m_social, *m_music, m_env.dataFolder});
-    m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
-    m_groupEdit = std::make_unique<TGroupEditDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
-    // The key bindings, once, with the main window.
-    LoadHotkeys(m_env.registry, m_hotkeys);
-    m_fontDlg = std::make_unique<TFontDlg>(m_env.boxes, m_preferencePrompts);
-    m_fontDlg->ApplyLanguage(Options.CurrentLang);
-    m_optionDlg = std::make_unique<TOptionDlg>(
-        OptionDlgParts{*m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this, *m_fontDlg,
-                       m_env.locale.languageName});
-    m_optionDlg->ApplyLanguage(Options.CurrentLang);
-    m_sink = std::make_unique<MainWindowSink>(*m_main, *m_chatView, *m_session);
-    m_events = std::make_unique<QtSessionEvents>(m_sink.get());
-    Session.MainWindow = m_events.get();
-
     m_host = std::make_unique<TSplashScreen>(TSplashScreen::Parts{
-        *m_store, m_env.credentials, *m_tray, *m_main, *m_events, *m_tasks, *m_product});
+        *m_store, m_env.credentials, *m_tray, [this]() -> TForm1 & { return mainWindow(); },
+        [this]() -> QtSessionEvents & {
+            buildWindows();
+            return *m_events;
+        },
+        [this] { return m_windowsBuilt == m_windowSteps.size(); }, *m_tasks, *m_product});
 
-    m_globalHotkeys = NewGlobalHotkeys([this](int id) { GlobalHotkeyPressed(id); });
-    ApplyHotkeysEverywhere();
+    // The other windows are made while the splash is up, one a turn of the event loop, so
+    // that the splash paints and the start-up worker's answer is taken as soon as it comes;
+    // whatever needs one of them first finishes them all (buildWindows).
+    m_windowSteps = {
+        [this] {
+            // Message 4 from a pop-up goes to the main window.
+            m_notifier = std::make_unique<FreedesktopNotifier>();
+            m_alerts = std::make_unique<AlertCenter>(
+                m_tray.get(),
+                [this](uint32_t lo, uint32_t hi) { m_main->WMOpenConversation(lo, hi); },
+                *m_notifier);
+        },
+        [this] {
+            m_chatServices = std::make_unique<ChatServices>(*m_store, *m_alerts, *this, *m_tasks);
+            ChatRendering rendering;
+            rendering.env.dataFolder = m_env.dataFolder;
+            rendering.env.emoticonFolderUrl = EmoticonFolderUrl(ProgramFolder());
+            rendering.env.text = [](const QString &id) { return Str(id); };
+            rendering.env.timeText = [](qint64 ms) { return MessageTimeText(ms); };
+            rendering.env.unescape = [](const QString &t) { return UnescapeUnicode(t); };
+            m_chat =
+                std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
+                                           m_env.prompts, *m_tasks, *m_chatServices, rendering);
+            m_chatView = std::make_unique<ChatDlgView>(*m_chat);
+            // The conversation window, its log viewer and its picker speak the chosen
+            // language from the start, like every other window.
+            m_chat->ApplyLanguage(Options.CurrentLang);
+        },
+        [this] {
+            m_session = std::make_unique<CoreSession>([this] { m_product->StartBannerWorker(); });
+            m_settings = std::make_unique<StoreSettings>(*m_store);
+            m_lookup = std::make_unique<ProtocolLookup>();
+            m_social = std::make_unique<CoreSocial>();
+            m_music = std::make_unique<DesktopMusic>(*m_store);
+            m_main = std::make_unique<TForm1>(MainWindowServices{
+                *m_session, *m_settings, m_env.boxes, *m_chatView, *m_alerts, *m_lookup, *m_tasks,
+                *this, *m_social, *m_music, m_env.dataFolder});
+        },
+        [this] {
+            m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
+            m_groupEdit =
+                std::make_unique<TGroupEditDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
+            // The key bindings, once, with the main window.
+            LoadHotkeys(m_env.registry, m_hotkeys);
+        },
+        [this] {
+            m_fontDlg = std::make_unique<TFontDlg>(m_env.boxes, m_preferencePrompts);
+            m_fontDlg->ApplyLanguage(Options.CurrentLang);
+            m_optionDlg = std::make_unique<TOptionDlg>(
+                OptionDlgParts{*m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this,
+                               *m_fontDlg, m_env.locale.languageName});
+            m_optionDlg->ApplyLanguage(Options.CurrentLang);
+        },
+        [this] {
+            m_sink = std::make_unique<MainWindowSink>(*m_main, *m_chatView, *m_session);
+            m_events = std::make_unique<QtSessionEvents>(m_sink.get());
+            Session.MainWindow = m_events.get();
+            m_globalHotkeys = NewGlobalHotkeys([this](int id) { GlobalHotkeyPressed(id); });
+            ApplyHotkeysEverywhere();
+        },
+    };
+}
+
+TForm1 &Program::mainWindow()
+{
+    buildWindows();
+    return *m_main;
+}
+
+TChatDlg &Program::chatWindow()
+{
+    buildWindows();
+    return *m_chat;
+}
+
+TmsgDlg &Program::composer()
+{
+    buildWindows();
+    return *m_composer;
+}
+
+TGroupEditDlg &Program::groupEditor()
+{
+    buildWindows();
+    return *m_groupEdit;
+}
+
+AlertCenter &Program::alerts()
+{
+    buildWindows();
+    return *m_alerts;
+}
+
+TOptionDlg &Program::preferences()
+{
+    buildWindows();
+    return *m_optionDlg;
+}
+
+TFontDlg &Program::fontDialog()
+{
+    buildWindows();
+    return *m_fontDlg;
+}
+
+HotkeyTable &Program::hotkeys()
+{
+    buildWindows();
+    return m_hotkeys;
+}
+
+void Program::buildWindows()
+{
+    PARLOO_ASSERT_UI_THREAD();
+    while (m_windowsBuilt < m_windowSteps.size())
+        m_windowSteps[m_windowsBuilt++]();
+}
+
+void Program::buildNextWindowLater()
+{
+    QTimer::singleShot(0, m_host.get(), [this] {
+        // An application that ended during the splash makes nothing more.
+        if (m_host->closed() || m_windowsBuilt == m_windowSteps.size())
+            return;
+        m_windowSteps[m_windowsBuilt++]();
+        buildNextWindowLater();
+    });
 }
 
 Program::~Program()
@@ -166,6 +258,12 @@ void Program::start()
 {
     m_host->FormCreate();
     m_host->show();
+    buildNextWindowLater();
+    // The secrets come in while the splash is up; the windows get them from here on.
+    m_tasks->run(m_host.get(), m_store->SecretsReadWaiter(), [this] {
+        m_store->AwaitSecrets();
+        ApplyProxyOptions();
+    });
 }
 
 bool Program::loadLanguage()
@@ -186,7 +284,14 @@ void Program::notAvailable()
                        QStringLiteral("This command is not available in this version."));
 }
 
-void Program::ShowPreferences() { m_optionDlg->Option1Click(); }
+void Program::ShowPreferences()
+{
+    // The dialog shows the saved proxy password, and what it saves must not be overwritten by a
+    // late answer of the credential store.
+    m_store->AwaitSecrets();
+    ApplyProxyOptions();
+    m_optionDlg->Option1Click();
+}
 void Program::ShowHelp() { m_product->ShowHelp(); }
 void Program::CheckForUpdate() { m_product->CheckForUpdate(); }
 void Program::OpenHomePage() { m_product->OpenHomePage(); }
@@ -219,6 +324,7 @@ bool Program::ComposerAllowsSignOut() { return m_composer->AllowsSignOut(); }
 bool Program::ApplyLanguageEverywhere()
 {
     PARLOO_ASSERT_UI_THREAD();
+    buildWindows();
     // A file that cannot be read leaves every text as it is, and the language still pending.
     if (!loadLanguage())
         return false;
@@ -238,6 +344,7 @@ bool Program::ApplyLanguageEverywhere()
 void Program::ApplyHotkeysEverywhere()
 {
     PARLOO_ASSERT_UI_THREAD();
+    buildWindows();
     m_main->ApplyHotkeys(m_hotkeys);
     m_chat->ApplyChatShortcuts(m_hotkeys);
     const std::pair<int, uint16_t *> systemWide[] = {{hkiOpenMain, &m_main->HotkeyOpenMain},

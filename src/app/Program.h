@@ -9,7 +9,9 @@
 #include "ui/preferences/PreferencesServices.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace parloo {
 
@@ -55,7 +57,9 @@ struct ProgramEnvironment {
 
 class Program final : public MainCommands, public MainWindowAccess, public PreferencesHost {
 public:
-    // Loads the settings and the language, then creates every window (hidden).
+    // Loads the settings and the language and makes the splash; the other windows are made
+    // (hidden) after start(), while the splash is up, or at once by the first accessor that
+    // needs one of them.
     explicit Program(ProgramEnvironment env);
     // Ends the application as closing the host form does, if that has not happened yet.
     ~Program() override;
@@ -64,20 +68,20 @@ public:
     void start();
 
     TSplashScreen &host() { return *m_host; }
-    TForm1 &mainWindow() override { return *m_main; }
-    TChatDlg &chatWindow() { return *m_chat; }
+    TForm1 &mainWindow() override;
+    TChatDlg &chatWindow();
     TrayIcon &tray() { return *m_tray; }
-    TmsgDlg &composer() { return *m_composer; }
+    TmsgDlg &composer();
     TaskRunner &tasks() { return *m_tasks; }
-    TGroupEditDlg &groupEditor() { return *m_groupEdit; }
-    AlertCenter &alerts() { return *m_alerts; }
+    TGroupEditDlg &groupEditor();
+    AlertCenter &alerts();
     OptionsStore &store() { return *m_store; }
     ProductWebFront &productWeb() { return *m_product; }
-    TOptionDlg &preferences() { return *m_optionDlg; }
-    TFontDlg &fontDialog() { return *m_fontDlg; }
+    TOptionDlg &preferences();
+    TFontDlg &fontDialog();
     // The twenty key bindings, loaded when the main window is made; the preferences dialog
     // changes them, saves them with SaveHotkeys and then calls ApplyHotkeysEverywhere.
-    HotkeyTable &hotkeys() { return m_hotkeys; }
+    HotkeyTable &hotkeys();
 
     // The table in force: the main window's twelve commands, the conversation window's eight,
     // and the two system-wide hotkeys grabbed again (a combination another program holds is
@@ -119,6 +123,10 @@ public:
 
 private:
     void notAvailable();
+    // Makes whatever windows are not made yet.
+    void buildWindows();
+    // Makes the next window on the next turn of the event loop, and so on.
+    void buildNextWindowLater();
     bool loadLanguage();
 
     ProgramEnvironment m_env;
@@ -147,6 +155,8 @@ private:
     std::unique_ptr<QtSessionEvents> m_events;
     std::unique_ptr<TSplashScreen> m_host;
     std::unique_ptr<GlobalHotkeys> m_globalHotkeys;
+    std::vector<std::function<void()>> m_windowSteps;
+    size_t m_windowsBuilt = 0;
 };
 
 // The message boxes of the running program.

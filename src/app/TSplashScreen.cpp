@@ -13,6 +13,7 @@
 #include "platform/SpecialFolders.h"
 #include "productweb/PublicAddress.h"
 #include "session/Endpoints.h"
+#include "protocol/SettingsBinding.h"
 #include "protocol/Workers.h"
 #include "session/Notifications.h"
 #include "session/Scraping.h"
@@ -128,8 +129,13 @@ void TSplashScreen::showMainWindow()
     if (m_closed || m_mainShown)
         return;
     m_mainShown = true;
-    m_p.main.FormCreate();
-    m_p.main.show();
+    // The sign-in page shows the remembered password and may sign in at once, through the
+    // saved proxy: when it can need a secret not read yet, it waits for it.
+    m_p.store.AwaitSignInSecrets();
+    ApplyProxyOptions();
+    TForm1 &main = m_p.main();
+    main.FormCreate();
+    main.show();
     hide();
     m_p.tray.add();
 }
@@ -137,7 +143,7 @@ void TSplashScreen::showMainWindow()
 void TSplashScreen::Exit2Click()
 {
     if (m_mainShown) {
-        m_p.main.Exit1Click();  // saves the banner, ends a channel request, closes this form
+        m_p.main().Exit1Click();  // saves the banner, ends a channel request, closes this form
         return;
     }
     close();
@@ -156,8 +162,8 @@ void TSplashScreen::FormClose()
     if (m_closed)
         return;
     m_closed = true;
-    TForm1 &main = m_p.main;
     if (m_mainShown) {
+        TForm1 &main = m_p.main();
         Options.RememberSignin = main.chkremember->isChecked();
         {
             std::lock_guard lock(Session.DataLock);
@@ -171,8 +177,10 @@ void TSplashScreen::FormClose()
         }
         Options.AutoSignin = main.chkAuto->isChecked();
     }
-    main.Tag = 10;
-    main.hide();
+    if (m_p.windowsBuilt()) {
+        m_p.main().Tag = 10;
+        m_p.main().hide();
+    }
     m_p.store.SaveOptions();
     m_p.credentials.flush();  // the secrets saved at the end reach the keyring before exit
     m_p.tray.remove();
@@ -182,7 +190,8 @@ void TSplashScreen::FormClose()
     m_p.product.announcement().hide();
     m_p.tasks.stop();
     m_p.product.stop();
-    m_p.events.shutdown();
+    if (m_p.windowsBuilt())
+        m_p.events().shutdown();
     Session.StopRequested = true;
     Session.CancelSignIn = true;
     JoinAllWorkers();

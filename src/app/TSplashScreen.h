@@ -7,6 +7,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <functional>
+
 namespace parloo {
 
 class CredentialStore;
@@ -25,8 +27,11 @@ public:
         OptionsStore &store;
         CredentialStore &credentials;
         TrayIcon &tray;
-        TForm1 &main;
-        QtSessionEvents &events;
+        // The main window and the notification front-end are built while the splash is up:
+        // these hand them over, finishing them first when they are not ready yet.
+        std::function<TForm1 &()> main;
+        std::function<QtSessionEvents &()> events;
+        std::function<bool()> windowsBuilt;
         TaskRunner &tasks;
         ProductWebFront &product;
     };

@@ -83,6 +83,49 @@ QString OptionsStore::ProxySecretKey() { return QStringLiteral("proxy"); }
 
 void OptionsStore::LoadOptions()
 {
+    BeginLoadOptions();
+    AwaitSecrets();
+}
+
+void OptionsStore::AwaitSecrets()
+{
+    if (!m_secrets.valid())
+        return;
+    const Secrets found = m_secrets.get();
+    m_secrets = {};
+    if (found.password) {
+        std::lock_guard lock(*m_t.account.lock);
+        if (*m_t.account.email == found.email && *m_t.account.password == m_loadedPassword) {
+            *m_t.account.password = *found.password;
+            m_rememberedEmail = found.email;
+        }
+    }
+    TOption &o = *m_t.options;
+    if (found.proxyPassword && o.SavedProxyPassword == m_loadedProxyPassword) {
+        // The proxy in force follows when it still mirrors the saved one, as the load left it.
+        if (o.ProxyPassword == o.SavedProxyPassword)
+            o.ProxyPassword = *found.proxyPassword;
+        o.SavedProxyPassword = *found.proxyPassword;
+    }
+}
+
+void OptionsStore::AwaitSignInSecrets()
+{
+    if (m_signInNeedsSecrets)
+        AwaitSecrets();
+}
+
+std::function<void()> OptionsStore::SecretsReadWaiter() const
+{
+    return [pending = m_secrets] {
+        if (pending.valid())
+            pending.wait();
+    };
+}
+
+void OptionsStore::BeginLoadOptions()
+{
+    AwaitSecrets();  // a load still pending is finished first: its thread is not left behind
     TOption &o = *m_t.options;
     TDemographic &d = *m_t.demographics;
     o = TOption{};
@@ -111,12 +154,17 @@ void OptionsStore::LoadOptions()
         password = *v;
         havePassword = true;
     }
-    if (m_credentials && !email.isEmpty()) {
-        if (auto secret = m_credentials->read(AccountSecretKey(email))) {
-            password = *secret;
-            havePassword = true;
-            m_rememberedEmail = email;
-        }
+    m_signInNeedsSecrets = false;
+    if (m_credentials) {
+        m_signInNeedsSecrets = !email.isEmpty();
+        m_secrets = std::async(std::launch::async, [credentials = m_credentials, email] {
+            Secrets found;
+            found.email = email;
+            if (!email.isEmpty())
+                found.password = credentials->read(AccountSecretKey(email));
+            found.proxyPassword = credentials->read(ProxySecretKey());
+            return found;
+        });
     }
     if (haveEmail || havePassword) {
         std::lock_guard lock(*m_t.account.lock);
@@ -124,6 +172,10 @@ void OptionsStore::LoadOptions()
             *m_t.account.email = email;
         if (havePassword)
             *m_t.account.password = password;
+    }
+    {
+        std::lock_guard lock(*m_t.account.lock);
+        m_loadedPassword = *m_t.account.password;
     }
     readInto(key.readBool(N("AutoDetectLanguage")), o.AutoDetectLanguage);
     readInto(key.readString(N("CurrentLang")), o.CurrentLang);
@@ -175,8 +227,8 @@ void OptionsStore::LoadOptions()
     readInto(key.readString(N("ProxyPort")), o.SavedProxyPort);
     readInto(key.readString(N("ProxyUserName")), o.SavedProxyUserName);
     readInto(key.readString(N("ProxyPassword")), o.SavedProxyPassword);
-    if (m_credentials)
-        readInto(m_credentials->read(ProxySecretKey()), o.SavedProxyPassword);
+    m_loadedProxyPassword = o.SavedProxyPassword;
+    m_signInNeedsSecrets = m_signInNeedsSecrets || (m_credentials && o.SavedUseProxy);
     readInto(key.readInteger(N("ProxyType")), o.SavedProxyType);
     readInto(key.readInteger(N("StatusInterval")), o.StatusInterval);
 
@@ -216,6 +268,7 @@ void OptionsStore::saveSecrets(bool remember)
 
 void OptionsStore::SaveOptions()
 {
+    AwaitSecrets();
     const TOption &o = *m_t.options;
     const TDemographic &d = *m_t.demographics;
     RegistryKey key(m_registry);

@@ -7,7 +7,9 @@
 #include <QSize>
 #include <QString>
 #include <functional>
+#include <future>
 #include <mutex>
+#include <optional>
 
 namespace parloo {
 
@@ -43,7 +45,23 @@ public:
     OptionsStore(RegistryStore &registry, CredentialStore *credentials, AutostartEntry &autostart,
                  DetectedLocale locale, Targets targets, std::function<QDate()> today = {});
 
+    // Reads everything, the secrets included, and waits for them.
     void LoadOptions();
+    // Reads the settings file and asks the credential store for the two secrets on a thread of
+    // its own: its first use can take long (the desktop's secret service is started, or asks
+    // to be unlocked), and the interface thread must not wait for it before the splash.
+    void BeginLoadOptions();
+    // Puts the secrets asked for by BeginLoadOptions in place, waiting for them when they are
+    // not in yet; nothing to do when none is pending. A secret changed since the load (typed
+    // in the preferences) is kept. SaveOptions calls it first, so that a save never forgets
+    // secrets it had not seen.
+    void AwaitSecrets();
+    // AwaitSecrets when signing in could need a pending secret: a remembered account's
+    // password, or the proxy's when the saved proxy is on.
+    void AwaitSignInSecrets();
+    // Blocks until the pending secrets are read, from any thread; AwaitSecrets then takes them
+    // at once. Does nothing when none is pending.
+    std::function<void()> SecretsReadWaiter() const;
     void SaveOptions();
     void LoadAccountView();
 
@@ -81,6 +99,14 @@ private:
     Targets m_t;
     std::function<QDate()> m_today;
     QString m_rememberedEmail;  // the account whose password was found at load
+    struct Secrets {
+        QString email;  // the account the password was asked for; empty for none
+        std::optional<QString> password;
+        std::optional<QString> proxyPassword;
+    };
+    std::shared_future<Secrets> m_secrets;  // valid between BeginLoadOptions and AwaitSecrets
+    QString m_loadedPassword, m_loadedProxyPassword;  // as the settings file gave them
+    bool m_signInNeedsSecrets = false;
 };
 
 // Copies the saved proxy group into the one in force (done at each sign-in).

@@ -6,6 +6,7 @@
 
 #include "i18n/StringTable.h"
 #include "productweb/Banners.h"
+#include "settings/OptionsStore.h"
 
 #include <QFileInfo>
 
@@ -47,6 +48,36 @@ protected:
         UpdateState = TUpdateState{};
     }
 };
+
+// The other windows are made while the splash is up; an exit before they are all made ends
+// cleanly, makes nothing more afterwards, and keeps the remembered account's password, which
+// the credential store may not even have handed over yet.
+TEST_F(ProductE2E, AnExitDuringTheSplashEndsCleanlyAndKeepsTheRememberedPassword)
+{
+    const QString key = QStringLiteral("Software\\Facebook Chat Client");
+    m_registry.setValue(key, QStringLiteral("Remember signin"), RegistryValue::fromDword(1));
+    m_registry.setValue(key, QStringLiteral("Email"), RegistryValue::fromString(me.email));
+    m_credentials.write(OptionsStore::AccountSecretKey(me.email), me.password);
+    ASSERT_NO_FATAL_FAILURE(launchProgram());
+    EXPECT_TRUE(program->host().isVisible());
+    program->host().Exit2Click();
+    EXPECT_TRUE(program->host().closed());
+    QTest::qWait(100);  // window steps that were due would run here
+    EXPECT_EQ(Session.MainWindow, nullptr);
+    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::AccountSecretKey(me.email)), me.password);
+    EXPECT_EQ(m_registry.value(key, QStringLiteral("Email"))->text, me.email);
+}
+
+TEST_F(ProductE2E, TheSignInPageShowsTheRememberedPassword)
+{
+    const QString key = QStringLiteral("Software\\Facebook Chat Client");
+    m_registry.setValue(key, QStringLiteral("Remember signin"), RegistryValue::fromDword(1));
+    m_registry.setValue(key, QStringLiteral("Email"), RegistryValue::fromString(me.email));
+    m_credentials.write(OptionsStore::AccountSecretKey(me.email), me.password);
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    EXPECT_EQ(form().txtEmail->text(), me.email);
+    EXPECT_EQ(form().txtPassword->text(), me.password);
+}
 
 TEST_F(ProductE2E, OptionalUpdateDeclinedWithDontRemindIsNotOfferedAtTheNextStart)
 {

@@ -6,6 +6,8 @@
 #include "settings/OptionsStore.h"
 
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <mutex>
 #include <gtest/gtest.h>
 
 using namespace parloo;
@@ -545,6 +547,145 @@ TEST_F(OptionsStoreTest, TheSavedProxyTakesEffectOnlyWhenApplied)
     EXPECT_TRUE(m_options.UseProxy);
     EXPECT_EQ(m_options.ProxyHost, QStringLiteral("new.localhost"));
     EXPECT_EQ(m_options.ProxyType, 1);
+}
+
+// A credential store that holds every read until it is opened, like a secret service that is
+// still being started or waits for the user to unlock it.
+class SlowCredentialStore : public CredentialStore {
+public:
+    explicit SlowCredentialStore(MemoryCredentialStore &inner) : m_inner(inner) {}
+    std::optional<QString> read(const QString &key) override
+    {
+        std::unique_lock lock(m_mutex);
+        ++m_waiting;
+        m_changed.notify_all();
+        m_changed.wait(lock, [this] { return m_open; });
+        return m_inner.read(key);
+    }
+    bool write(const QString &key, const QString &secret) override
+    {
+        return m_inner.write(key, secret);
+    }
+    bool remove(const QString &key) override { return m_inner.remove(key); }
+    bool flush() override { return true; }
+
+    void open()
+    {
+        std::lock_guard lock(m_mutex);
+        m_open = true;
+        m_changed.notify_all();
+    }
+    void waitForARead()
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_waiting > 0; });
+    }
+
+private:
+    MemoryCredentialStore &m_inner;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_waiting = 0;
+    bool m_open = false;
+};
+
+class LateSecretsTest : public OptionsStoreTest {
+protected:
+    LateSecretsTest()
+    {
+        put(QStringLiteral("Remember signin"), RegistryValue::fromDword(1));
+        put(QStringLiteral("Email"), RegistryValue::fromString(kAccount));
+        m_credentials.write(OptionsStore::AccountSecretKey(kAccount),
+                            QStringLiteral("account secret"));
+        m_credentials.write(OptionsStore::ProxySecretKey(), QStringLiteral("proxy secret"));
+    }
+    OptionsStore slowStore() { return makeStore(&m_options, &m_demographics, &m_session, &m_slow); }
+
+    SlowCredentialStore m_slow{m_credentials};
+};
+
+TEST_F(LateSecretsTest, TheSettingsAreReadWithoutWaitingForTheSecrets)
+{
+    OptionsStore store = slowStore();
+    store.BeginLoadOptions();  // returns although the credential store has not answered
+    m_slow.waitForARead();
+    EXPECT_EQ(m_session.Email, kAccount);
+    EXPECT_TRUE(m_options.RememberSignin);
+    EXPECT_TRUE(m_session.Password.isEmpty());
+    m_slow.open();
+    store.AwaitSecrets();
+    EXPECT_EQ(m_session.Password, QStringLiteral("account secret"));
+    EXPECT_EQ(m_options.SavedProxyPassword, QStringLiteral("proxy secret"));
+    EXPECT_EQ(m_options.ProxyPassword, QStringLiteral("proxy secret"));
+}
+
+TEST_F(LateSecretsTest, ASaveBeforeTheAnswerKeepsTheStoredSecrets)
+{
+    OptionsStore store = slowStore();
+    store.BeginLoadOptions();
+    m_slow.open();
+    store.SaveOptions();
+    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::AccountSecretKey(kAccount)),
+              QStringLiteral("account secret"));
+    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::ProxySecretKey()),
+              QStringLiteral("proxy secret"));
+}
+
+TEST_F(LateSecretsTest, WhatWasTypedBeforeTheAnswerWins)
+{
+    OptionsStore store = slowStore();
+    store.BeginLoadOptions();
+    m_options.SavedProxyPassword = QStringLiteral("typed proxy");
+    {
+        std::lock_guard lock(m_session.DataLock);
+        m_session.Password = QStringLiteral("typed account");
+    }
+    m_slow.open();
+    store.SaveOptions();
+    EXPECT_EQ(m_session.Password, QStringLiteral("typed account"));
+    EXPECT_EQ(m_options.SavedProxyPassword, QStringLiteral("typed proxy"));
+    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::ProxySecretKey()),
+              QStringLiteral("typed proxy"));
+    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::AccountSecretKey(kAccount)),
+              QStringLiteral("typed account"));
+}
+
+TEST_F(LateSecretsTest, SigningInWaitsOnlyForSecretsItCanUse)
+{
+    struct Row {
+        const char *what;
+        bool rememberedEmail;
+        bool proxyOn;
+        bool waits;
+    };
+    const Row rows[] = {
+        {"nothing remembered, no proxy", false, false, false},
+        {"a remembered account", true, false, true},
+        {"the saved proxy on", false, true, true},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.what);
+        MemoryRegistryStore registry;
+        if (r.rememberedEmail)
+            registry.setValue(kSettingsKey, QStringLiteral("Email"),
+                              RegistryValue::fromString(kAccount));
+        registry.setValue(kSettingsKey, QStringLiteral("isUsingProxy"),
+                          RegistryValue::fromDword(r.proxyOn ? 1 : 0));
+        SlowCredentialStore slow(m_credentials);
+        TOption options;
+        TSession session;
+        OptionsStore store(registry, &slow, m_autostart, {},
+                           {&options, &m_demographics, Account(session)});
+        store.BeginLoadOptions();
+        slow.waitForARead();
+        if (!r.waits)
+            store.AwaitSignInSecrets();  // would hang here if it waited
+        slow.open();
+        store.AwaitSignInSecrets();
+        EXPECT_EQ(options.SavedProxyPassword.isEmpty(), !r.waits);
+        store.AwaitSecrets();
+        EXPECT_EQ(options.SavedProxyPassword, QStringLiteral("proxy secret"));
+    }
 }
 
 TEST(StatusInterval, PeriodsInMilliseconds)
