@@ -30,6 +30,10 @@ TRequestLimits RequestLimits(RequestKind kind);
 // For clients made from now on (tests shorten the time-outs).
 void SetRequestLimits(RequestKind kind, const TRequestLimits &limits);
 void ResetRequestLimits();
+// For clients made from now on: the PEM file of the certificate authorities that https
+// answers must chain to, in place of the system's bundle (tests trust their own); empty: the
+// system's. Verification itself is never turned off.
+void SetTrustedAuthorities(const QString &pemFile);
 
 // A redirect's Location without a port ":443" that stands right after the host (a longer port
 // such as ":4430", or ":443" in the path or query, stays).

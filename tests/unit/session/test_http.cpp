@@ -609,6 +609,62 @@ TEST_F(HttpLayer, CloseConnectionsEndsPicturesAndOneShotPostsToo)
     EXPECT_EQ(page.get(), QString());
 }
 
+// A one-shot client made before a close whose request starts after it: the request fails at
+// once instead of waiting at a server that never answers. A client made after the close, and
+// the session client, go ahead.
+TEST_F(HttpLayer, AOneShotClientMadeBeforeACloseIsRefusedAfterIt)
+{
+    const struct {
+        const char *what;
+        std::function<void()> close;
+    } closes[] = {{"CloseConnections", [] { CloseConnections(); }},
+                  {"closeEveryConnection", [] { HttpClient::closeEveryConnection(); }}};
+    const struct {
+        const char *what;
+        // Makes the client now; the returned call starts its request.
+        std::function<std::function<QString(const QString &)>()> make;
+    } clients[] = {
+        {"AJAX post",
+         [] {
+             std::shared_ptr<AjaxClient> c = NewAjaxClient(false);
+             return [c](const QString &u) { return c->post(u); };
+         }},
+        {"AJAX get",
+         [] {
+             std::shared_ptr<AjaxClient> c = NewAjaxClient(true);
+             return [c](const QString &u) { return c->get(u); };
+         }},
+        {"plain client",
+         [] {
+             auto c = std::make_shared<HttpClient>(HttpClientConfig{});
+             return [c](const QString &u) { return c->get(u) ? c->rawText() : QString(); };
+         }},
+    };
+    server->setHandler([](const TestHttpRequest &r) {
+        TestHttpResponse answer = TestHttpResponse::text("answer");
+        answer.hold = r.path() == "/hang";
+        return answer;
+    });
+    for (const auto &close : closes) {
+        for (const auto &client : clients) {
+            SCOPED_TRACE(std::string(close.what) + ", " + client.what);
+            server->clearRequests();
+            auto early = client.make();
+            close.close();
+            auto late = client.make();
+            const QString hang = url("/hang");
+            auto pending = std::async(std::launch::async, [early, hang] { return early(hang); });
+            // Without the refusal it would wait at the server for its 30 s time-out.
+            ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+            EXPECT_EQ(pending.get(), QString());
+            EXPECT_TRUE(server->requests().empty()) << "the refused request never left";
+            EXPECT_EQ(late(url("/now")), QStringLiteral("answer"));
+            // Sign-out still speaks on the session client.
+            EXPECT_EQ(SessionGet(url("/logout")), QStringLiteral("answer\r\n"));
+        }
+    }
+}
+
 TEST_F(HttpLayer, AnswersOverTheCapFail)
 {
     const std::string big(size_t(kDefaultBodyLimit) + 1, 'a');
