@@ -685,6 +685,98 @@ TEST_F(HttpLayer, FetchImageGivesTheBytes)
     EXPECT_EQ(FetchImage(url("/moved.png")), QByteArray(png.data(), qsizetype(png.size())));
 }
 
+namespace {
+
+// The session's clients against an https server of the test authority, which they trust.
+class HttpsLayer : public HttpLayer {
+protected:
+    void SetUp() override
+    {
+        SetTrustedAuthorities(q(parloo::test::TestCertificateAuthorityFile()));
+        HttpLayer::SetUp();
+    }
+    void TearDown() override
+    {
+        HttpLayer::TearDown();
+        SetTrustedAuthorities(QString());
+    }
+
+    TestHttpServer https{parloo::test::TestServerIdentity()};
+};
+
+}  // namespace
+
+// A redirect from https down to http would hand the next request, its cookies and the page to
+// anyone on the way: the session's clients refuse it. One that stays on https, or goes up to
+// it, is followed.
+TEST_F(HttpsLayer, RedirectsDownToHttpAreRefusedAndOthersFollowed)
+{
+    const std::string plainNext = server->url("/next");
+    const std::string secureNext = https.url("/next");
+    const auto answer = [](const std::string &plain, const std::string &secure) {
+        return [plain, secure](const TestHttpRequest &r) {
+            if (r.path() == "/down")
+                return TestHttpResponse::redirect(plain);
+            if (r.path() == "/across")
+                return TestHttpResponse::redirect(secure);
+            return TestHttpResponse::text("arrived");
+        };
+    };
+    https.setHandler(answer(plainNext, secureNext));
+    server->setHandler(answer(plainNext, secureNext));
+    const struct {
+        const char *kind;
+        std::function<QString(const QString &)> call;
+    } kinds[] = {
+        {"SessionGet", [](const QString &u) { return SessionGet(u); }},
+        {"SessionPost",
+         [](const QString &u) {
+             return SessionPost(u, QString(), {{QStringLiteral("pass"), QStringLiteral("secret")}});
+         }},
+        {"ChannelGet", [](const QString &u) { return ChannelGet(u, QString()); }},
+    };
+    const struct {
+        const char *what;
+        std::string start;
+        bool arrives;
+    } rows[] = {
+        {"https to http", https.url("/down"), false},
+        {"https to https", https.url("/across"), true},
+        {"http to https", server->url("/across"), true},
+    };
+    for (const auto &k : kinds) {
+        for (const auto &r : rows) {
+            SCOPED_TRACE(std::string(k.kind) + ": " + r.what);
+            server->clearRequests();
+            https.clearRequests();
+            EXPECT_EQ(k.call(q(r.start)), r.arrives ? QStringLiteral("arrived\r\n") : QString());
+            const auto secure = https.requests();
+            const auto plain = server->requests();
+            if (r.arrives) {
+                ASSERT_FALSE(secure.empty());
+                EXPECT_EQ(secure.back().path(), "/next");
+            } else {
+                ASSERT_EQ(secure.size(), 1u);
+                EXPECT_TRUE(plain.empty()) << "nothing went out over http";
+            }
+        }
+    }
+}
+
+// The trusted authorities replace the system's, and nothing turns the check off: a client made
+// without the test authority refuses the same server before sending anything.
+TEST_F(HttpsLayer, AServerOfAnAuthorityNotTrustedIsRefused)
+{
+    https.setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("secret"); });
+    EXPECT_EQ(SessionGet(q(https.url("/page"))), QStringLiteral("secret\r\n"));
+    SetTrustedAuthorities(QString());
+    CreateSessionHttp();
+    https.clearRequests();
+    EXPECT_EQ(SessionGet(q(https.url("/page"))), QString());
+    EXPECT_EQ(FetchPage(q(https.url("/page"))), QString());
+    EXPECT_TRUE(https.requests().empty());
+}
+
 TEST(ProxyFromOptions, TheInForceProxyReachesEveryNewClient)
 {
     const struct {
