@@ -40,7 +40,9 @@ void TForm1::automaticRetry()
     if (m_retryDelayMs > 0)
         lblLoginError->setText(
             lblLoginError->text() + QStringLiteral("\n") +
-            QTime::currentTime().addMSecs(m_retryDelayMs).toString(QStringLiteral("HH:mm:ss")));
+            FormatText(UiText("msgNextAttempt"),
+                       QTime::currentTime().addMSecs(m_retryDelayMs).toString(
+                           QStringLiteral("HH:mm:ss"))));
     QTimer::singleShot(m_retryDelayMs, this, [this, serial = m_serial] {
         // Anything that happened meanwhile (a sign-in by hand, a cancel) takes precedence.
         if (serial == m_serial && chkAuto->isChecked() && btnSignin->isEnabled())
