@@ -79,7 +79,9 @@ ProxySettings CurrentProxySettings();
 void ApplyProxy(HttpClient &client);
 
 // Ends a request in progress on the channel client, then on the session client, then on every
-// other client (pictures, one-shot posts, pages), at once.
+// other client (pictures, one-shot posts, pages), at once. Afterwards the channel client and
+// every one-shot client that exists now refuse their requests; the session client still serves
+// the sign-out.
 void CloseConnections();
 
 // Sign-out's part: let go of both clients.

@@ -54,9 +54,9 @@ struct TestHttpServer::Connection {
     {
         size_t off = 0;
         while (off < data.size()) {
-            const ssize_t n =
-                ssl ? SSL_write(ssl, data.data() + off, int(std::min<size_t>(data.size() - off, 1 << 20)))
-                    : ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
+            const ssize_t n = ssl ? SSL_write(ssl, data.data() + off,
+                                              int(std::min<size_t>(data.size() - off, 1 << 20)))
+                                  : ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
             if (n <= 0)
                 return false;
             off += size_t(n);

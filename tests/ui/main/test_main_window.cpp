@@ -222,8 +222,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MainWindowFixture, TheNextAttemptIsShownInTheChosenLanguage)
 {
     LanguageDocument doc;
-    ASSERT_TRUE(LoadLanguageStrings(QStringLiteral("French.lang"), doc, Strings,
-                                    QStringLiteral("1.42")));
+    ASSERT_TRUE(
+        LoadLanguageStrings(QStringLiteral("French.lang"), doc, Strings, QStringLiteral("1.42")));
     const auto english = qScopeGuard([] { Strings.reset(); });
     w->RetryFirstMs = 60000;
     w->chkremember->setChecked(true);
@@ -232,7 +232,8 @@ TEST_F(MainWindowFixture, TheNextAttemptIsShownInTheChosenLanguage)
     signIn();
     w->WMSessionEvent(1, 2);  // SessionLost
     const QString last = w->lblLoginError->text().split(QLatin1Char('\n')).last();
-    EXPECT_TRUE(last.startsWith(QStringLiteral("Prochaine tentative \u00E0 "))) << last.toStdString();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Prochaine tentative \u00E0 ")))
+        << last.toStdString();
     EXPECT_TRUE(QTime::fromString(last.section(QLatin1Char(' '), -1), QStringLiteral("HH:mm:ss"))
                     .isValid());
 }
