@@ -157,6 +157,13 @@ STRINGS = [
      'Connectez-vous sur le site de Facebook pour confirmer cet ordinateur, puis réessayez !'),
     ('msgNotice', 'Notice', 'Avis'),
     ('msgClosing', 'Please wait...', 'Veuillez patienter...'),
+    ('msgMessageCut', ' [...] (the rest of this message was too long)',
+     ' [...] (la suite de ce message était trop longue)'),
+    ('msgTooManyPages', 'Too many conversations are open: close one to open another.',
+     "Trop de discussions sont ouvertes : fermez-en une pour en ouvrir une autre."),
+    ('msgTooManyPagesLogged', 'Too many conversations are open: the message from %s is in the chat history.',
+     "Trop de discussions sont ouvertes : le message de %s est dans l'historique des discussions."),
+    ('msgNextAttempt', 'Next attempt at %s', 'Prochaine tentative à %s'),
 ]
 
 # (window, [(control, English, French)])

@@ -14,6 +14,7 @@
 #include "productweb/PublicAddress.h"
 #include "session/Endpoints.h"
 #include "protocol/SettingsBinding.h"
+#include "session/Http.h"
 #include "protocol/Workers.h"
 #include "session/Notifications.h"
 #include "session/Scraping.h"
@@ -195,7 +196,10 @@ void TSplashScreen::FormClose()
     Session.StopRequested = true;
     Session.CancelSignIn = true;
     JoinAllWorkers();
-    m_p.tasks.joinAll();
+    // A window's work may start another request after the close above (a failed send is
+    // retried at once, the composer sends to one friend after the other): closed again and
+    // again until the work is done, it never waits out a time-out.
+    m_p.tasks.joinAll([] { CloseConnections(); });
     Session.MainWindow = nullptr;
 }
 

@@ -163,7 +163,7 @@ std::optional<MessageRenderer::Titles> MessageRenderer::MakeTitles(const QString
     return t;
 }
 
-QString CutLongMessage(const QString &text)
+QString CutLongMessage(const QString &text, const QString &note)
 {
     if (text.size() <= kMaxMessageLength)
         return text;
@@ -171,7 +171,7 @@ QString CutLongMessage(const QString &text)
     qsizetype end = kMaxMessageLength;
     if (text.at(end - 1).isHighSurrogate())
         --end;
-    return text.left(end) + QString::fromUtf16(kMessageCutNote);
+    return text.left(end) + note;
 }
 
 MessageRenderer::Outcome MessageRenderer::AppendMessage(ConversationDisplay &display,
@@ -198,8 +198,9 @@ MessageRenderer::Outcome MessageRenderer::AppendMessage(ConversationDisplay &dis
             m_sounds->play(m_options.SoundMessage);
     }
 
-    const QString prepared = PrepareMessageText(
-        CutLongMessage(text), own, !m_options.DisableEmoticon, m_env.emoticonFolderUrl);
+    const QString prepared =
+        PrepareMessageText(CutLongMessage(text, Text("msgMessageCut")), own,
+                           !m_options.DisableEmoticon, m_env.emoticonFolderUrl);
     const QString textRun = FontRun(textFont, prepared);
 
     display.AppendDisplay(kDisplayHead, FontRun(titleFont, titles->display) + textRun,

@@ -61,12 +61,11 @@ QString PrepareMessageText(const QString &text, bool own, bool emoticons,
                            const QString &emoticonFolderUrl);
 
 // The longest message text shown and logged whole; the service never sent one this long. A
-// longer text is cut there and ends with kMessageCutNote.
+// longer text is cut there and ends with a note ("msgMessageCut").
 inline constexpr qsizetype kMaxMessageLength = 64 * 1024;
-inline constexpr char16_t kMessageCutNote[] = u" [...] (the rest of this message was too long)";
 
-// The text, cut to kMaxMessageLength with the note when longer.
-QString CutLongMessage(const QString &text);
+// The text, cut to kMaxMessageLength and ended by note when longer.
+QString CutLongMessage(const QString &text, const QString &note);
 
 class MessageRenderer {
 public:

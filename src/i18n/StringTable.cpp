@@ -124,6 +124,11 @@ constexpr BuiltInText kBuiltIn[] = {
      u"Please login through Facebook website to confirm this computer then try again!"},
     {"msgNotice", u"Notice"},
     {"msgClosing", u"Please wait..."},
+    {"msgMessageCut", u" [...] (the rest of this message was too long)"},
+    {"msgTooManyPages", u"Too many conversations are open: close one to open another."},
+    {"msgTooManyPagesLogged",
+     u"Too many conversations are open: the message from %s is in the chat history."},
+    {"msgNextAttempt", u"Next attempt at %s"},
 };
 
 const QString kInitialVersion = QStringLiteral("1.42");

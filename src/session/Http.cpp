@@ -5,6 +5,7 @@
 #include "session/HttpClient.h"
 #include "session/Session.h"
 
+#include <QFile>
 #include <QUrl>
 
 #include <map>
@@ -63,9 +64,21 @@ bool isDowngrade(const QString &from, const QString &to)
            QUrl(to).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
 }
 
-HttpClientConfig sessionConfig()
+std::mutex g_caFileLock;
+QByteArray g_caFile;
+
+HttpClientConfig baseConfig()
 {
     HttpClientConfig c;
+    std::lock_guard lock(g_caFileLock);
+    c.caFile = g_caFile;
+    return c;
+}
+
+HttpClientConfig sessionConfig()
+{
+    HttpClientConfig c = baseConfig();
+    c.survivesClose = true;
     c.userAgent = kShortAgent;
     c.accept = kHtmlAccept;
     c.acceptCharset = kAcceptCharset;
@@ -78,7 +91,9 @@ HttpClientConfig sessionConfig()
 
 HttpClientConfig channelConfig()
 {
-    HttpClientConfig c;
+    HttpClientConfig c = baseConfig();
+    // closeConnection(true) refuses it for good instead.
+    c.survivesClose = true;
     c.userAgent = kFullAgent;
     c.accept = kHtmlAccept;
     c.acceptCharset = kAcceptCharset;
@@ -92,6 +107,7 @@ HttpClientConfig channelConfig()
 HttpClientConfig ajaxConfig(const QString &contentType, bool acceptHeaders)
 {
     HttpClientConfig c = channelConfig();
+    c.survivesClose = false;
     c.contentType = contentType.toLatin1();
     if (!acceptHeaders) {
         c.accept.clear();
@@ -103,7 +119,7 @@ HttpClientConfig ajaxConfig(const QString &contentType, bool acceptHeaders)
 
 HttpClientConfig pageConfig()
 {
-    HttpClientConfig c;
+    HttpClientConfig c = baseConfig();
     c.userAgent = kFullAgent;
     c.accept = kHtmlAccept;
     c.acceptCharset = kAcceptCharset;
@@ -117,7 +133,7 @@ HttpClientConfig pageConfig()
 
 HttpClientConfig imageConfig()
 {
-    HttpClientConfig c;
+    HttpClientConfig c = baseConfig();
     c.accept = "image/png,image/*";
     c.contentType = "image/png,image/*;q=0.8,*/*;q=0.5";
     c.maxRedirects = 5;
@@ -262,6 +278,12 @@ void ResetRequestLimits()
 {
     std::lock_guard lock(g_limitsLock);
     g_limits.clear();
+}
+
+void SetTrustedAuthorities(const QString &pemFile)
+{
+    std::lock_guard lock(g_caFileLock);
+    g_caFile = QFile::encodeName(pemFile);
 }
 
 QString WithoutPort443(const QString &location)

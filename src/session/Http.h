@@ -30,6 +30,10 @@ TRequestLimits RequestLimits(RequestKind kind);
 // For clients made from now on (tests shorten the time-outs).
 void SetRequestLimits(RequestKind kind, const TRequestLimits &limits);
 void ResetRequestLimits();
+// For clients made from now on: the PEM file of the certificate authorities that https
+// answers must chain to, in place of the system's bundle (tests trust their own); empty: the
+// system's. Verification itself is never turned off.
+void SetTrustedAuthorities(const QString &pemFile);
 
 // A redirect's Location without a port ":443" that stands right after the host (a longer port
 // such as ":4430", or ":443" in the path or query, stays).
@@ -75,7 +79,9 @@ ProxySettings CurrentProxySettings();
 void ApplyProxy(HttpClient &client);
 
 // Ends a request in progress on the channel client, then on the session client, then on every
-// other client (pictures, one-shot posts, pages), at once.
+// other client (pictures, one-shot posts, pages), at once. Afterwards the channel client and
+// every one-shot client that exists now refuse their requests; the session client still serves
+// the sign-out.
 void CloseConnections();
 
 // Sign-out's part: let go of both clients.

@@ -21,6 +21,9 @@ void globalInit()
 // Every client that exists, so that sign-out and exit can end any request in progress.
 std::mutex g_clientsLock;
 std::set<HttpClient *> g_clients;
+// Counts closeEveryConnection() calls. It changes only under g_clientsLock, and a client reads
+// it there when it registers: a client that misses a close in the set was made after it.
+std::atomic<quint64> g_closeEpoch{0};
 
 struct HeaderSink {
     QList<QByteArray> *lines;
@@ -138,6 +141,7 @@ HttpClient::HttpClient(const HttpClientConfig &config, std::shared_ptr<CookieJar
     m_impl->multi = curl_multi_init();
     std::lock_guard lock(g_clientsLock);
     g_clients.insert(this);
+    m_closeEpoch = g_closeEpoch.load();
 }
 
 HttpClient::~HttpClient()
@@ -184,6 +188,7 @@ void HttpClient::closeConnection(bool refuseLater)
 void HttpClient::closeEveryConnection()
 {
     std::lock_guard lock(g_clientsLock);
+    ++g_closeEpoch;
     for (HttpClient *client : g_clients)
         client->closeConnection(false);
 }
@@ -197,6 +202,12 @@ bool HttpClient::perform(const QString &url, bool isPost)
     m_contentTypeHeader.clear();
     m_location.clear();
     m_lastAborted = false;
+    // Looked at after the reset above: a close that comes later either shows here or sets
+    // m_abort again, so no close is lost between the two.
+    if (!m_config.survivesClose && g_closeEpoch.load() != m_closeEpoch) {
+        m_lastAborted = true;
+        return false;
+    }
 
     QByteArray target = EncodeRequestUrl(url);
     const QByteArray body = isPost ? EncodeForm(m_fields) : QByteArray();
@@ -245,6 +256,8 @@ bool HttpClient::performOnce(const QByteArray &target, bool isPost, const QByteA
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    if (!m_config.caFile.isEmpty())
+        curl_easy_setopt(easy, CURLOPT_CAINFO, m_config.caFile.constData());
     // A server that sends a byte now and then keeps a transfer above any speed limit: the
     // whole request has its time.
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(m_timeoutMs));

@@ -39,6 +39,13 @@ struct HttpClientConfig {
     QByteArray contentType;  // initial request content type; empty: not sent
     int maxRedirects = 0;  // redirects the client follows by itself
     bool cookies = true;  // keep a jar, fill it from answers and send from it
+    // false: once closeEveryConnection() has run, every request of this client fails at once
+    // (a one-shot client made before an exit must not start its request after it). The
+    // session's long-lived clients keep going: sign-out still speaks on the session client.
+    bool survivesClose = false;
+    // PEM file of the certificate authorities to trust, in place of the system's bundle; empty:
+    // the system's.
+    QByteArray caFile;
 };
 
 constexpr qint64 kDefaultBodyLimit = 32 * 1024 * 1024;
@@ -90,7 +97,8 @@ public:
     // Any thread: ends the request in progress, if any, with a failure and drops its
     // connection. With refuseLater, every later request fails at once as well.
     void closeConnection(bool refuseLater = false);
-    // Any thread: ends the request in progress on every client that exists now.
+    // Any thread: ends the request in progress on every client that exists now; later requests
+    // of those clients fail at once unless their config says survivesClose.
     static void closeEveryConnection();
 
 private:
@@ -119,6 +127,7 @@ private:
 
     std::atomic<bool> m_abort{false};
     std::atomic<bool> m_refused{false};
+    quint64 m_closeEpoch = 0;  // closeEveryConnection() calls before this client was made
 };
 
 // The request line's form of a URL: blanks, control characters and non-ASCII characters

@@ -1,10 +1,14 @@
 #include "support/TestHttpServer.h"
 
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,19 +34,51 @@ std::string trim(const std::string &s)
     return s.substr(b, e - b + 1);
 }
 
-bool sendAll(int fd, const std::string &data)
-{
-    size_t off = 0;
-    while (off < data.size()) {
-        const ssize_t n = ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
-        if (n <= 0)
-            return false;
-        off += size_t(n);
-    }
-    return true;
-}
-
 }  // namespace
+
+// One accepted connection, plain or TLS.
+struct TestHttpServer::Connection {
+    int fd = -1;
+    SSL *ssl = nullptr;
+
+    ~Connection()
+    {
+        if (ssl) {
+            SSL_shutdown(ssl);  // our close_notify only; the client may be gone already
+            SSL_free(ssl);
+        }
+        ::close(fd);
+    }
+
+    bool sendAll(const std::string &data)
+    {
+        size_t off = 0;
+        while (off < data.size()) {
+            const ssize_t n = ssl ? SSL_write(ssl, data.data() + off,
+                                              int(std::min<size_t>(data.size() - off, 1 << 20)))
+                                  : ::send(fd, data.data() + off, data.size() - off, MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            off += size_t(n);
+        }
+        return true;
+    }
+
+    // Bytes already decrypted and waiting: poll() on the socket would not see them.
+    bool hasBuffered() const { return ssl && SSL_pending(ssl) > 0; }
+
+    ssize_t receive(char *into, size_t size)
+    {
+        return ssl ? SSL_read(ssl, into, int(size)) : ::recv(fd, into, size, 0);
+    }
+};
+
+std::string TestCertificateAuthorityFile() { return PARLOO_TEST_TLS_DIR "/ca.pem"; }
+
+TestTlsIdentity TestServerIdentity()
+{
+    return {PARLOO_TEST_TLS_DIR "/server.pem", PARLOO_TEST_TLS_DIR "/server-key.pem"};
+}
 
 std::string TestHttpRequest::header(const std::string &name) const
 {
@@ -98,7 +134,24 @@ TestHttpResponse &TestHttpResponse::with(std::string name, std::string value)
     return *this;
 }
 
-TestHttpServer::TestHttpServer()
+TestHttpServer::TestHttpServer() { listen(); }
+
+TestHttpServer::TestHttpServer(const TestTlsIdentity &tls)
+{
+    SSL_CTX *context = SSL_CTX_new(TLS_server_method());
+    if (!context)
+        return;
+    if (SSL_CTX_use_certificate_chain_file(context, tls.certificateFile.c_str()) != 1 ||
+        SSL_CTX_use_PrivateKey_file(context, tls.keyFile.c_str(), SSL_FILETYPE_PEM) != 1) {
+        ERR_clear_error();
+        SSL_CTX_free(context);
+        return;  // no listener: every request fails to connect
+    }
+    m_tls = context;
+    listen();
+}
+
+void TestHttpServer::listen()
 {
     if (::pipe2(m_wake, O_CLOEXEC) != 0)
         return;
@@ -128,11 +181,12 @@ TestHttpServer::~TestHttpServer()
         if (fd >= 0)
             ::close(fd);
     }
+    SSL_CTX_free(static_cast<SSL_CTX *>(m_tls));
 }
 
 std::string TestHttpServer::url(const std::string &path) const
 {
-    return "http://127.0.0.1:" + std::to_string(m_port) + path;
+    return (m_tls ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(m_port) + path;
 }
 
 void TestHttpServer::setHandler(Handler handler)
@@ -275,13 +329,28 @@ bool TestHttpServer::waitHeld(int fd)
 
 void TestHttpServer::serve(int fd, int connectionId, int peerPort)
 {
+    Connection connection;
+    connection.fd = fd;
+    if (m_tls) {
+        // The handshake blocks; a client that never finishes it gives up the thread in time.
+        timeval limit{10, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+        connection.ssl = SSL_new(static_cast<SSL_CTX *>(m_tls));
+        if (!connection.ssl || SSL_set_fd(connection.ssl, fd) != 1 ||
+            SSL_accept(connection.ssl) != 1) {
+            ERR_clear_error();
+            return;
+        }
+    }
     std::string buffer;
     char chunk[65536];
     auto readMore = [&]() -> bool {
-        pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(fds, 2, 30000) <= 0 || fds[1].revents)
-            return false;
-        const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
+        if (!connection.hasBuffered()) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
+            if (::poll(fds, 2, 30000) <= 0 || fds[1].revents)
+                return false;
+        }
+        const ssize_t n = connection.receive(chunk, sizeof chunk);
         if (n <= 0)
             return false;
         buffer.append(chunk, size_t(n));
@@ -290,10 +359,8 @@ void TestHttpServer::serve(int fd, int connectionId, int peerPort)
     while (true) {
         size_t end;
         while ((end = buffer.find("\r\n\r\n")) == std::string::npos) {
-            if (!readMore()) {
-                ::close(fd);
+            if (!readMore())
                 return;
-            }
         }
         TestHttpRequest req;
         req.connectionId = connectionId;
@@ -322,10 +389,8 @@ void TestHttpServer::serve(int fd, int connectionId, int peerPort)
         const std::string length = req.header("Content-Length");
         const size_t bodyLength = length.empty() ? 0 : std::stoul(length);
         while (buffer.size() < bodyLength) {
-            if (!readMore()) {
-                ::close(fd);
+            if (!readMore())
                 return;
-            }
         }
         req.body = buffer.substr(0, bodyLength);
         buffer.erase(0, bodyLength);
@@ -357,36 +422,33 @@ void TestHttpServer::serve(int fd, int connectionId, int peerPort)
         bool ok = true;
         if (resp.hold && resp.holdMidBody && !resp.chunked) {
             const size_t half = resp.body.size() / 2;
-            ok = sendAll(fd, out + resp.body.substr(0, half));
+            ok = connection.sendAll(out + resp.body.substr(0, half));
             out.clear();
             resp.body.erase(0, half);
         }
-        if (resp.hold && (!ok || !waitHeld(fd))) {
-            ::close(fd);
+        if (resp.hold && (!ok || !waitHeld(fd)))
             return;
-        }
-        ok = ok && sendAll(fd, out);
+        ok = ok && connection.sendAll(out);
         if (ok && resp.chunked) {
             const size_t piece = 1 << 20;
             for (size_t off = 0; ok && off < resp.body.size(); off += piece) {
                 const std::string part = resp.body.substr(off, piece);
                 char size[32];
                 std::snprintf(size, sizeof size, "%zx\r\n", part.size());
-                ok = sendAll(fd, size) && sendAll(fd, part) && sendAll(fd, "\r\n");
+                ok = connection.sendAll(size) && connection.sendAll(part) &&
+                     connection.sendAll("\r\n");
             }
-            ok = ok && sendAll(fd, "0\r\n\r\n");
+            ok = ok && connection.sendAll("0\r\n\r\n");
         } else if (ok && resp.trickleMs > 0) {
             for (size_t i = 0; ok && i < resp.body.size(); ++i) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(resp.trickleMs));
-                ok = sendAll(fd, resp.body.substr(i, 1));
+                ok = connection.sendAll(resp.body.substr(i, 1));
             }
         } else if (ok) {
-            ok = sendAll(fd, resp.body);
+            ok = connection.sendAll(resp.body);
         }
-        if (!ok || resp.closeAfter) {
-            ::close(fd);
+        if (!ok || resp.closeAfter)
             return;
-        }
     }
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP/1.1 server for tests, on 127.0.0.1 and a free port, in its own threads. It
 // records every request and answers with what the handler returns; an answer can be held open
-// (a long-poll) until released, the server stops, or the client goes away.
+// (a long-poll) until released, the server stops, or the client goes away. Given a certificate,
+// it speaks https instead (OpenSSL).
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -44,17 +45,29 @@ struct TestHttpResponse {
     TestHttpResponse &with(std::string name, std::string value);
 };
 
+// PEM files of the certificate chain an https server presents and of its private key.
+struct TestTlsIdentity {
+    std::string certificateFile;
+    std::string keyFile;
+};
+
+// The test certificates of tests/support/tls: the authority a client must trust, and the
+// identity of a server on 127.0.0.1 that it signed.
+std::string TestCertificateAuthorityFile();
+TestTlsIdentity TestServerIdentity();
+
 class TestHttpServer {
 public:
     using Handler = std::function<TestHttpResponse(const TestHttpRequest &)>;
 
     TestHttpServer();  // starts listening; answers 404 until a handler is set
+    explicit TestHttpServer(const TestTlsIdentity &tls);  // the same over https
     ~TestHttpServer();
     TestHttpServer(const TestHttpServer &) = delete;
     TestHttpServer &operator=(const TestHttpServer &) = delete;
 
     int port() const { return m_port; }
-    // "http://127.0.0.1:PORT" + path
+    // "http://127.0.0.1:PORT" + path ("https://..." for an https server)
     std::string url(const std::string &path = "/") const;
 
     void setHandler(Handler handler);
@@ -74,9 +87,13 @@ public:
     void stop();
 
 private:
+    struct Connection;
+    void listen();
     void acceptLoop();
     void serve(int fd, int connectionId, int peerPort);
     bool waitHeld(int fd);
+
+    void *m_tls = nullptr;  // the OpenSSL context of an https server
 
     int m_listen = -1;
     int m_wake[2] = {-1, -1};  // written once by stop() to wake every poll

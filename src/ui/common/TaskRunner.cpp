@@ -16,9 +16,13 @@ void TaskRunner::start(std::function<void()> body)
         }
     }
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    m_jobs.push_back(Job{std::thread([body = std::move(body), finished] {
+    m_jobs.push_back(Job{std::thread([this, body = std::move(body), finished] {
                              body();
-                             finished->store(true);
+                             {
+                                 std::lock_guard done(m_mutex);
+                                 finished->store(true);
+                             }
+                             m_finished.notify_all();
                          }),
                          finished});
 }
@@ -43,7 +47,7 @@ bool TaskRunner::busy()
     return false;
 }
 
-void TaskRunner::joinAll()
+void TaskRunner::joinAll(const std::function<void()> &whileWaiting)
 {
     for (;;) {
         std::list<Job> jobs;
@@ -53,9 +57,20 @@ void TaskRunner::joinAll()
         }
         if (jobs.empty())
             return;
-        for (Job &job : jobs)
+        for (Job &job : jobs) {
+            if (whileWaiting) {
+                std::unique_lock lock(m_mutex);
+                while (!job.finished->load()) {
+                    lock.unlock();
+                    whileWaiting();
+                    lock.lock();
+                    m_finished.wait_for(lock, std::chrono::milliseconds(50),
+                                        [&] { return job.finished->load(); });
+                }
+            }
             if (job.thread.joinable())
                 job.thread.join();
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
@@ -55,8 +56,10 @@ public:
     // work still running is joined by joinAll.
     void stop() { m_stopped = true; }
     bool stopped() const { return m_stopped; }
-    // Joins every thread started, those started while it joins included.
-    void joinAll();
+    // Joins every thread started, those started while it joins included. whileWaiting, when
+    // given, runs every 50 ms while some work has not returned (the exit ends the requests that
+    // work starts meanwhile, such as a retry).
+    void joinAll(const std::function<void()> &whileWaiting = {});
 
 private:
     struct Job {
@@ -69,6 +72,7 @@ private:
 
     ThreadMailbox m_mailbox;
     std::mutex m_mutex;
+    std::condition_variable m_finished;  // a job's finished flag was set (under m_mutex)
     std::list<Job> m_jobs;
     std::atomic<bool> m_stopped{false};
 };

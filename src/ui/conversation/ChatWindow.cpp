@@ -43,10 +43,6 @@ namespace parloo {
 namespace {
 
 const QString kCaptionPrefix = QStringLiteral("Parloo for Facebook - ");
-constexpr char16_t kTooManyPagesNote[] =
-    u"Too many conversations are open: close one to open another.";
-constexpr char16_t kTooManyPagesLogged[] =
-    u"Too many conversations are open: the message from %s is in the chat history.";
 
 // A 9 x 9 mark, drawn for every device pixel ratio so it stays sharp.
 QIcon TabMark(const QColor &fill, bool dot)
@@ -356,8 +352,7 @@ void TChatDlg::LogWithoutPage(const QString &buddyId, const QString &sender, con
     NoDisplay none;
     m_renderer->AppendMessage(none, buddyId, sender, text, time, false, false);
     const auto &unescape = m_renderer->Environment().unescape;
-    SetStatusText(QString::fromUtf16(kTooManyPagesLogged)
-                      .replace(QLatin1String("%s"), unescape ? unescape(sender) : sender));
+    SetStatusText(ChatTextArg("msgTooManyPagesLogged", unescape ? unescape(sender) : sender));
 }
 
 TConversationPage *TChatDlg::OpenConversationPage(const QString &buddyId, const QString &statusText)
@@ -365,7 +360,7 @@ TConversationPage *TChatDlg::OpenConversationPage(const QString &buddyId, const 
     if (TConversationPage *page = FindPage(buddyId))
         return page;
     if (PageCount() >= kMaxPages) {
-        SetStatusText(QString::fromUtf16(kTooManyPagesNote));
+        SetStatusText(ChatText("msgTooManyPages"));
         return nullptr;
     }
     TConversationPage *page = BuildPage(buddyId, statusText);

@@ -37,10 +37,12 @@ void TForm1::automaticRetry()
     // A service that keeps failing is not asked again at once, for ever: each retry in a row
     // waits twice as long as the one before.
     m_retryDelayMs = m_retryDelayMs > 0 ? std::min(m_retryDelayMs * 2, RetryMaxMs) : RetryFirstMs;
-    if (m_retryDelayMs > 0)
-        lblLoginError->setText(
-            lblLoginError->text() + QStringLiteral("\n") +
-            QTime::currentTime().addMSecs(m_retryDelayMs).toString(QStringLiteral("HH:mm:ss")));
+    if (m_retryDelayMs > 0) {
+        const QString at =
+            QTime::currentTime().addMSecs(m_retryDelayMs).toString(QStringLiteral("HH:mm:ss"));
+        lblLoginError->setText(lblLoginError->text() + QStringLiteral("\n") +
+                               FormatText(UiText("msgNextAttempt"), at));
+    }
     QTimer::singleShot(m_retryDelayMs, this, [this, serial = m_serial] {
         // Anything that happened meanwhile (a sign-in by hand, a cancel) takes precedence.
         if (serial == m_serial && chkAuto->isChecked() && btnSignin->isEnabled())

@@ -1,12 +1,14 @@
 // The sign-in page's checks and message boxes, and the main window's states.
 #include "Fakes.h"
 
+#include "i18n/LanguageFile.h"
 #include "i18n/StringTable.h"
 #include "ui/common/UiText.h"
 
 #include <QTreeView>
 
 #include <QDeadlineTimer>
+#include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTime>
@@ -216,6 +218,26 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureRow{7, "msgWrongPassword", false},
                       FailureRow{8, "msgRegisterRequire", false}));
 
+// The line of the next attempt is a text of the language file.
+TEST_F(MainWindowFixture, TheNextAttemptIsShownInTheChosenLanguage)
+{
+    LanguageDocument doc;
+    ASSERT_TRUE(
+        LoadLanguageStrings(QStringLiteral("French.lang"), doc, Strings, QStringLiteral("1.42")));
+    const auto english = qScopeGuard([] { Strings.reset(); });
+    w->RetryFirstMs = 60000;
+    w->chkremember->setChecked(true);
+    w->chkrememberClick();
+    w->chkAuto->setChecked(true);
+    signIn();
+    w->WMSessionEvent(1, 2);  // SessionLost
+    const QString last = w->lblLoginError->text().split(QLatin1Char('\n')).last();
+    EXPECT_TRUE(last.startsWith(QStringLiteral("Prochaine tentative \u00E0 ")))
+        << last.toStdString();
+    EXPECT_TRUE(QTime::fromString(last.section(QLatin1Char(' '), -1), QStringLiteral("HH:mm:ss"))
+                    .isValid());
+}
+
 TEST_F(MainWindowFixture, AutomaticRetriesBackOffAndShowTheNextAttempt)
 {
     w->RetryFirstMs = 100;
@@ -232,7 +254,10 @@ TEST_F(MainWindowFixture, AutomaticRetriesBackOffAndShowTheNextAttempt)
         w->WMSessionEvent(1, 2);  // SessionLost
         // The time of the next attempt is the status text's last line.
         const QStringList lines = w->lblLoginError->text().split(QLatin1Char('\n'));
-        EXPECT_TRUE(QTime::fromString(lines.last(), QStringLiteral("HH:mm:ss")).isValid())
+        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Next attempt at ")));
+        EXPECT_TRUE(QTime::fromString(lines.last().section(QLatin1Char(' '), -1),
+                                      QStringLiteral("HH:mm:ss"))
+                        .isValid())
             << w->lblLoginError->text().toStdString();
         EXPECT_EQ(session.count(QStringLiteral("signin")), before);  // not at once
         const QDeadlineTimer deadline(10000);

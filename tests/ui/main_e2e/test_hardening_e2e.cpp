@@ -326,10 +326,9 @@ protected:
 
 TEST_F(ExitE2E, ExitWhileASessionOrChannelRequestHangs) { exitWhileHanging(false); }
 
-// Every live request is ended at exit, but a one-shot request whose client is made before the
-// exit and starts just after it still waits for its time-out: the HTTP layer has yet to refuse
-// such a late start. Until it does this test fails now and then, so it stays off.
-TEST_F(ExitE2E, DISABLED_ExitWhileAOneShotRequestHangs) { exitWhileHanging(true); }
+// A one-shot request whose client is made before the exit and starts just after it is refused
+// at once as well.
+TEST_F(ExitE2E, ExitWhileAOneShotRequestHangs) { exitWhileHanging(true); }
 
 void ExitE2E::exitWhileHanging(bool oneShot)
 {

@@ -39,6 +39,8 @@ QString BuiltInText(const QString &id)
         {QStringLiteral("msgMsgReceive"), QStringLiteral("Message received from %s")},
         {QStringLiteral("msgOffline"),
          QStringLiteral("%s is no longer online. Following message \"%s\" has not been sent.")},
+        {QStringLiteral("msgMessageCut"),
+         QStringLiteral(" [...] (the rest of this message was too long)")},
     };
     const auto it = texts.find(id);
     return it == texts.end() ? id : it->second;

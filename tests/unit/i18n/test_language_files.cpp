@@ -103,9 +103,9 @@ public:
 TEST(StringTableTest, BuiltInTexts)
 {
     StringTable t;
-    EXPECT_EQ(StringTable::Ids().size(), 84);
+    EXPECT_EQ(StringTable::Ids().size(), 88);
     EXPECT_EQ(StringTable::Ids().first(), QStringLiteral("msgstatushint"));
-    EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("msgClosing"));
+    EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("msgNextAttempt"));
     EXPECT_EQ(t.text(QStringLiteral("msgLoginFail")),
               QStringLiteral("Login failed. Please try again!"));
     EXPECT_EQ(t.text(QStringLiteral("msgConnectFail")),

@@ -609,6 +609,62 @@ TEST_F(HttpLayer, CloseConnectionsEndsPicturesAndOneShotPostsToo)
     EXPECT_EQ(page.get(), QString());
 }
 
+// A one-shot client made before a close whose request starts after it: the request fails at
+// once instead of waiting at a server that never answers. A client made after the close, and
+// the session client, go ahead.
+TEST_F(HttpLayer, AOneShotClientMadeBeforeACloseIsRefusedAfterIt)
+{
+    const struct {
+        const char *what;
+        std::function<void()> close;
+    } closes[] = {{"CloseConnections", [] { CloseConnections(); }},
+                  {"closeEveryConnection", [] { HttpClient::closeEveryConnection(); }}};
+    const struct {
+        const char *what;
+        // Makes the client now; the returned call starts its request.
+        std::function<std::function<QString(const QString &)>()> make;
+    } clients[] = {
+        {"AJAX post",
+         [] {
+             std::shared_ptr<AjaxClient> c = NewAjaxClient(false);
+             return [c](const QString &u) { return c->post(u); };
+         }},
+        {"AJAX get",
+         [] {
+             std::shared_ptr<AjaxClient> c = NewAjaxClient(true);
+             return [c](const QString &u) { return c->get(u); };
+         }},
+        {"plain client",
+         [] {
+             auto c = std::make_shared<HttpClient>(HttpClientConfig{});
+             return [c](const QString &u) { return c->get(u) ? c->rawText() : QString(); };
+         }},
+    };
+    server->setHandler([](const TestHttpRequest &r) {
+        TestHttpResponse answer = TestHttpResponse::text("answer");
+        answer.hold = r.path() == "/hang";
+        return answer;
+    });
+    for (const auto &close : closes) {
+        for (const auto &client : clients) {
+            SCOPED_TRACE(std::string(close.what) + ", " + client.what);
+            server->clearRequests();
+            auto early = client.make();
+            close.close();
+            auto late = client.make();
+            const QString hang = url("/hang");
+            auto pending = std::async(std::launch::async, [early, hang] { return early(hang); });
+            // Without the refusal it would wait at the server for its 30 s time-out.
+            ASSERT_EQ(pending.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+            EXPECT_EQ(pending.get(), QString());
+            EXPECT_TRUE(server->requests().empty()) << "the refused request never left";
+            EXPECT_EQ(late(url("/now")), QStringLiteral("answer"));
+            // Sign-out still speaks on the session client.
+            EXPECT_EQ(SessionGet(url("/logout")), QStringLiteral("answer\r\n"));
+        }
+    }
+}
+
 TEST_F(HttpLayer, AnswersOverTheCapFail)
 {
     const std::string big(size_t(kDefaultBodyLimit) + 1, 'a');
@@ -627,6 +683,98 @@ TEST_F(HttpLayer, FetchImageGivesTheBytes)
     routes({{"/p.png", TestHttpResponse::text(png, "image/png")},
             {"/moved.png", TestHttpResponse::redirect(server->url("/p.png"))}});
     EXPECT_EQ(FetchImage(url("/moved.png")), QByteArray(png.data(), qsizetype(png.size())));
+}
+
+namespace {
+
+// The session's clients against an https server of the test authority, which they trust.
+class HttpsLayer : public HttpLayer {
+protected:
+    void SetUp() override
+    {
+        SetTrustedAuthorities(q(parloo::test::TestCertificateAuthorityFile()));
+        HttpLayer::SetUp();
+    }
+    void TearDown() override
+    {
+        HttpLayer::TearDown();
+        SetTrustedAuthorities(QString());
+    }
+
+    TestHttpServer https{parloo::test::TestServerIdentity()};
+};
+
+}  // namespace
+
+// A redirect from https down to http would hand the next request, its cookies and the page to
+// anyone on the way: the session's clients refuse it. One that stays on https, or goes up to
+// it, is followed.
+TEST_F(HttpsLayer, RedirectsDownToHttpAreRefusedAndOthersFollowed)
+{
+    const std::string plainNext = server->url("/next");
+    const std::string secureNext = https.url("/next");
+    const auto answer = [](const std::string &plain, const std::string &secure) {
+        return [plain, secure](const TestHttpRequest &r) {
+            if (r.path() == "/down")
+                return TestHttpResponse::redirect(plain);
+            if (r.path() == "/across")
+                return TestHttpResponse::redirect(secure);
+            return TestHttpResponse::text("arrived");
+        };
+    };
+    https.setHandler(answer(plainNext, secureNext));
+    server->setHandler(answer(plainNext, secureNext));
+    const struct {
+        const char *kind;
+        std::function<QString(const QString &)> call;
+    } kinds[] = {
+        {"SessionGet", [](const QString &u) { return SessionGet(u); }},
+        {"SessionPost",
+         [](const QString &u) {
+             return SessionPost(u, QString(), {{QStringLiteral("pass"), QStringLiteral("secret")}});
+         }},
+        {"ChannelGet", [](const QString &u) { return ChannelGet(u, QString()); }},
+    };
+    const struct {
+        const char *what;
+        std::string start;
+        bool arrives;
+    } rows[] = {
+        {"https to http", https.url("/down"), false},
+        {"https to https", https.url("/across"), true},
+        {"http to https", server->url("/across"), true},
+    };
+    for (const auto &k : kinds) {
+        for (const auto &r : rows) {
+            SCOPED_TRACE(std::string(k.kind) + ": " + r.what);
+            server->clearRequests();
+            https.clearRequests();
+            EXPECT_EQ(k.call(q(r.start)), r.arrives ? QStringLiteral("arrived\r\n") : QString());
+            const auto secure = https.requests();
+            const auto plain = server->requests();
+            if (r.arrives) {
+                ASSERT_FALSE(secure.empty());
+                EXPECT_EQ(secure.back().path(), "/next");
+            } else {
+                ASSERT_EQ(secure.size(), 1u);
+                EXPECT_TRUE(plain.empty()) << "nothing went out over http";
+            }
+        }
+    }
+}
+
+// The trusted authorities replace the system's, and nothing turns the check off: a client made
+// without the test authority refuses the same server before sending anything.
+TEST_F(HttpsLayer, AServerOfAnAuthorityNotTrustedIsRefused)
+{
+    https.setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("secret"); });
+    EXPECT_EQ(SessionGet(q(https.url("/page"))), QStringLiteral("secret\r\n"));
+    SetTrustedAuthorities(QString());
+    CreateSessionHttp();
+    https.clearRequests();
+    EXPECT_EQ(SessionGet(q(https.url("/page"))), QString());
+    EXPECT_EQ(FetchPage(q(https.url("/page"))), QString());
+    EXPECT_TRUE(https.requests().empty());
 }
 
 TEST(ProxyFromOptions, TheInForceProxyReachesEveryNewClient)
