@@ -192,11 +192,11 @@ void BannerRotator::stop()
 
 bool BannerRotator::wait(std::chrono::milliseconds duration)
 {
+    // One sleep for the whole duration: stop() wakes it through WakeWaiters, so nothing needs
+    // the thread awake while a banner is shown.
     const auto deadline = std::chrono::steady_clock::now() + duration;
-    const auto step =
-        std::clamp(duration, std::chrono::milliseconds(1), std::chrono::milliseconds(500));
     WaitUntil([&] { return m_stop.load() || std::chrono::steady_clock::now() >= deadline; }, {},
-              step);
+              std::max(duration, std::chrono::milliseconds(1)));
     return !m_stop;
 }
 

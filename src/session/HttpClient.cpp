@@ -12,6 +12,9 @@ namespace parloo {
 
 namespace {
 
+// The longest single sleep of a request waiting for its answer.
+constexpr int kLongestPollMs = 10 * 60 * 1000;
+
 void globalInit()
 {
     static std::once_flag once;
@@ -355,9 +358,10 @@ bool HttpClient::performOnce(const QByteArray &target, bool isPost, const QByteA
             }
             if (!running)
                 break;
-            // Sleeps until there is traffic, curl's own timer is due, or closeConnection()
-            // wakes it.
-            if (curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK)
+            // Sleeps until there is traffic, curl's own timer is due (the time-out among
+            // them), or closeConnection() wakes it: a held long-poll sleeps for its whole
+            // hold. The limit only bounds a wait should curl keep no timer at all.
+            if (curl_multi_poll(multi, nullptr, 0, kLongestPollMs, nullptr) != CURLM_OK)
                 break;
         }
         // Removing an unfinished transfer closes its connection.

@@ -236,9 +236,16 @@ void TForm1::buddyPageReady(uint64_t serial, const QString &channel)
     }
     m_s.alerts.SetTrayIcon(1);
     m_s.alerts.SetTraySignOutEnabled(true);
+    // The focus was on the sign-in page (or nowhere): it goes to the buddy tree, not to the
+    // next field in the chain, the status box, which would take a text cursor blinking
+    // twice a second for as long as the window stays active.
+    QWidget *focus = focusWidget();
+    const bool focusLeavesWithThePage = !focus || TabSheet1->isAncestorOf(focus);
     Panel1->hide();
     Signout1->setEnabled(true);
     PageControl1->setCurrentWidget(TabSheet2);
+    if (focusLeavesWithThePage)
+        TreeView1->setFocus(Qt::OtherFocusReason);
     ShowMusicStatus(Options.IsSoundStatus);
     if (!channel.isEmpty())
         m_s.session.StartChannelWorker();

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QElapsedTimer>
 #include <QTabWidget>
+#include <QTest>
 #include <QTime>
 
 using namespace parloo;
@@ -163,6 +164,36 @@ TEST_F(MainWindowFixture, StateTableThroughASession)
     EXPECT_EQ(alerts.tray, 0);
     EXPECT_EQ(w->buddyTree()->model().TopCount(), 0);
 }
+
+namespace {
+class BuddyPageFocus : public MainWindowFixture, public ::testing::WithParamInterface<bool> {};
+}  // namespace
+
+// The focus on the sign-in page goes to the buddy tree with the page, whether the window is on
+// screen while the sign-in completes or is shown afterwards: a text field left with it (the
+// status box, next in the chain) would blink its cursor twice a second while the window is
+// active, and nobody asked for it.
+TEST_P(BuddyPageFocus, GoesToTheTreeNotToTheStatusBox)
+{
+    const bool shownDuringSignIn = GetParam();
+    if (shownDuringSignIn) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+        w->txtPassword->setFocus();
+        ASSERT_TRUE(w->txtPassword->hasFocus());
+    }
+    signInWithBuddies({QStringLiteral("O1:Ann"), QStringLiteral("X2:Bob")});
+    if (!shownDuringSignIn) {
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    }
+    ASSERT_EQ(w->PageControl1->currentWidget(), w->TabSheet2);
+    EXPECT_EQ(QApplication::focusWidget(), w->TreeView1);
+    EXPECT_FALSE(w->txtStatus->hasFocus());
+    w->hide();
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowShownDuringSignIn, BuddyPageFocus, ::testing::Bool());
 
 TEST_F(MainWindowFixture, CancelEnablesSignInAndWaitsForTheWorker)
 {

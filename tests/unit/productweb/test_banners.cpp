@@ -6,8 +6,10 @@
 #include <QHash>
 #include <gtest/gtest.h>
 
+#include "support/ThreadWakeups.h"
 #include "unit/conversation/PrintQString.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 
@@ -261,6 +263,32 @@ TEST_F(Rotator, EndsWhenTheListIsEmptyAndStopsALongWaitAtOnce)
     slow.stop();
     WaitUntil([] { return !AnyWorkerRunning(); });
     EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+}
+
+TEST_F(Rotator, SleepsThroughTheTimeABannerIsShown)
+{
+    SetBannerMinute(60000ms);
+    std::atomic<pid_t> worker{0};
+    BannerRotator rotator(BannerRotator::Parts{
+        [] { return QStringList{QStringLiteral("1|http://p/a.png|http://l/a|10m|A")}; },
+        [&](const QString &, QImage &picture) {
+            worker = test::CurrentThreadId();
+            picture = QImage(2, 2, QImage::Format_RGB32);
+            return true;
+        },
+        [&] {
+            std::lock_guard lock(mutex);
+            shown << QStringLiteral("A");
+            cv.notify_all();
+        }});
+    rotator.start();
+    ASSERT_TRUE(waitShown(1));
+    // The banner stays for ten minutes; the thread that shows it has no reason to wake before.
+    const long wakeups = test::WakeupsWhileWatched(worker, 2s);
+    EXPECT_GE(wakeups, 0);
+    EXPECT_LE(wakeups, 1);
+    rotator.stop();
+    WaitUntil([] { return !AnyWorkerRunning(); });
 }
 
 TEST_F(Rotator, APassWithoutPicturesPausesThenFetchesAgain)

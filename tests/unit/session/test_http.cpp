@@ -6,6 +6,7 @@
 #include "protocol/SettingsBinding.h"
 #include "settings/Options.h"
 #include "support/TestHttpServer.h"
+#include "support/ThreadWakeups.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -574,6 +576,39 @@ TEST_F(HttpLayer, EveryKindHasATotalTimeOutAndABodyLimit)
             {"/fits.jpg", TestHttpResponse::text(std::string(size_t(imageLimit), 'p'))}});
     EXPECT_EQ(FetchImage(url("/big.jpg")), QByteArray());
     EXPECT_EQ(FetchImage(url("/fits.jpg")).size(), imageLimit);
+}
+
+// A held answer, the channel's long poll: the waiting thread sleeps until the answer or the
+// request's time-out, which ends it even though no byte ever comes.
+TEST_F(HttpLayer, AHeldRequestSleepsUntilItsAnswerOrItsTimeOut)
+{
+    server->setHandler([](const TestHttpRequest &) {
+        TestHttpResponse r = TestHttpResponse::text("late");
+        r.hold = true;
+        return r;
+    });
+    const QString u = url("/pull");
+    std::atomic<pid_t> waiter{0};
+    auto answered = std::async(std::launch::async, [u, &waiter] {
+        waiter = test::CurrentThreadId();
+        return ChannelGet(u, QString());
+    });
+    ASSERT_TRUE(server->waitForHeld(1));
+    // Nothing arrives, so the thread has no reason to wake.
+    const long wakeups = test::WakeupsWhileWatched(waiter, std::chrono::seconds(3));
+    EXPECT_GE(wakeups, 0);
+    EXPECT_LE(wakeups, 1);
+    server->releaseHeld();
+    EXPECT_EQ(answered.get(), QStringLiteral("late\r\n"));
+
+    SetRequestLimits(RequestKind::Channel, {400, RequestLimits(RequestKind::Channel).BodyLimit});
+    CreateChannelHttp();
+    auto timedOut = std::async(std::launch::async, [u] { return ChannelGet(u, QString()); });
+    ASSERT_TRUE(server->waitForHeld(1));
+    // Generous bound, only to catch a wait for anything but the time-out.
+    ASSERT_EQ(timedOut.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(timedOut.get(), QString());
+    ResetRequestLimits();
 }
 
 TEST_F(HttpLayer, AHeaderFloodFails)
