@@ -100,6 +100,7 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
         m_ownLog = std::make_unique<ChatLogWriter>();
         rendering.log = m_ownLog.get();
     }
+    m_log = rendering.log;
     if (!rendering.env.text)
         rendering.env.text = [](const QString &id) { return ChatText(id.toLatin1().constData()); };
     m_renderer = std::make_unique<MessageRenderer>(Options, Session, rendering.env, *rendering.log,
@@ -492,6 +493,8 @@ void TChatDlg::CloseAllPages()
     m_changingFromCode = true;
     while (PageCount() > 0) {
         QWidget *page = PageControl1->widget(0);
+        if (TConversationPage *conversation = Page(0))
+            m_log->Close(ChatLogPathOf(conversation->Hint()));
         PageControl1->removeTab(0);
         delete page;
     }
@@ -820,6 +823,7 @@ void TChatDlg::CloseTab(TConversationPage *page)
     m_changingFromCode = true;
     PageControl1->removeTab(PageControl1->indexOf(page));
     m_changingFromCode = false;
+    m_log->Close(ChatLogPathOf(page->Hint()));
     page->deleteLater();
     if (PageCount() > 0) {
         CaptionFromActivePage();

@@ -206,6 +206,7 @@ private:
     ChatWindowSettings &m_settings;
     ConversationPrompts *m_prompts;
     std::unique_ptr<ChatLogWriter> m_ownLog;
+    ChatLogWriter *m_log = nullptr;  // m_ownLog or the program's
     std::unique_ptr<MessageRenderer> m_renderer;
     TchatlogDlg *m_chatlog = nullptr;
     Tfrmemot *m_frmemot = nullptr;
