@@ -54,7 +54,8 @@ private:
     static std::optional<Known> Identify(const QString &path);
     // Appends through the open file, opening it when it is not the file now at the path (id:
     // what is there, nothing when the path names no file).
-    bool AppendInPlace(const QString &path, const QByteArray &bytes, const std::optional<Known> &id);
+    bool AppendInPlace(const QString &path, const QByteArray &bytes,
+                       const std::optional<Known> &id);
     QFile *OpenFile(const QString &path, const std::optional<Known> &id);
     void Remember(const QString &path, const QString &line);
 
