@@ -262,9 +262,13 @@ TConversationPage *TChatDlg::Page(int index) const
 
 TConversationPage *TChatDlg::FindPage(const QString &buddyId) const
 {
+    if (m_lastFound && m_lastFound->Hint() == buddyId && PageControl1->indexOf(m_lastFound) >= 0)
+        return m_lastFound;
     for (int i = 0; i < PageCount(); ++i)
-        if (TConversationPage *page = Page(i); page && page->Hint() == buddyId)
+        if (TConversationPage *page = Page(i); page && page->Hint() == buddyId) {
+            m_lastFound = page;
             return page;
+        }
     return nullptr;
 }
 
