@@ -96,8 +96,7 @@ void TConversationDisplay::showPending()
             // one text block: appended as they come, the whole conversation would be one block,
             // laid out again for every message. A break that ends the last block becomes a new
             // block of the same format instead, which lays out the same and alone.
-            const QString last = cursor.block().text();
-            if (!last.isEmpty() && last.back() == QChar::LineSeparator) {
+            if (document()->characterAt(cursor.position() - 1) == QChar::LineSeparator) {
                 cursor.deletePreviousChar();
                 cursor.insertBlock();
             }
