@@ -542,6 +542,15 @@ def main():
         f.add("conversation: cost of message 10,000 / message 10", round(v, 3), "x", "< 2",
               v < 2)
 
+    # The conversation display widget: showing a message in a long conversation.
+    disp = {b["name"].split("/iterations")[0]: b
+            for b in run_gbench(os.path.join(bin_, "bench_display"))}
+    first, last = disp.get("BM_ShowMessage/10"), disp.get("BM_ShowMessage/10000")
+    if first and last:
+        v = last["real_time"] / first["real_time"]  # manual time: the thread's CPU time
+        f.add("conversation display: cost of message 10,000 / message 10", round(v, 3), "x",
+              "< 2", v < 2, "message 10,000: %.0f us" % last["real_time"])
+
     # The program object in-process: login post to buddies on screen, interface-thread cost.
     prog = os.path.join(bin_, "bench_program")
     inproc = {}

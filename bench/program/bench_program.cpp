@@ -23,12 +23,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 #include <chrono>
@@ -76,6 +78,30 @@ int ArgValue(const QStringList &args, const QString &name, int fallback)
 {
     const qsizetype i = args.indexOf(name);
     return i >= 0 && i + 1 < args.size() ? args[i + 1].toInt() : fallback;
+}
+
+// Waits in an event loop, as the program's own runs, checking the condition every 10 ms.
+// QTest::qWaitFor sleeps 10 ms between its rounds of events: a worker waiting for the
+// interface thread (every incoming message) would wait out those sleeps, and the service's
+// window would overflow because of the measurement.
+template <typename Predicate>
+bool WaitFor(Predicate done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    bool met = false;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done()) {
+            met = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    check.start(10);
+    loop.exec();
+    return met;
 }
 
 int LogLines(const QString &path)
@@ -169,7 +195,7 @@ int main(int argc, char **argv)
     const QString buddy = me.friends.value(1);
     TChatDlg &chat = program->chatWindow();
     sim.injectMessage(buddy, me.id, QStringLiteral("first"));
-    if (!QTest::qWaitFor([&] { return chat.FindPage(buddy) != nullptr; }, 30000))
+    if (!WaitFor([&] { return chat.FindPage(buddy) != nullptr; }, 30000))
         return 5;
     QTest::qWait(200);
     const QString log = chat.ChatLogPathOf(buddy);
@@ -190,10 +216,11 @@ int main(int argc, char **argv)
     // interface thread and must not be what is measured.
     const auto pageShows = [&](const QString &text) {
         TConversationPage *page = chat.FindPage(buddy);
-        return page && page->WebBrowser1->GetDisplayBody().contains(text);
+        // The last message is at the end: the check costs the same on a long page.
+        return page && QStringView(page->WebBrowser1->GetDisplayBody()).right(1000).contains(text);
     };
     const QString lastPaced = QStringLiteral("message %1 ").arg(messages - 1);
-    QTest::qWaitFor([&] { return !injecting && pageShows(lastPaced); }, 120000);
+    WaitFor([&] { return !injecting && pageShows(lastPaced); }, 120000);
     const double cpu = ThreadCpuMs() - cpu0;
     const double wall = NowMs() - t0;
     injector.join();
@@ -211,7 +238,7 @@ int main(int argc, char **argv)
     const double b0 = NowMs();
     burst.join();
     const QString lastBurst = QStringLiteral("burst %1<").arg(messages - 1);
-    QTest::qWaitFor([&] { return pageShows(lastBurst); }, 20000);
+    WaitFor([&] { return pageShows(lastBurst); }, 20000);
     const int got2 = LogLines(log) - before2;
     Figure("inprocess_burst_lost", messages - got2, "messages");
     Figure("inprocess_burst_rate", got2 / ((NowMs() - b0) / 1000.0), "messages/s");

@@ -141,16 +141,45 @@ bool RewriteLogLine(const QString &path, const QString &line)
     return true;
 }
 
-bool ChatLogWriter::AppendInPlace(const QString &path, const QByteArray &bytes)
+ChatLogWriter::~ChatLogWriter() = default;
+
+void ChatLogWriter::Close(const QString &path)
 {
-    QFile file(path);
-    // A new log is made readable by the user alone; an older one is tightened on this write.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append, kPrivate))
-        return false;
-    file.setPermissions(kPrivate);
-    const bool ok = file.write(bytes) == bytes.size();
-    file.close();
-    return ok && file.error() == QFileDevice::NoError;
+    std::lock_guard<std::mutex> guard(m_mutex);
+    m_open.remove(path);
+}
+
+QFile *ChatLogWriter::OpenFile(const QString &path, const std::optional<Known> &id)
+{
+    auto open = m_open.find(path);
+    if (open != m_open.end() && id && open->device == id->device && open->inode == id->inode)
+        return open->file.get();
+    if (open != m_open.end())
+        m_open.erase(open);
+    if (m_open.size() >= kMaxOpenLogs)
+        m_open.erase(m_open.begin());
+    auto file = std::make_shared<QFile>(path);
+    // A new log is made readable by the user alone; an older one is tightened when opened.
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kPrivate))
+        return nullptr;
+    file->setPermissions(kPrivate);
+    struct stat st {};
+    if (::fstat(file->handle(), &st) != 0)
+        return nullptr;
+    QFile *raw = file.get();
+    m_open.insert(path, OpenLog{std::move(file), quint64(st.st_dev), quint64(st.st_ino)});
+    return raw;
+}
+
+bool ChatLogWriter::AppendInPlace(const QString &path, const QByteArray &bytes,
+                                  const std::optional<Known> &id)
+{
+    QFile *file = OpenFile(path, id);
+    // Unbuffered: the line is in the file when this returns, should the program die next.
+    if (file && file->write(bytes) == bytes.size())
+        return true;
+    m_open.remove(path);
+    return false;
 }
 
 std::optional<ChatLogWriter::Known> ChatLogWriter::Identify(const QString &path)
@@ -184,7 +213,7 @@ bool ChatLogWriter::AppendLogLine(const QString &path, const QString &line)
 
     if (!id) {
         m_known.remove(path);
-        const bool ok = AppendInPlace(path, kBom + lineBytes);
+        const bool ok = AppendInPlace(path, kBom + lineBytes, id);
         if (ok)
             Remember(path, line);
         return ok;
@@ -192,7 +221,7 @@ bool ChatLogWriter::AppendLogLine(const QString &path, const QString &line)
 
     const auto known = m_known.constFind(path);
     if (known != m_known.cend() && *known == *id) {
-        const bool ok = AppendInPlace(path, lineBytes);
+        const bool ok = AppendInPlace(path, lineBytes, id);
         if (ok)
             Remember(path, line);
         else
@@ -219,7 +248,7 @@ bool ChatLogWriter::AppendLogLine(const QString &path, const QString &line)
             Remember(path, line);
         return ok;
     }
-    const bool ok = AppendInPlace(path, *repair + lineBytes);
+    const bool ok = AppendInPlace(path, *repair + lineBytes, id);
     if (ok)
         Remember(path, line);
     return ok;

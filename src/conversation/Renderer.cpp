@@ -133,8 +133,12 @@ std::optional<MessageRenderer::Titles> MessageRenderer::MakeTitles(const QString
 {
     // The sender's name comes from the service: shown as text, never as markup.
     const QString name = Unescape(sender).toHtmlEscaped();
-    const QDate today = m_env.today ? m_env.today() : QDate::currentDate();
-    const QString date = m_env.locale.toString(today, QStringLiteral("dddd, MMMM dd, yyyy"));
+    // Only the log's date stamp names the day; formatting it is not free.
+    QString date;
+    if (m_options.AddDateStamp) {
+        const QDate today = m_env.today ? m_env.today() : QDate::currentDate();
+        date = m_env.locale.toString(today, QStringLiteral("dddd, MMMM dd, yyyy"));
+    }
     Titles t;
     if (!time.isEmpty()) {
         const auto ms = ParseMillis(time);

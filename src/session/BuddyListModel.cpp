@@ -4,6 +4,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <climits>
 #include <unordered_map>
 
 namespace parloo {
@@ -109,6 +110,8 @@ BuddyNode *BuddyListModel::addNode(BuddyNode *parent, const QString &caption, co
     node->m_group = group;
     node->m_parent = parent;
     BuddyNode *raw = node.get();
+    if (m_indexedVersion == m_nodesVersion)
+        m_byId.insert(id, raw);
     auto &list = parent ? parent->m_children : m_top;
     if (row < 0 || row > int(list.size()))
         row = int(list.size());
@@ -150,6 +153,16 @@ void BuddyListModel::removeNode(BuddyNode *node)
     BuddyNode *parent = node->m_parent;
     if (!parent)
         return;
+    if (m_indexedVersion == m_nodesVersion) {
+        std::vector<BuddyNode *> leaving{node};
+        while (!leaving.empty()) {
+            BuddyNode *gone = leaving.back();
+            leaving.pop_back();
+            m_byId.remove(gone->m_id, gone);
+            for (const auto &child : gone->m_children)
+                leaving.push_back(child.get());
+        }
+    }
     const int at = node->m_row;
     std::unique_ptr<BuddyNode> owned = std::move(parent->m_children[size_t(at)]);
     parent->m_children.erase(parent->m_children.begin() + at);
@@ -162,6 +175,7 @@ void BuddyListModel::Clear()
 {
     if (m_observer)
         m_observer->aboutToReset();
+    nodesChanged();
     m_top.clear();
     if (m_observer)
         m_observer->resetDone();
@@ -181,6 +195,7 @@ void BuddyListModel::Build(const QStringList &buddyList)
 {
     if (m_observer)
         m_observer->aboutToReset();
+    nodesChanged();
     m_top.clear();
     BuddyNode *online = addNode(nullptr, m_settings.onlineText, QString(), 2, false);
     BuddyNode *offline = addNode(nullptr, m_settings.offlineText, QString(), 2, false);
@@ -224,6 +239,7 @@ void BuddyListModel::Build(const QStringList &buddyList)
             append(offline, caption, l.id, 1, false);
         }
     }
+    nodesChanged();  // the nodes above were made without addNode
     ++m_changeDepth;  // the reset announces everything
     updateCounts();
     --m_changeDepth;
@@ -675,9 +691,47 @@ void BuddyListModel::SetImage(BuddyNode *node, int image)
         m_observer->nodeChanged(node);
 }
 
+void BuddyListModel::indexIds() const
+{
+    m_byId.clear();
+    std::vector<BuddyNode *> pending;
+    for (const auto &top : m_top)
+        pending.push_back(top.get());
+    while (!pending.empty()) {
+        BuddyNode *node = pending.back();
+        pending.pop_back();
+        m_byId.insert(node->m_id, node);
+        for (const auto &child : node->m_children)
+            pending.push_back(child.get());
+    }
+    m_indexedVersion = m_nodesVersion;
+}
+
 BuddyNode *BuddyListModel::FindBuddyNode(BuddyNode *parent, const QString &id) const
 {
-    return FindChildNode(parent, [&id](const BuddyNode *n) { return n->id() == id; });
+    if (!parent)
+        return nullptr;
+    if (m_indexedVersion != m_nodesVersion)
+        indexIds();
+    // An id may stand more than once (a group and a buddy, a buddy in two places for a moment):
+    // the first in the search's order wins, a child's own children before the child.
+    BuddyNode *found = nullptr;
+    std::pair<int, int> foundAt;
+    for (auto it = m_byId.constFind(id); it != m_byId.cend() && it.key() == id; ++it) {
+        BuddyNode *node = it.value();
+        std::pair<int, int> at;
+        if (node->m_parent == parent)
+            at = {node->m_row, INT_MAX};
+        else if (node->m_parent && node->m_parent->m_parent == parent)
+            at = {node->m_parent->m_row, node->m_row};
+        else
+            continue;
+        if (!found || at < foundAt) {
+            found = node;
+            foundAt = at;
+        }
+    }
+    return found;
 }
 
 BuddyNode *BuddyListModel::FindNodeByCaption(BuddyNode *parent, const QString &caption) const

@@ -153,7 +153,8 @@ public:
     void SetCaption(BuddyNode *node, const QString &caption);
     void SetImage(BuddyNode *node, int image);
 
-    // Searches: each child of the parent in order, first its own children, then the child.
+    // Searches: each child of the parent in order, first its own children, then the child. By
+    // id through an index, so a lookup does not walk the list.
     BuddyNode *FindBuddyNode(BuddyNode *parent, const QString &id) const;
     BuddyNode *FindNodeByCaption(BuddyNode *parent, const QString &caption) const;
     // The first top node whose caption contains the text, else the second; else none.
@@ -179,6 +180,15 @@ private:
     takeNodes(const std::vector<BuddyNode *> &nodes);
     void beginChange();
     void endChange();
+
+    // The id index: every node in the tree under its id. addNode and removeNode keep it; whatever
+    // else adds or deletes nodes calls nodesChanged(), and the index is made again at the next
+    // lookup. Moving a node keeps it, as the lookup checks where each node is.
+    void nodesChanged() { ++m_nodesVersion; }
+    void indexIds() const;
+    quint64 m_nodesVersion = 0;
+    mutable quint64 m_indexedVersion = ~quint64(0);
+    mutable QMultiHash<QString, BuddyNode *> m_byId;
 
     Settings m_settings;
     std::vector<std::unique_ptr<BuddyNode>> m_top;

@@ -41,8 +41,9 @@ QString UnixSeconds() { return QString::number(QDateTime::currentMSecsSinceEpoch
 
 QString MessageTimeText(qint64 millis)
 {
-    const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, QTimeZone::utc())
-                                .toTimeZone(QTimeZone::systemTimeZone());
+    // Local time through the C library's zone, read once: a QTimeZone made for each message
+    // costs more than the rest of its title.
+    const QDateTime local = QDateTime::fromMSecsSinceEpoch(millis, Qt::LocalTime);
     const QTime t = local.time();
     const int hour12 = t.hour() % 12 == 0 ? 12 : t.hour() % 12;
     return QStringLiteral("%1:%2 %3")

@@ -96,6 +96,7 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
         m_ownLog = std::make_unique<ChatLogWriter>();
         rendering.log = m_ownLog.get();
     }
+    m_log = rendering.log;
     if (!rendering.env.text)
         rendering.env.text = [](const QString &id) { return ChatText(id.toLatin1().constData()); };
     m_renderer = std::make_unique<MessageRenderer>(Options, Session, rendering.env, *rendering.log,
@@ -257,9 +258,13 @@ TConversationPage *TChatDlg::Page(int index) const
 
 TConversationPage *TChatDlg::FindPage(const QString &buddyId) const
 {
+    if (m_lastFound && m_lastFound->Hint() == buddyId && PageControl1->indexOf(m_lastFound) >= 0)
+        return m_lastFound;
     for (int i = 0; i < PageCount(); ++i)
-        if (TConversationPage *page = Page(i); page && page->Hint() == buddyId)
+        if (TConversationPage *page = Page(i); page && page->Hint() == buddyId) {
+            m_lastFound = page;
             return page;
+        }
     return nullptr;
 }
 
@@ -487,6 +492,8 @@ void TChatDlg::CloseAllPages()
     m_changingFromCode = true;
     while (PageCount() > 0) {
         QWidget *page = PageControl1->widget(0);
+        if (TConversationPage *conversation = Page(0))
+            m_log->Close(ChatLogPathOf(conversation->Hint()));
         PageControl1->removeTab(0);
         delete page;
     }
@@ -815,6 +822,7 @@ void TChatDlg::CloseTab(TConversationPage *page)
     m_changingFromCode = true;
     PageControl1->removeTab(PageControl1->indexOf(page));
     m_changingFromCode = false;
+    m_log->Close(ChatLogPathOf(page->Hint()));
     page->deleteLater();
     if (PageCount() > 0) {
         CaptionFromActivePage();

@@ -206,6 +206,9 @@ private:
     ChatWindowSettings &m_settings;
     ConversationPrompts *m_prompts;
     std::unique_ptr<ChatLogWriter> m_ownLog;
+    ChatLogWriter *m_log = nullptr;  // m_ownLog or the program's
+    // The page FindPage found last: an incoming message asks for its page about ten times.
+    mutable QPointer<TConversationPage> m_lastFound;
     std::unique_ptr<MessageRenderer> m_renderer;
     TchatlogDlg *m_chatlog = nullptr;
     Tfrmemot *m_frmemot = nullptr;

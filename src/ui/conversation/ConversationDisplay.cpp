@@ -6,10 +6,55 @@
 #include <QImage>
 #include <QSaveFile>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextFrame>
 
 namespace parloo {
+
+namespace {
+
+// True when the document holds a frame with content (a table, a floating block): its blocks
+// cannot be copied one by one. Pictures give the HTML importer empty frames of their own, which
+// hold nothing.
+bool HasFramedContent(const QTextDocument &doc)
+{
+    for (const QTextFrame *frame : doc.rootFrame()->childFrames())
+        if (frame->firstPosition() <= frame->lastPosition())
+            return true;
+    return false;
+}
+
+// Inserts an HTML block at the cursor as insertHtml would, but copies its text runs and pictures
+// one by one. insertHtml hands every picture an object of its own, which the document then looks
+// over on every later change: in a long conversation each emoticon would make the next message
+// slower to show.
+void InsertHtmlRuns(QTextCursor &cursor, const QString &html)
+{
+    QTextDocument parsed;
+    QTextCursor(&parsed).insertFragment(QTextDocumentFragment::fromHtml(html, cursor.document()));
+    bool plain = !HasFramedContent(parsed);
+    for (QTextBlock b = parsed.begin(); plain && b.isValid(); b = b.next())
+        plain = b.blockFormat().objectIndex() == -1 && !b.textList();
+    if (!plain) {
+        cursor.insertHtml(html);
+        return;
+    }
+    for (QTextBlock b = parsed.begin(); b.isValid(); b = b.next()) {
+        if (b != parsed.begin())
+            cursor.insertBlock(b.blockFormat(), b.charFormat());
+        for (auto it = b.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            QTextCharFormat format = fragment.charFormat();
+            format.setObjectIndex(-1);
+            cursor.insertText(fragment.text(), format);
+        }
+    }
+}
+
+}  // namespace
 
 TConversationDisplay::TConversationDisplay(QWidget *parent) : QTextBrowser(parent)
 {
@@ -36,7 +81,7 @@ void TConversationDisplay::AppendDisplay(QLatin1StringView head, const QString &
         return;
     }
     m_document.Append(head, block, tail);
-    m_pending += block;
+    m_pending << block;
     m_showPending.request();
 }
 
@@ -44,8 +89,20 @@ void TConversationDisplay::showPending()
 {
     if (!m_pending.isEmpty()) {
         QTextCursor cursor(document());
+        cursor.beginEditBlock();  // one layout for the whole batch
         cursor.movePosition(QTextCursor::End);
-        cursor.insertHtml(m_pending);
+        for (const QString &block : std::as_const(m_pending)) {
+            // A message's lines end with a line break, and "<br />" only breaks the line inside
+            // one text block: appended as they come, the whole conversation would be one block,
+            // laid out again for every message. A break that ends the last block becomes a new
+            // block of the same format instead, which lays out the same and alone.
+            if (document()->characterAt(cursor.position() - 1) == QChar::LineSeparator) {
+                cursor.deletePreviousChar();
+                cursor.insertBlock();
+            }
+            InsertHtmlRuns(cursor, block);
+        }
+        cursor.endEditBlock();
         m_pending.clear();
     }
     if (m_scrollPending) {

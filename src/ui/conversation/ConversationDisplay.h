@@ -6,6 +6,7 @@
 #include "ui/common/Coalescer.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTextBrowser>
 #include <QUrl>
 #include <functional>
@@ -32,6 +33,8 @@ public:
 
     // The whole HTML source, as written.
     QString Source() const { return m_document.Html(); }
+    // Lays out the blocks appended so far now rather than at the end of the current interval.
+    void ShowPendingNow() { showPending(); }
 
     // Pictures are loaded only from this folder (the emoticons); nothing else is fetched.
     void SetPictureFolderUrl(const QString &url) { m_pictureFolderUrl = url; }
@@ -54,7 +57,7 @@ private:
     std::function<void(const QUrl &)> m_openUrl;
     // Blocks already in the source but not yet laid out: a burst of messages is laid out a
     // few times a second, not once per message.
-    QString m_pending;
+    QStringList m_pending;
     bool m_scrollPending = false;
     Coalescer m_showPending{kDisplayIntervalMs, [this] { showPending(); }};
 };

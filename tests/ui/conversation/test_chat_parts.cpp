@@ -11,6 +11,8 @@
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
+#include <QTextFrame>
 #include <QToolButton>
 
 namespace parloo::test {
@@ -49,6 +51,79 @@ TEST(ConversationDisplay, AppendingKeepsTheSourceAndTheView)
     display.WriteDisplay(QString());
     EXPECT_TRUE(display.GetDisplayBody().isEmpty());
     EXPECT_TRUE(display.toPlainText().trimmed().isEmpty());
+}
+
+// Appended blocks are laid out one message at a time; what the page shows must not depend on
+// how the conversation arrived: the same lines, pictures and height as the whole document
+// written at once.
+TEST(ConversationDisplay, AppendedConversationLooksLikeTheWholeDocument)
+{
+    const QString picture = QStringLiteral("<img src=\"file:///e/ref1.png\"></img>");
+    const QString title =
+        QStringLiteral("<font size=\"2\" color=\"#000000\"><B>Bob (1:05 pm):</B><br /></font>");
+    const struct {
+        const char *name;
+        QStringList blocks;
+    } rows[] = {
+        {"messages",
+         {title + QStringLiteral("<font color=\"#0000FF\"><prev>one</prev> <br /></font>"),
+          title + QStringLiteral("<font color=\"#0000FF\"><prev>two</prev> <br /></font>"),
+          title + QStringLiteral("<font color=\"#0000FF\"><prev>three</prev> <br /></font>")}},
+        {"pictures",
+         {title + QStringLiteral("<font><prev>a </prev>") + picture +
+              QStringLiteral("<prev> b</prev><br /></font>"),
+          title + picture + picture + QStringLiteral("<br />")}},
+        {"own paragraphs",
+         {title + QStringLiteral("<P ALIGN=\"RIGHT\">right</P>x<br />"),
+          QStringLiteral("after<br />"),
+          title + QStringLiteral("<P ALIGN=\"CENTER\">mid<br />more</P><br />")}},
+        {"no final break",
+         {QStringLiteral("one"), QStringLiteral("+same line"), QStringLiteral("<br />next")}},
+        {"send failure",
+         {title + QStringLiteral("x<br />"),
+          QStringLiteral("<bold><font size=\"+1\" color=\"red\">failed</font></bold><br />"),
+          title + QStringLiteral("y<br />")}},
+        {"a table",
+         {QStringLiteral("a<br />"), QStringLiteral("<table><tr><td>c</td></tr></table>"),
+          QStringLiteral("b<br />")}},
+    };
+    for (const auto &row : rows) {
+        TConversationDisplay appended;
+        TConversationDisplay whole;
+        for (TConversationDisplay *d : {&appended, &whole})
+            d->resize(300, 200);
+        appended.WriteDisplay(QString());
+        for (const QString &block : row.blocks)
+            appended.AppendDisplay(kDisplayHead, block, kDisplayTail);
+        appended.ShowPendingNow();
+        whole.WriteDisplay(QString(kDisplayHead) + row.blocks.join(QString()) +
+                           QString(kDisplayTail));
+
+        EXPECT_EQ(appended.Source(), whole.Source()) << row.name;
+        EXPECT_EQ(appended.toPlainText(), whole.toPlainText()) << row.name;
+        EXPECT_EQ(appended.document()->size(), whole.document()->size()) << row.name;
+    }
+}
+
+// Each picture the HTML importer reads becomes an object of the document that every later
+// change looks over; the display keeps none for its emoticons, so a long conversation does not
+// slow each new message down.
+TEST(ConversationDisplay, EmoticonsLeaveNoObjectsInTheDocument)
+{
+    TConversationDisplay display;
+    display.WriteDisplay(QString(kDisplayHead) + QStringLiteral("Bob:<br />hi<br />") +
+                         QString(kDisplayTail));
+    for (int i = 0; i < 5; ++i) {
+        display.AppendDisplay(
+            kDisplayHead,
+            QStringLiteral("Bob:<br /><prev>hi</prev><img src=\"file:///e/ref1.png\"></img><br />"),
+            kDisplayTail);
+        display.ShowPendingNow();
+    }
+    EXPECT_EQ(display.toPlainText().count(QChar::ObjectReplacementCharacter), 5);
+    EXPECT_GE(display.document()->blockCount(),
+              5);  // messages after the first in blocks of their own
+    EXPECT_TRUE(display.document()->rootFrame()->childFrames().isEmpty());
 }
 
 TEST(ConversationDisplay, LoadsNoPicturesButTheEmoticons)

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "PrintQString.h"
 
 using namespace parloo;
@@ -192,6 +194,46 @@ TEST(AppendLogLine, NoticesAFileChangedOrDeletedBehindItsBack)
     ASSERT_TRUE(QFile::remove(path));  // the clear-history link deletes the log
     ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("c")));
     EXPECT_EQ(ReadAll(path), kBom + Utf16(u"c\r\n"));
+}
+
+// The writer keeps a log open between lines: a file put in its place (saved whole by the log
+// viewer, restored from a backup) gets the next line, not the file that went.
+TEST(AppendLogLine, WritesToTheFileNowAtThePath)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("12.htm"));
+    ChatLogWriter writer;
+    ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("a")));
+    const QString other = dir.filePath(QStringLiteral("other.htm"));
+    WriteAll(other, kBom + Utf16(u"saved\r\n"));
+    ASSERT_EQ(::rename(QFile::encodeName(other).constData(), QFile::encodeName(path).constData()),
+              0);
+    ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("b")));
+    EXPECT_EQ(ReadAll(path), kBom + Utf16(u"saved\r\nb\r\n"));
+    writer.Close(path);
+    ASSERT_TRUE(writer.AppendLogLine(path, QStringLiteral("c")));
+    EXPECT_EQ(ReadAll(path), kBom + Utf16(u"saved\r\nb\r\nc\r\n"));
+}
+
+// Messages from a crowd of buddies without pages are all logged, without a file left open for
+// each of them.
+TEST(AppendLogLine, ManyLogsDoNotHoldAFileEach)
+{
+    const auto openFiles = [] {
+        return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size();
+    };
+    QTemporaryDir dir;
+    ChatLogWriter writer;
+    const qsizetype before = openFiles();
+    for (int round = 0; round < 2; ++round)
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(writer.AppendLogLine(dir.filePath(QStringLiteral("1%1.htm").arg(i)),
+                                             QStringLiteral("r%1").arg(round)));
+    EXPECT_LE(openFiles() - before, 40);
+    for (int i = 0; i < 200; ++i)
+        EXPECT_EQ(ReadAll(dir.filePath(QStringLiteral("1%1.htm").arg(i))),
+                  kBom + Utf16(u"r0\r\nr1\r\n"))
+            << i;
 }
 
 TEST(LogViewerDocument, WrapsTheLinesInTheDisplayDocument)

@@ -256,6 +256,20 @@ void ExpectGroupInOrder(const BuddyNode *group, bool byName, const QHash<QString
     }
 }
 
+// The search as the list reads: each child of the parent in order, its own children first.
+BuddyNode *WalkFor(BuddyNode *parent, const QString &id)
+{
+    for (int i = 0; parent && i < parent->childCount(); ++i) {
+        BuddyNode *child = parent->child(i);
+        for (int j = 0; j < child->childCount(); ++j)
+            if (child->child(j)->id() == id)
+                return child->child(j);
+        if (child->id() == id)
+            return child;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 // Poll after poll over a larger list, with sign-on stamps that change for buddies who stay where
@@ -336,4 +350,49 @@ TEST(BuddyListModel, PollAfterPollEveryGroupStaysInOrder)
             }
         }
     }
+}
+
+// Lookups by id go through an index kept across additions, removals, moves, regrouping and new
+// lists; whatever the list went through, they find what a walk of the list finds. Id 7 is both
+// a friend list and a buddy, and a buddy in the catch-all group and in a real list for a moment.
+TEST(BuddyListModel, LookupsByIdFindWhatAWalkFinds)
+{
+    BuddyListModel model;
+    BuddyListModel::Settings s;
+    s.groupsShown = true;
+    model.SetSettings(s);
+    const QStringList ids = Split("-1 7 8 1 2 3 4 5 6 9 77");
+    const auto agree = [&](const char *step) {
+        QList<BuddyNode *> parents = model.Nodes();
+        parents << nullptr;
+        for (BuddyNode *parent : parents)
+            for (const QString &id : ids)
+                EXPECT_EQ(model.FindBuddyNode(parent, id), WalkFor(parent, id))
+                    << step << ": " << (parent ? parent->text().toStdString() : "none") << " / "
+                    << id.toStdString();
+    };
+    model.Build(Split("G-1:Others G7:Work O1:Ann:7 O2:Bob O7:Seven O3:Cy:7 X4:Dee X5:Eve"));
+    agree("built");
+    // 2 into Work (its catch-all node goes), 5 back online, 6 new, 1 offline.
+    QStringList poll = Split("G7:Work G8:Home 2:7 3:7 5:-1 6:8 7:-1");
+    model.ApplyFriendLists(poll);
+    agree("friend lists");
+    PresenceDiff diff = model.Diff(poll);
+    for (auto &a : diff.arrivals)
+        if (a.kind != PresenceDiff::ArrivalKind::FromOffline)
+            a.name = QStringLiteral("New") + a.id;
+    model.Apply(diff, {});
+    agree("poll");
+    model.SetPresence(QStringLiteral("4"), true, {});
+    model.SetPresence(QStringLiteral("3"), false, {});
+    agree("presence");
+    model.RegroupList(QStringLiteral("7"), QStringLiteral("Work"), Split("1 5 6"));
+    agree("regrouped");
+    model.Clear();
+    agree("cleared");
+    model.EnsureGroups();
+    model.SetPresence(QStringLiteral("9"), true, {});
+    agree("empty groups");
+    model.Build(Split("O9:Nine X77:Old"));
+    agree("built again");
 }
