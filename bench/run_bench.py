@@ -371,7 +371,8 @@ def sign_in_through_window(screen, main, width, sim, seen):
         for _ in range(3):
             screen.click(main, cx, y)
             time.sleep(0.2)
-            screen.xdo("key", "--clearmodifiers", "ctrl+a", "BackSpace")
+            # End, then Shift+Home selects the field's text (Ctrl+A is the About hotkey)
+            screen.xdo("key", "--clearmodifiers", "End", "shift+Home", "BackSpace")
             screen.xdo("type", "--delay", "5", text)
             time.sleep(0.3)
             pic = screen.picture(main)
