@@ -148,21 +148,26 @@ void BuddyListModel::moveNode(BuddyNode *node, BuddyNode *newParent, int image, 
     renumber(newParent, row);
 }
 
+void BuddyListModel::unindex(BuddyNode *node)
+{
+    if (m_indexedVersion != m_nodesVersion)
+        return;  // the index is made again on the next lookup
+    std::vector<BuddyNode *> leaving{node};
+    while (!leaving.empty()) {
+        BuddyNode *gone = leaving.back();
+        leaving.pop_back();
+        m_byId.remove(gone->m_id, gone);
+        for (const auto &child : gone->m_children)
+            leaving.push_back(child.get());
+    }
+}
+
 void BuddyListModel::removeNode(BuddyNode *node)
 {
     BuddyNode *parent = node->m_parent;
     if (!parent)
         return;
-    if (m_indexedVersion == m_nodesVersion) {
-        std::vector<BuddyNode *> leaving{node};
-        while (!leaving.empty()) {
-            BuddyNode *gone = leaving.back();
-            leaving.pop_back();
-            m_byId.remove(gone->m_id, gone);
-            for (const auto &child : gone->m_children)
-                leaving.push_back(child.get());
-        }
-    }
+    unindex(node);
     const int at = node->m_row;
     std::unique_ptr<BuddyNode> owned = std::move(parent->m_children[size_t(at)]);
     parent->m_children.erase(parent->m_children.begin() + at);
@@ -570,6 +575,7 @@ void BuddyListModel::Apply(const PresenceDiff &diff, const QHash<QString, qint64
     for (auto &[node, owned] : taken) {
         if (!owned)
             continue;
+        unindex(owned.get());
         owned->m_removed = true;
         m_removed.push_back(std::move(owned));
     }

@@ -186,6 +186,7 @@ private:
     // lookup. Moving a node keeps it, as the lookup checks where each node is.
     void nodesChanged() { ++m_nodesVersion; }
     void indexIds() const;
+    void unindex(BuddyNode *node);  // a node leaving the tree, with its children
     quint64 m_nodesVersion = 0;
     mutable quint64 m_indexedVersion = ~quint64(0);
     mutable QMultiHash<QString, BuddyNode *> m_byId;
