@@ -415,16 +415,28 @@ def gui_run(build, sim, home):
     env = dict(screen.env(), XDG_CONFIG_HOME=os.path.join(home, "config"),
                XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime, HOME=home, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
+    # A session bus of its own, as on a desktop: without one the keyring and Qt's accessibility
+    # each start a bus on demand at start-up, which can cost seconds.
+    bus = None
+    if shutil.which("dbus-daemon"):
+        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        address = bus.stdout.readline().strip()
+        if address:
+            env["DBUS_SESSION_BUS_ADDRESS"] = address
     artefacts = os.path.join(build, "bench-artefacts")
     seen = len(sim.requests())  # parloo-cli's requests came before
     t0 = time.monotonic()
-    proc = subprocess.Popen([os.path.join(build, "bin", "parloo")], env=env,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.makedirs(artefacts, exist_ok=True)
+    errors = os.path.join(artefacts, "gui-stderr.txt")
+    with open(errors, "w") as err:
+        proc = subprocess.Popen([os.path.join(build, "bin", "parloo")], env=env,
+                                stdout=subprocess.DEVNULL, stderr=err)
     result = {}
     try:
         main = None
         deadline = time.monotonic() + 60
-        while time.monotonic() < deadline and main is None:
+        while time.monotonic() < deadline and main is None and proc.poll() is None:
             for wid, width, height in screen.windows("Parloo"):
                 if height >= 400:  # the main window, not the splash
                     main, main_w = wid, width
@@ -432,6 +444,14 @@ def gui_run(build, sim, home):
                     result["splash"] = time.monotonic() - t0
             if main is None:
                 time.sleep(0.005)
+        if main is None and proc.poll() is not None:
+            # Most often the X server went away under it (another one ending on the machine).
+            with open(errors, errors="replace") as fh:
+                last = (fh.read().strip().splitlines() or ["no message"])[0]
+            log("the GUI ended at start (code %s): %s" % (proc.returncode, last))
+            result["why"] = "the GUI ended at start: " + last
+            result["retry"] = True
+            return result
         if main is None:
             log("the GUI's main window did not appear")
             result["why"] = "the GUI's main window did not appear"
@@ -512,6 +532,9 @@ def gui_run(build, sim, home):
             proc.wait(15)
         except subprocess.TimeoutExpired:
             proc.kill()
+        if bus:
+            bus.terminate()
+            bus.wait(10)
         screen.stop()
 
 
@@ -579,6 +602,8 @@ def main():
     try:
         cli = cli_run(build, sim, home)
         gui = gui_run(build, sim, home)
+        if gui.get("retry"):
+            gui = gui_run(build, sim, home)  # once more, on an X server of its own again
     finally:
         sim.stop()
         shutil.rmtree(home, ignore_errors=True)
