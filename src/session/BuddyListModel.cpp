@@ -148,18 +148,23 @@ void BuddyListModel::moveNode(BuddyNode *node, BuddyNode *newParent, int image, 
     renumber(newParent, row);
 }
 
+void BuddyListModel::forEachNode(std::vector<BuddyNode *> roots,
+                                 const std::function<void(BuddyNode *)> &visit)
+{
+    while (!roots.empty()) {
+        BuddyNode *node = roots.back();
+        roots.pop_back();
+        visit(node);
+        for (const auto &child : node->m_children)
+            roots.push_back(child.get());
+    }
+}
+
 void BuddyListModel::unindex(BuddyNode *node)
 {
     if (m_indexedVersion != m_nodesVersion)
         return;  // the index is made again on the next lookup
-    std::vector<BuddyNode *> leaving{node};
-    while (!leaving.empty()) {
-        BuddyNode *gone = leaving.back();
-        leaving.pop_back();
-        m_byId.remove(gone->m_id, gone);
-        for (const auto &child : gone->m_children)
-            leaving.push_back(child.get());
-    }
+    forEachNode({node}, [this](BuddyNode *gone) { m_byId.remove(gone->m_id, gone); });
 }
 
 void BuddyListModel::removeNode(BuddyNode *node)
@@ -700,16 +705,10 @@ void BuddyListModel::SetImage(BuddyNode *node, int image)
 void BuddyListModel::indexIds() const
 {
     m_byId.clear();
-    std::vector<BuddyNode *> pending;
+    std::vector<BuddyNode *> tops;
     for (const auto &top : m_top)
-        pending.push_back(top.get());
-    while (!pending.empty()) {
-        BuddyNode *node = pending.back();
-        pending.pop_back();
-        m_byId.insert(node->m_id, node);
-        for (const auto &child : node->m_children)
-            pending.push_back(child.get());
-    }
+        tops.push_back(top.get());
+    forEachNode(std::move(tops), [this](BuddyNode *node) { m_byId.insert(node->m_id, node); });
     m_indexedVersion = m_nodesVersion;
 }
 

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -185,6 +186,9 @@ private:
     // else adds or deletes nodes calls nodesChanged(), and the index is made again at the next
     // lookup. Moving a node keeps it, as the lookup checks where each node is.
     void nodesChanged() { ++m_nodesVersion; }
+    // Visits the roots and everything under them (no order promised).
+    static void forEachNode(std::vector<BuddyNode *> roots,
+                            const std::function<void(BuddyNode *)> &visit);
     void indexIds() const;
     void unindex(BuddyNode *node);  // a node leaving the tree, with its children
     quint64 m_nodesVersion = 0;
