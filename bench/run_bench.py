@@ -25,6 +25,12 @@ import http.client
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BURST = 1000
+# The burst comes at 2,000 messages/s. The channel keeps its last 100 events, so a client that
+# pauses 50 ms in it loses messages. Throughput is measured apart, in lots of 100 that the
+# channel keeps whole (see drain_rate).
+BURST_RATE = 2000
+LOT = 100
+LOTS = 10
 SPLASH_HOLD = 1.0  # the splash's timer, started when the update check has answered
 
 
@@ -136,12 +142,42 @@ def friend(i):
     return str(200000000000 + i)
 
 
-def burst(sim, sender, count, tag):
-    """Injects `count` messages as fast as the simulator takes them; returns (start, end)."""
+def burst(sim, sender, count, tag, rate=BURST_RATE):
+    """Injects `count` messages at `rate` a second (the simulator permitting); returns
+    (start, end)."""
     start = time.monotonic()
+    group = 10  # a few messages at a time, with a sleep between: a spinning wait takes a core
     for i in range(count):
+        if i % group == 0:
+            wait = start + i / rate - time.monotonic()
+            if wait > 0:
+                time.sleep(wait)
         sim.message(sender, ME, "%s %d" % (tag, i))
     return start, time.monotonic()
+
+
+def drain_rate(sim, sender, tag, taken):
+    """Messages/s a client takes in when it has work waiting: LOTS lots of LOT messages, each
+    injected as fast as the simulator takes them and all taken in before the next, so that the
+    channel's window of 100 events loses none. `taken()` counts what has arrived so far.
+    Returns (messages/s, messages that never came). A first message opens the conversation."""
+    before = taken()
+    sim.message(sender, ME, "%s first" % tag)
+    deadline = time.monotonic() + 10
+    while taken() <= before and time.monotonic() < deadline:
+        time.sleep(0.01)
+    busy, missing = 0.0, 0
+    for lot in range(LOTS):
+        before = taken()
+        start = time.monotonic()
+        for i in range(LOT):
+            sim.message(sender, ME, "%s %d %d" % (tag, lot, i))
+        deadline = time.monotonic() + 10
+        while taken() < before + LOT and time.monotonic() < deadline:
+            time.sleep(0.0005)
+        busy += time.monotonic() - start
+        missing += max(0, before + LOT - taken())
+    return (LOTS * LOT - missing) / max(busy, 1e-6), missing
 
 
 def cpu_seconds(pid):
@@ -190,7 +226,7 @@ def cli_run(build, sim, home):
          os.path.join(home, "cli-data"), "--json", "--email", EMAIL],
         stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
         env=env)
-    arrivals = []
+    arrivals, lots = [], []
     ready = threading.Event()
 
     def reader():
@@ -201,21 +237,25 @@ def cli_run(build, sim, home):
                 continue
             if ev.get("event") == "BuddyListReady":
                 ready.set()
-            if ev.get("event") == "MessageArrived" and str(ev.get("text", "")).startswith("cli "):
-                arrivals.append(time.monotonic())
+            if ev.get("event") == "MessageArrived":
+                text = str(ev.get("text", ""))
+                if text.startswith("cli "):
+                    arrivals.append(time.monotonic())
+                elif text.startswith("cli-lot "):
+                    lots.append(text)
 
     threading.Thread(target=reader, daemon=True).start()
     if not ready.wait(120):
         proc.kill()
         return None
     time.sleep(2)  # the channel's first poll is held
-    start, _ = burst(sim, friend(1), BURST, "cli")
+    burst(sim, friend(1), BURST, "cli")
     deadline = time.monotonic() + 30
     while len(arrivals) < BURST and time.monotonic() < deadline:
         time.sleep(0.1)
     time.sleep(1)
     got = len(arrivals)
-    rate = got / max(arrivals[-1] - start, 1e-6) if got else 0.0
+    rate, _ = drain_rate(sim, friend(2), "cli-lot", lambda: len(lots))
     try:
         proc.stdin.write("/quit\n")
         proc.stdin.flush()
@@ -481,7 +521,7 @@ def gui_run(build, sim, home):
         def logfile(i):
             return os.path.join(logs, ME + friend(i) + ".htm")
 
-        start, _ = burst(sim, friend(1), BURST, "gui")
+        burst(sim, friend(1), BURST, "gui")
         last = None
         deadline = time.monotonic() + 60
         seen = 0
@@ -492,8 +532,9 @@ def gui_run(build, sim, home):
             if n >= BURST or (last and time.monotonic() - last > 5):
                 break
             time.sleep(0.02)
-        result["rate"] = seen / max((last or time.monotonic()) - start, 1e-6)
         result["lost"] = BURST - seen
+        time.sleep(1)
+        result["rate"], _ = drain_rate(sim, friend(2), "gui-lot", lambda: log_lines(logfile(2)))
 
         # Idle while the channel request is held.
         time.sleep(3)
@@ -608,9 +649,9 @@ def main():
         sim.stop()
         shutil.rmtree(home, ignore_errors=True)
     if cli:
-        f.add("parloo-cli messages/s, burst of 1,000", round(cli["rate"], 1), "messages/s", "", None)
-        f.add("parloo-cli messages lost in a burst of 1,000", cli["lost"], "messages", "0",
-              cli["lost"] == 0)
+        f.add("parloo-cli messages/s, lots of 100", round(cli["rate"], 1), "messages/s", "", None)
+        f.add("parloo-cli messages lost in a burst of 1,000 at 2,000/s", cli["lost"],
+              "messages", "0", cli["lost"] == 0)
     if "splash" in gui:
         f.add("process start to the splash", round(gui["splash"], 3), "s", "<= 0.25 s",
               gui["splash"] <= 0.25)
@@ -623,15 +664,15 @@ def main():
         f.add("process start to the sign-in page, less the splash's 1 s hold", round(rest, 3),
               "s", "<= 0.25 s", rest <= 0.25)
     if "rate" not in gui:
-        for name, unit, goal in (("GUI messages/s, burst of 1,000", "messages/s", ""),
+        for name, unit, goal in (("GUI messages/s, lots of 100", "messages/s", ""),
                                  ("GUI messages/s / parloo-cli messages/s, same run", "x", ">= 0.8"),
-                                 ("GUI messages lost in a burst of 1,000", "messages", "0"),
+                                 ("GUI messages lost in a burst of 1,000 at 2,000/s", "messages", "0"),
                                  ("idle CPU while long-polling (20 s)", "%", "<= 0.1 %"),
                                  ("RSS, 5,000 friends + 20 pages x 1,000 messages", "MB",
                                   "<= 100 MB")):
             f.add(name, None, unit, goal, None, "not measured: " + gui.get("why", "?"))
     else:
-        f.add("GUI messages/s, burst of 1,000", round(gui["rate"], 1), "messages/s", "", None)
+        f.add("GUI messages/s, lots of 100", round(gui["rate"], 1), "messages/s", "", None)
         if cli and cli["rate"]:
             ratio = gui["rate"] / cli["rate"]
             f.add("GUI messages/s / parloo-cli messages/s, same run", round(ratio, 3), "x",
@@ -639,7 +680,7 @@ def main():
         else:
             f.add("GUI messages/s / parloo-cli messages/s, same run", None, "x", ">= 0.8", None,
                   "not measured: parloo-cli did not sign in")
-        f.add("GUI messages lost in a burst of 1,000", gui["lost"], "messages", "0",
+        f.add("GUI messages lost in a burst of 1,000 at 2,000/s", gui["lost"], "messages", "0",
               gui["lost"] == 0)
         f.add("idle CPU while long-polling (20 s)", round(gui["idle"], 3), "%", "<= 0.1 %",
               gui["idle"] <= 0.1, gui["wakeups"])
