@@ -121,6 +121,15 @@ QString MessageRenderer::TimeText(qint64 millis) const
     return m_env.timeText ? m_env.timeText(millis) : MessageTimeText(millis);
 }
 
+QString MessageRenderer::DateText(const QDate &day) const
+{
+    if (day != m_dateDay || m_dateText.isNull()) {
+        m_dateText = m_env.locale.toString(day, QStringLiteral("dddd, MMMM dd, yyyy"));
+        m_dateDay = day;
+    }
+    return m_dateText;
+}
+
 bool MessageRenderer::IsOwn(const QString &sender) const
 {
     std::lock_guard<std::recursive_mutex> guard(m_session.DataLock);
@@ -136,8 +145,7 @@ std::optional<MessageRenderer::Titles> MessageRenderer::MakeTitles(const QString
     // Only the log's date stamp names the day; formatting it is not free.
     QString date;
     if (m_options.AddDateStamp) {
-        const QDate today = m_env.today ? m_env.today() : QDate::currentDate();
-        date = m_env.locale.toString(today, QStringLiteral("dddd, MMMM dd, yyyy"));
+        date = DateText(m_env.today ? m_env.today() : QDate::currentDate());
     }
     Titles t;
     if (!time.isEmpty()) {
@@ -198,8 +206,8 @@ MessageRenderer::Outcome MessageRenderer::AppendMessage(ConversationDisplay &dis
     if (!own && !noLog) {
         if (m_status)
             m_status->SetStatusText(FormatText(Text("msgMsgReceive"), {Unescape(sender)}));
-        if (m_sounds && m_options.IsSoundMessage && QFileInfo(m_options.SoundMessage).isFile())
-            m_sounds->play(m_options.SoundMessage);
+        if (m_sounds && m_options.IsSoundMessage)
+            m_sounds->play(m_options.SoundMessage);  // the player skips a path that is no file
     }
 
     const QString prepared =

@@ -18,7 +18,8 @@ struct TFontType;
 struct TOption;
 struct TSession;
 
-// Plays an alert sound file; the front-end plays it without waiting for it to end.
+// Plays an alert sound file; the front-end plays it without waiting for it to end, and plays
+// nothing when the path names no file.
 class SoundPlayer {
 public:
     virtual ~SoundPlayer() = default;
@@ -108,6 +109,7 @@ private:
     QString Text(const char *id) const;
     QString Unescape(const QString &text) const;
     QString TimeText(qint64 millis) const;
+    QString DateText(const QDate &day) const;
 
     const TOption &m_options;
     const TSession &m_session;
@@ -115,6 +117,10 @@ private:
     ChatLogWriter &m_log;
     SoundPlayer *m_sounds;
     StatusLine *m_status;
+    // The log's date stamp of the last day asked for: formatting it takes longer than the rest
+    // of a message's titles, and a burst asks for the same day every time.
+    mutable QDate m_dateDay;
+    mutable QString m_dateText;
 };
 
 }  // namespace parloo

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QAudioOutput>
 #include <QFile>
+#include <QFileInfo>
 #include <QMediaPlayer>
 #include <QMenu>
 #include <QSoundEffect>
@@ -152,7 +153,7 @@ void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, 
 
 void AlertCenter::PlaySoundFile(const QString &path)
 {
-    if (path.isEmpty() || !QFile::exists(path))
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
     m_lastSound = path;
     m_sound.request();

@@ -1,6 +1,7 @@
 // Presence pop-ups stacking at the bottom right, and the tray menu.
 #include "Fakes.h"
 
+#include "platform/DesktopNotifications.h"
 #include "ui/common/AlertCenter.h"
 
 #include <QAction>
@@ -8,6 +9,7 @@
 #include <QIcon>
 #include <QMenu>
 #include <QScreen>
+#include <QTemporaryDir>
 
 using namespace parloo;
 
@@ -115,4 +117,27 @@ TEST(TrayTest, PicturesAreTheInstalledThemeIconsElseTheProgramsOwn)
     }
     QIcon::setThemeSearchPaths(savedPaths);
     QIcon::setThemeName(savedTheme);
+}
+
+TEST(SoundTest, OnlyAPathNamingAFileIsPlayed)
+{
+    struct NoNotifier : DesktopNotifier {
+        void Notify(const QString &, const QString &, std::function<void()>) override {}
+    } notifier;
+    QTemporaryDir dir;
+    const QString wave = dir.filePath(QStringLiteral("a.wav"));
+    QFile(wave).open(QIODevice::WriteOnly);
+    const struct {
+        QString path;
+        bool played;
+    } rows[] = {{wave, true},
+                {dir.filePath(QStringLiteral("missing.wav")), false},
+                {dir.path(), false},
+                {QString(), false}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.path.toStdString());
+        AlertCenter alerts(nullptr, [](uint32_t, uint32_t) {}, notifier);
+        alerts.PlaySoundFile(r.path);
+        EXPECT_EQ(alerts.lastSound(), r.played ? r.path : QString());
+    }
 }

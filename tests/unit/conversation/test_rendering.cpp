@@ -223,6 +223,22 @@ TEST_F(Rendering, DateStampFollowsTheUsersLocale)
               QStringLiteral("Bob (Montag, M\u00e4rz 01, 2010):"));
 }
 
+TEST_F(Rendering, DateStampTurnsWithTheDay)
+{
+    RenderEnvironment env;
+    env.locale = QLocale(QLocale::English, QLocale::UnitedStates);
+    QDate today(2010, 3, 1);
+    env.today = [&today] { return today; };
+    MessageRenderer renderer(m_options, m_session, env, m_log);
+    const auto log = [&] {
+        return renderer.MakeTitles(QStringLiteral("Bob"), QString(), m_options.RcvTitleFont)->log;
+    };
+    EXPECT_EQ(log(), QStringLiteral("Bob (Monday, March 01, 2010):"));
+    EXPECT_EQ(log(), QStringLiteral("Bob (Monday, March 01, 2010):"));
+    today = today.addDays(1);  // past midnight, in the same session
+    EXPECT_EQ(log(), QStringLiteral("Bob (Tuesday, March 02, 2010):"));
+}
+
 TEST_F(Rendering, TitleFontSizeStyleAndName)
 {
     m_options.RcvTitleFont = TFontType{QStringLiteral("Serif \"X\""), 0x0000FF, 8, true, true};
@@ -260,14 +276,14 @@ TEST_F(Rendering, HistoryIsShownButNotLoggedAndSilent)
     EXPECT_TRUE(m_status.texts.isEmpty());
 }
 
-TEST_F(Rendering, SoundOnlyWhenSwitchedOnAndPresent)
+TEST_F(Rendering, SoundOnlyWhenSwitchedOn)
 {
     m_options.IsSoundMessage = false;
     Receive(QStringLiteral("a"));
-    m_options.IsSoundMessage = true;
-    m_options.SoundMessage = m_dir.filePath(QStringLiteral("missing.wav"));
-    Receive(QStringLiteral("b"));
     EXPECT_TRUE(m_sounds.played.isEmpty());
+    m_options.IsSoundMessage = true;
+    Receive(QStringLiteral("b"));
+    EXPECT_EQ(m_sounds.played, QStringList{m_options.SoundMessage});  // the player checks the file
     EXPECT_EQ(m_status.texts.size(), 2);
 }
 
