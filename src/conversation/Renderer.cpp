@@ -8,7 +8,7 @@
 #include "session/TimeHelpers.h"
 #include "settings/Options.h"
 
-#include <QFileInfo>
+#include <QDateTime>
 
 #include <mutex>
 
@@ -121,6 +121,20 @@ QString MessageRenderer::TimeText(qint64 millis) const
     return m_env.timeText ? m_env.timeText(millis) : MessageTimeText(millis);
 }
 
+QDate MessageRenderer::Today() const
+{
+    if (m_env.today)
+        return m_env.today();
+    // The local date costs a look at the time zone; the day's bounds in UTC are cheap to test.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (!m_today.isValid() || now < m_todayStartMs || now >= m_todayEndMs) {
+        m_today = QDate::currentDate();
+        m_todayStartMs = m_today.startOfDay().toMSecsSinceEpoch();
+        m_todayEndMs = m_today.addDays(1).startOfDay().toMSecsSinceEpoch();
+    }
+    return m_today;
+}
+
 QString MessageRenderer::DateText(const QDate &day) const
 {
     if (day != m_dateDay || m_dateText.isNull()) {
@@ -145,7 +159,7 @@ std::optional<MessageRenderer::Titles> MessageRenderer::MakeTitles(const QString
     // Only the log's date stamp names the day; formatting it is not free.
     QString date;
     if (m_options.AddDateStamp) {
-        date = DateText(m_env.today ? m_env.today() : QDate::currentDate());
+        date = DateText(Today());
     }
     Titles t;
     if (!time.isEmpty()) {

@@ -109,6 +109,7 @@ private:
     QString Text(const char *id) const;
     QString Unescape(const QString &text) const;
     QString TimeText(qint64 millis) const;
+    QDate Today() const;
     QString DateText(const QDate &day) const;
 
     const TOption &m_options;
@@ -121,6 +122,8 @@ private:
     // of a message's titles, and a burst asks for the same day every time.
     mutable QDate m_dateDay;
     mutable QString m_dateText;
+    mutable QDate m_today;  // the local date, good from m_todayStartMs up to m_todayEndMs
+    mutable qint64 m_todayStartMs = 0, m_todayEndMs = 0;
 };
 
 }  // namespace parloo

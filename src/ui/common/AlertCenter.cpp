@@ -153,7 +153,7 @@ void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, 
 
 void AlertCenter::PlaySoundFile(const QString &path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return;
     m_lastSound = path;
     m_sound.request();
@@ -161,9 +161,11 @@ void AlertCenter::PlaySoundFile(const QString &path)
 
 void AlertCenter::playNow()
 {
+    // Looked at when it plays, at most once an interval however many messages asked for it.
     const QString path = m_lastSound;
-    if (path.isEmpty())
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return;
+    m_lastPlayed = path;
     // Wave files play through QSoundEffect, which needs no media decoder; others through the player.
     if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
         if (!m_effect)

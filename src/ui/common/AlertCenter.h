@@ -86,6 +86,7 @@ public:
     PopupStack &stack() { return m_stack; }
     // The last sound and window asked for (they may still be waiting for their turn).
     QString lastSound() const { return m_lastSound; }
+    QString lastPlayed() const { return m_lastPlayed; }  // the last file handed to the player
     QWidget *lastFlashed() const { return m_lastFlashed; }
 
 private:
@@ -100,6 +101,7 @@ private:
     QAudioOutput *m_output = nullptr;
     QSoundEffect *m_effect = nullptr;
     QString m_lastSound;
+    QString m_lastPlayed;
     QPointer<QWidget> m_lastFlashed;
     std::deque<qint64> m_popupTimes;  // monotonic ms of the pop-ups shown lately
     QElapsedTimer m_clock;

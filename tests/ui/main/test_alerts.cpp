@@ -137,7 +137,7 @@ TEST(SoundTest, OnlyAPathNamingAFileIsPlayed)
     for (const auto &r : rows) {
         SCOPED_TRACE(r.path.toStdString());
         AlertCenter alerts(nullptr, [](uint32_t, uint32_t) {}, notifier);
-        alerts.PlaySoundFile(r.path);
-        EXPECT_EQ(alerts.lastSound(), r.played ? r.path : QString());
+        alerts.PlaySoundFile(r.path);  // the first request plays at once
+        EXPECT_EQ(alerts.lastPlayed(), r.played ? r.path : QString());
     }
 }
