@@ -160,13 +160,14 @@ def drain_rate(sim, sender, tag, taken):
     """Messages/s a client takes in when it has work waiting: LOTS lots of LOT messages, each
     injected as fast as the simulator takes them and all taken in before the next, so that the
     channel's window of 100 events loses none. `taken()` counts what has arrived so far.
-    Returns (messages/s, messages that never came). A first message opens the conversation."""
+    Returns (the median lot's messages/s, messages that never came): one lot slowed by another
+    program on the machine does not decide the figure. A first message opens the conversation."""
     before = taken()
     sim.message(sender, ME, "%s first" % tag)
     deadline = time.monotonic() + 10
     while taken() <= before and time.monotonic() < deadline:
         time.sleep(0.01)
-    busy, missing = 0.0, 0
+    rates, missing = [], 0
     for lot in range(LOTS):
         before = taken()
         start = time.monotonic()
@@ -175,9 +176,11 @@ def drain_rate(sim, sender, tag, taken):
         deadline = time.monotonic() + 10
         while taken() < before + LOT and time.monotonic() < deadline:
             time.sleep(0.0005)
-        busy += time.monotonic() - start
-        missing += max(0, before + LOT - taken())
-    return (LOTS * LOT - missing) / max(busy, 1e-6), missing
+        got = min(taken() - before, LOT)
+        rates.append(got / max(time.monotonic() - start, 1e-6))
+        missing += LOT - got
+    rates.sort()
+    return rates[len(rates) // 2], missing
 
 
 def cpu_seconds(pid):
