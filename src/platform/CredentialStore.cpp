@@ -3,6 +3,7 @@
 #include "platform/ThreadMailbox.h"
 
 #include <QCoreApplication>
+#include <QDBusConnection>
 #include <QThread>
 
 #include <condition_variable>
@@ -46,6 +47,11 @@ private:
         m_mailbox = new ThreadMailbox;
         m_mailbox->moveToThread(&m_thread);
         QObject::connect(&m_thread, &QThread::finished, m_mailbox, &QObject::deleteLater);
+        // Without a session bus address both the Secret Service library and Qt's own D-Bus
+        // connection (the accessibility bridge's) start a bus on demand, and two such starts
+        // at the same moment wait out a timeout of seconds. Qt's connection is made first,
+        // before any job: the library then finds the bus it started.
+        post([] { QDBusConnection::sessionBus(); });
     }
     ~KeychainThread()
     {
