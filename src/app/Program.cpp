@@ -21,6 +21,7 @@
 #include "settings/HotkeyKeys.h"
 #include "settings/Options.h"
 #include "ui/common/AlertCenter.h"
+#include "ui/common/TNotifyDlg.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/common/ThreadCheck.h"
 #include "ui/common/UiText.h"
@@ -161,6 +162,19 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             Session.MainWindow = m_events.get();
             m_globalHotkeys = NewGlobalHotkeys([this](int id) { GlobalHotkeyPressed(id); });
             ApplyHotkeysEverywhere();
+        },
+        [this] {
+            // The first pop-up and the first showing of the conversation window pay for style
+            // sheets, fonts and layouts once. Paid here, hidden, while the splash shows: the
+            // first message of a burst from a buddy who just came online does not wait for them
+            // while the service's window of events runs on.
+            PopupStack scratch;
+            const std::unique_ptr<TNotifyDlg> popup = std::make_unique<TNotifyDlg>(
+                scratch, QStringLiteral("Parloo"), QString(), true, QString(),
+                [](uint32_t, uint32_t) {});
+            popup->winId();
+            popup->grab();
+            m_chat->grab();
         },
     };
 }
