@@ -431,16 +431,9 @@ def sign_in_through_window(screen, main, width, sim, seen):
     return False
 
 
-def gui_run(build, sim, home):
-    """The GUI under Xvfb, signed in through its own window: start-up, messages/s and losses
-    in a burst, idle CPU, memory with 20 pages of 1,000 messages."""
-    if not all(shutil.which(p) for p in ("Xvfb", "xdotool", "xwd")):
-        log("Xvfb, xdotool and xwd are needed for the GUI figures (./dev setup installs them)")
-        return {"why": "Xvfb, xdotool or xwd missing"}
-    screen = Screen()
-    if not screen.display:
-        log("Xvfb did not start")
-        return {"why": "Xvfb did not start"}
+def gui_environment(screen, sim, home):
+    """A home of the GUI's own under `home`, set up for the simulator, and the environment that
+    points the GUI at it and at `screen`; no session bus."""
     config = os.path.join(home, "config", "Parloo for Facebook")
     data = os.path.join(home, "data")
     runtime = os.path.join(home, "run")
@@ -458,8 +451,55 @@ def gui_run(build, sim, home):
     env = dict(screen.env(), XDG_CONFIG_HOME=os.path.join(home, "config"),
                XDG_DATA_HOME=data, XDG_RUNTIME_DIR=runtime, HOME=home, QT_QPA_PLATFORM="xcb")
     env.pop("WAYLAND_DISPLAY", None)
-    # A session bus of its own, as on a desktop: without one the keyring and Qt's accessibility
-    # each start a bus on demand at start-up, which can cost seconds.
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+    return env
+
+
+def main_window(screen, proc, seconds):
+    """(window id, width) of the GUI's main window once it shows, or None."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline and proc.poll() is None:
+        for wid, width, height in screen.windows("Parloo"):
+            if height >= 400:  # the main window, not the splash
+                return wid, width
+        time.sleep(0.005)
+    return None
+
+
+def starts_without_bus(build, sim, home, count=5):
+    """Seconds from process start to the sign-in page, `count` starts, each on an X server of
+    its own with no session bus: the keyring and the accessibility bridge then start one on
+    demand, as on a desktop session without D-Bus."""
+    times = []
+    for n in range(count):
+        screen = Screen()
+        if not screen.display:
+            continue
+        env = gui_environment(screen, sim, os.path.join(home, "no-bus-%d" % n))
+        t0 = time.monotonic()
+        proc = subprocess.Popen([os.path.join(build, "bin", "parloo")], env=env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if main_window(screen, proc, 20):
+            times.append(time.monotonic() - t0)
+        proc.kill()
+        proc.wait()
+        screen.stop()  # the bus started on demand ends with its X server
+    return times
+
+
+def gui_run(build, sim, home):
+    """The GUI under Xvfb, signed in through its own window: start-up, messages/s and losses
+    in a burst, idle CPU, memory with 20 pages of 1,000 messages."""
+    if not all(shutil.which(p) for p in ("Xvfb", "xdotool", "xwd")):
+        log("Xvfb, xdotool and xwd are needed for the GUI figures (./dev setup installs them)")
+        return {"why": "Xvfb, xdotool or xwd missing"}
+    screen = Screen()
+    if not screen.display:
+        log("Xvfb did not start")
+        return {"why": "Xvfb did not start"}
+    env = gui_environment(screen, sim, home)
+    data = env["XDG_DATA_HOME"]
+    # A session bus of its own, as on a desktop; starts without one are measured apart.
     bus = None
     if shutil.which("dbus-daemon"):
         bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
@@ -648,6 +688,7 @@ def main():
         gui = gui_run(build, sim, home)
         if gui.get("retry"):
             gui = gui_run(build, sim, home)  # once more, on an X server of its own again
+        no_bus = starts_without_bus(build, sim, home) if "start" in gui else []
     finally:
         sim.stop()
         shutil.rmtree(home, ignore_errors=True)
@@ -666,6 +707,10 @@ def main():
         rest = gui["start"] - SPLASH_HOLD
         f.add("process start to the sign-in page, less the splash's 1 s hold", round(rest, 3),
               "s", "<= 0.25 s", rest <= 0.25)
+    if no_bus:
+        f.add("process start to the sign-in page without a session bus, slowest of %d"
+              % len(no_bus), round(max(no_bus), 3), "s", "", None,
+              "fastest %.3f s; includes the splash's 1 s hold" % min(no_bus))
     if "rate" not in gui:
         for name, unit, goal in (("GUI messages/s, lots of 100", "messages/s", ""),
                                  ("GUI messages/s / parloo-cli messages/s, same run", "x", ">= 0.8"),
