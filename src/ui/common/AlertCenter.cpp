@@ -159,11 +159,16 @@ void AlertCenter::PlaySoundFile(const QString &path)
     m_sound.request();
 }
 
+bool AlertCenter::IsPlayable(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
 void AlertCenter::playNow()
 {
     // Looked at when it plays, at most once an interval however many messages asked for it.
     const QString path = m_lastSound;
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (!IsPlayable(path))
         return;
     m_lastPlayed = path;
     // Wave files play through QSoundEffect, which needs no media decoder; others through the player.

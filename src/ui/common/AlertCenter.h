@@ -78,6 +78,8 @@ public:
     static constexpr qint64 kPopupWindowMs = 10000;
     void ShowPresencePopup(const QString &name, const QString &userId, bool online) override;
     void PlaySoundFile(const QString &path) override;
+    // A sound asked for is played when its path names a file.
+    static bool IsPlayable(const QString &path);
     void FlashConversation(QWidget *window) override;
     void SetTrayIcon(int image) override;
     void SetTraySignOutEnabled(bool enabled) override;
