@@ -86,9 +86,8 @@ public:
     void ResetPopupStack() override { m_stack.PopupStackOffset = 0; }
 
     PopupStack &stack() { return m_stack; }
-    // The last sound and window asked for (they may still be waiting for their turn).
-    QString lastSound() const { return m_lastSound; }
     QString lastPlayed() const { return m_lastPlayed; }  // the last file handed to the player
+    // The last window asked to flash (it may still be waiting for its turn).
     QWidget *lastFlashed() const { return m_lastFlashed; }
 
 private:

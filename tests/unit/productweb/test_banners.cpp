@@ -194,6 +194,24 @@ protected:
         std::unique_lock lock(mutex);
         return cv.wait_for(lock, 5s, [&] { return shown.size() >= count; });
     }
+
+    // A list of one banner, "A", shown for ten minutes; `loaded` runs as its picture is read.
+    BannerRotator::Parts oneLongBanner(std::function<void()> loaded = {})
+    {
+        return BannerRotator::Parts{
+            [] { return QStringList{QStringLiteral("1|http://p/a.png|http://l/a|10m|A")}; },
+            [loaded](const QString &, QImage &picture) {
+                if (loaded)
+                    loaded();
+                picture = QImage(2, 2, QImage::Format_RGB32);
+                return true;
+            },
+            [this] {
+                std::lock_guard lock(mutex);
+                shown << QStringLiteral("A");
+                cv.notify_all();
+            }};
+    }
 };
 
 TEST_F(Rotator, ShowsEachPictureInTurnAndFetchesTheListAgain)
@@ -246,17 +264,7 @@ TEST_F(Rotator, EndsWhenTheListIsEmptyAndStopsALongWaitAtOnce)
     EXPECT_EQ(empty.shownCount(), 0);
 
     SetBannerMinute(60000ms);
-    BannerRotator slow(BannerRotator::Parts{
-        [] { return QStringList{QStringLiteral("1|http://p/a.png|http://l/a|10m|A")}; },
-        [](const QString &, QImage &picture) {
-            picture = QImage(2, 2, QImage::Format_RGB32);
-            return true;
-        },
-        [&] {
-            std::lock_guard lock(mutex);
-            shown << QStringLiteral("A");
-            cv.notify_all();
-        }});
+    BannerRotator slow(oneLongBanner());
     slow.start();
     ASSERT_TRUE(waitShown(1));
     const auto before = std::chrono::steady_clock::now();
@@ -269,18 +277,7 @@ TEST_F(Rotator, SleepsThroughTheTimeABannerIsShown)
 {
     SetBannerMinute(60000ms);
     std::atomic<pid_t> worker{0};
-    BannerRotator rotator(BannerRotator::Parts{
-        [] { return QStringList{QStringLiteral("1|http://p/a.png|http://l/a|10m|A")}; },
-        [&](const QString &, QImage &picture) {
-            worker = test::CurrentThreadId();
-            picture = QImage(2, 2, QImage::Format_RGB32);
-            return true;
-        },
-        [&] {
-            std::lock_guard lock(mutex);
-            shown << QStringLiteral("A");
-            cv.notify_all();
-        }});
+    BannerRotator rotator(oneLongBanner([&] { worker = test::CurrentThreadId(); }));
     rotator.start();
     ASSERT_TRUE(waitShown(1));
     // The banner stays for ten minutes; the thread that shows it has no reason to wake before.
