@@ -268,12 +268,40 @@ def cli_run(build, sim, home):
     return {"rate": rate, "lost": BURST - got}
 
 
+LOG_LINE_END = b"\r\x00\n\x00"  # the chat log is UTF-16
+
+
 def log_lines(path):
     try:
         with open(path, "rb") as f:
-            return f.read().count(b"\r\x00\n\x00")
+            return f.read().count(LOG_LINE_END)
     except OSError:
         return 0
+
+
+class LogLineCounter:
+    """Counts a growing chat log's lines by reading only what was added since the last call:
+    polled every half millisecond, reading the whole file each time took the Python process a
+    good part of a core, which the GUI being measured then lacked."""
+
+    def __init__(self, path):
+        self.path, self.offset, self.lines, self.tail = path, 0, 0, b""
+
+    def __call__(self):
+        try:
+            with open(self.path, "rb") as f:
+                if os.fstat(f.fileno()).st_size < self.offset:  # written anew: count again
+                    self.offset, self.lines, self.tail = 0, 0, b""
+                f.seek(self.offset)
+                added = f.read()
+        except OSError:
+            return self.lines
+        self.offset += len(added)
+        # A line end cut in two by the last read is whole in the kept tail plus what follows.
+        text = self.tail + added
+        self.lines += text.count(LOG_LINE_END)
+        self.tail = text[-(len(LOG_LINE_END) - 1):]
+        return self.lines
 
 
 class Screen:
@@ -577,7 +605,7 @@ def gui_run(build, sim, home):
             time.sleep(0.02)
         result["lost"] = BURST - seen
         time.sleep(1)
-        result["rate"], _ = drain_rate(sim, friend(2), "gui-lot", lambda: log_lines(logfile(2)))
+        result["rate"], _ = drain_rate(sim, friend(2), "gui-lot", LogLineCounter(logfile(2)))
 
         # Idle while the channel request is held.
         time.sleep(3)
