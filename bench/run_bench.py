@@ -271,14 +271,6 @@ def cli_run(build, sim, home):
 LOG_LINE_END = b"\r\x00\n\x00"  # the chat log is UTF-16
 
 
-def log_lines(path):
-    try:
-        with open(path, "rb") as f:
-            return f.read().count(LOG_LINE_END)
-    except OSError:
-        return 0
-
-
 class LogLineCounter:
     """Counts a growing chat log's lines by reading only what was added since the last call:
     polled every half millisecond, reading the whole file each time took the Python process a
@@ -589,15 +581,20 @@ def gui_run(build, sim, home):
         time.sleep(2)
         logs = os.path.join(data, "Parloo For FaceBook")
 
-        def logfile(i):
-            return os.path.join(logs, ME + friend(i) + ".htm")
+        counters = {}
+
+        def logged(i):
+            """Lines in the chat log of friend i so far."""
+            if i not in counters:
+                counters[i] = LogLineCounter(os.path.join(logs, ME + friend(i) + ".htm"))
+            return counters[i]()
 
         burst(sim, friend(1), BURST, "gui")
         last = None
         deadline = time.monotonic() + 60
         seen = 0
         while time.monotonic() < deadline:
-            n = log_lines(logfile(1))
+            n = logged(1)
             if n != seen:
                 seen, last = n, time.monotonic()
             if n >= BURST or (last and time.monotonic() - last > 5):
@@ -605,7 +602,7 @@ def gui_run(build, sim, home):
             time.sleep(0.02)
         result["lost"] = BURST - seen
         time.sleep(1)
-        result["rate"], _ = drain_rate(sim, friend(2), "gui-lot", LogLineCounter(logfile(2)))
+        result["rate"], _ = drain_rate(sim, friend(2), "gui-lot", lambda: logged(2))
 
         # Idle while the channel request is held.
         time.sleep(3)
@@ -620,20 +617,20 @@ def gui_run(build, sim, home):
         # measured with every message on its page, whatever the GUI's speed. The first page
         # is topped up after its burst.
         for i in range(1, 21):
-            n = log_lines(logfile(i))
+            n = logged(i)
             while n < 1000:
                 lot = min(50, 1000 - n)
                 for k in range(lot):
                     sim.message(friend(i), ME, "page %d" % (n + k))
                 deadline = time.monotonic() + 10
-                while log_lines(logfile(i)) < n + lot and time.monotonic() < deadline:
+                while logged(i) < n + lot and time.monotonic() < deadline:
                     time.sleep(0.02)
-                if log_lines(logfile(i)) <= n:
+                if logged(i) <= n:
                     break  # nothing taken in: the page is left as it is
-                n = log_lines(logfile(i))
+                n = logged(i)
         time.sleep(2)
         result["rss"] = rss_mb(proc.pid)
-        result["pages"] = sum(1 for i in range(1, 21) if log_lines(logfile(i)) >= 1000)
+        result["pages"] = sum(1 for i in range(1, 21) if logged(i) >= 1000)
         # Pictures of the windows as they are now, to look at after the run.
         for n, (wid, _, _) in enumerate(screen.windows("")):
             screen.save_png(wid, os.path.join(artefacts, "gui-window-%d.png" % n))
