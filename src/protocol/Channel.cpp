@@ -271,7 +271,7 @@ void ParseMessage(const QString &text, TMSg &msg)
     msg.FromId = piece;
     if (!JsonStringAfter(text, pos, QLatin1String("\"from_name\":\""), piece))
         return;
-    msg.FromName = piece;
+    msg.FromName = CapName(piece);
 }
 
 QString ChatTextLines(const QString &decoded)
