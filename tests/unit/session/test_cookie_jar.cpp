@@ -206,8 +206,8 @@ TEST(ImportCookies, ReplacesOrDeletesOnlyTheSameNameDomainAndPath)
         const char *origin;
         const char *after;
     } rows[] = {
-        {"same name in another case, domain and path", "Set-Cookie: C_USER=2; domain=.a.test; path=/",
-         "www.a.test", "xs=1,C_USER=2"},
+        {"same name in another case, domain and path",
+         "Set-Cookie: C_USER=2; domain=.a.test; path=/", "www.a.test", "xs=1,C_USER=2"},
         {"deleted by another domain", "Set-Cookie: c_user=deleted; domain=.b.test; path=/",
          "www.b.test", "c_user=1,xs=1"},
         {"deleted by a host-only cookie of a host below", "Set-Cookie: c_user=deleted; path=/",

@@ -817,7 +817,8 @@ TEST_F(HttpsLayer, ALoginPostMayLeadDownToTheServicesHomePage)
     endpoints.CookieDomain = QStringLiteral(".service.localhost");
     SetEndpoints(endpoints);
     const std::string home = server->url("/home.php");
-    const std::string elsewhere = "http://localhost:" + std::to_string(server->port()) + "/home.php";
+    const std::string elsewhere =
+        "http://localhost:" + std::to_string(server->port()) + "/home.php";
     https.setHandler([&](const TestHttpRequest &r) {
         const std::string to = r.path() == "/login-home" ? home : elsewhere;
         return TestHttpResponse::redirect(to)
@@ -835,8 +836,7 @@ TEST_F(HttpsLayer, ALoginPostMayLeadDownToTheServicesHomePage)
         {"login post to the service's home",
          [&] { return SessionPost(q(https.url("/login-home")), QString(), login); }, true},
         {"login post to another host",
-         [&] { return SessionPost(q(https.url("/login-elsewhere")), QString(), login); },
-         false},
+         [&] { return SessionPost(q(https.url("/login-elsewhere")), QString(), login); }, false},
         {"page to the service's home", [&] { return SessionGet(q(https.url("/login-home"))); },
          false},
         {"channel to the service's home",

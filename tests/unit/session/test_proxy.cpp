@@ -156,8 +156,7 @@ TEST_P(RealProxy, RequestGoesThroughTheProxy)
     EXPECT_EQ(SessionGet(page), expected);
     EXPECT_EQ(SessionPost(page, QString(), {{QStringLiteral("pass"), QStringLiteral("x")}}),
               expected);
-    EXPECT_EQ(NewAjaxClient()->post(page),
-              c.getsThrough ? QStringLiteral("via proxy") : QString());
+    EXPECT_EQ(NewAjaxClient()->post(page), c.getsThrough ? QStringLiteral("via proxy") : QString());
 
     if (!c.getsThrough) {
         EXPECT_TRUE(m_server.requests().empty()) << "a refused login must not reach the server";
