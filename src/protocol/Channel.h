@@ -16,8 +16,8 @@ QString ExtractFrom(const QString &text);
 // FromName are JSON-decoded, the text's line breaks as ChatTextLines gives them, the name
 // through CapName.
 void ParseMessage(const QString &text, TMSg &msg);
-// A decoded message text with its line breaks (LF or CR LF) as the conversation pages take
-// them: LF followed by CR.
+// A decoded message text with its line breaks (LF, CR LF or a lone CR) as the conversation
+// pages take them: LF followed by CR.
 QString ChatTextLines(const QString &decoded);
 
 // What one answer carries as an event.
