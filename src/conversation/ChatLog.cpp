@@ -289,12 +289,13 @@ std::optional<LogPage> ReadLogPage(const QString &path, qint64 end, int maxLines
     const qint64 unit = e.unit();
     if (end < 0 || end > size)
         end = size;
+    if (end > e.start)
+        end -= (end - e.start) % unit;  // half a character is none
     LogPage page;
     if (end <= e.start || maxLines <= 0) {
         page.begin = std::max(end, e.start);
         return page;
     }
-    end -= (end - e.start) % unit;  // half a character is none
     const qint64 span = std::min(end - e.start, std::max(maxBytes, unit)) / unit * unit;
     const qint64 from = end - span;
     if (!file.seek(from))

@@ -358,6 +358,13 @@ TEST(ReadLogPage, APageIsBoundedInBytes)
     const QString path = dir.filePath(QStringLiteral("12.htm"));
     EXPECT_FALSE(ReadLogPage(path).has_value());
     EXPECT_FALSE(LogViewerDocument(path).has_value());
+    for (const QByteArray &empty : {QByteArray(), kBom, kBom + "x"}) {  // "x": half a character
+        WriteAll(path, empty);
+        const std::optional<LogPage> none = ReadLogPage(path);
+        ASSERT_TRUE(none);
+        EXPECT_TRUE(none->lines.isEmpty()) << empty.toHex().constData();
+        EXPECT_FALSE(none->hasEarlier);
+    }
 
     WriteAll(path, kBom + Utf16(u"aaaa\r\nbb\r\ncc\r\n"));
     std::optional<LogPage> page = ReadLogPage(path, -1, 100, 2 * 9);  // "\nbb\r\ncc\r\n"
