@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMap>
+#include <QPointer>
+#include <QTime>
 #include <QSet>
 #include <condition_variable>
 #include <QStringList>
@@ -349,6 +351,33 @@ struct FakeMusic : MusicSources {
     }
 };
 
+// The retries' clock stands still at noon; a timer runs only when the test fires it.
+struct FakeRetryTimer : RetryTimer {
+    struct Started {
+        int ms;
+        QPointer<QObject> context;
+        std::function<void()> due;
+    };
+    QTime now{12, 0, 0};
+    std::vector<Started> started;  // every timer started, in order; fired ones stay listed
+    size_t fired = 0;  // how many of `started` have run
+    QTime Now() override { return now; }
+    void Start(int ms, QObject *context, std::function<void()> due) override
+    {
+        started.push_back({ms, context, std::move(due)});
+    }
+    // Runs the timers that are due and not yet run, as the event loop would.
+    void fireDue()
+    {
+        while (fired < started.size()) {
+            Started &t = started[fired++];
+            if (t.context)
+                t.due();
+        }
+    }
+    bool pending() const { return fired < started.size(); }
+};
+
 struct FakeLookup : BuddyLookup {
     QMap<QString, QString> names;
     QStringList marked;
@@ -391,15 +420,22 @@ struct MainWindowFixture : ::testing::Test {
     FakeCommands commands;
     FakeSocial social;
     FakeMusic music;
+    FakeRetryTimer retries;
     TaskRunner tasks;
     std::unique_ptr<TForm1> w;
 
     void SetUp() override
     {
         ResetGlobals();
+        makeWindow();
+    }
+    // A main window as the program makes one at its start (the settings fake keeps its values).
+    void makeWindow()
+    {
+        w.reset();
         w = std::make_unique<TForm1>(MainWindowServices{session, settings, boxes, conversations,
                                                         alerts, lookup, tasks, commands, social,
-                                                        music, QString()});
+                                                        music, retries, QString()});
         w->FormCreate();
     }
     void TearDown() override
