@@ -6,6 +6,7 @@
 #include "ui/main/TForm1.h"
 #include "ui/common/TaskRunner.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMap>
@@ -388,6 +389,40 @@ struct FakeLookup : BuddyLookup {
     void MarkSignOn(const QStringList &n) override { marked << n; }
 };
 
+// Qt's model tester on a view's model for as long as it lives: every change the model reports
+// is checked for consistency (rows, parents, persistent indexes), and what it finds is kept.
+class CheckedModel {
+public:
+    explicit CheckedModel(QAbstractItemModel *model)
+        : m_tester(model, QAbstractItemModelTester::FailureReportingMode::Warning)
+    {
+        s_findings = &m_findings;
+        s_previous = qInstallMessageHandler(record);
+    }
+    ~CheckedModel()
+    {
+        qInstallMessageHandler(s_previous);
+        s_findings = nullptr;
+    }
+    CheckedModel(const CheckedModel &) = delete;
+    CheckedModel &operator=(const CheckedModel &) = delete;
+    const QStringList &findings() const { return m_findings; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_findings && context.category &&
+            QLatin1String(context.category) == QLatin1String("qt.modeltest"))
+            s_findings->append(text);
+        else if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QStringList *s_findings = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_findings;
+    QAbstractItemModelTester m_tester;
+};
+
 inline void ResetGlobals()
 {
     Options = TOption();
@@ -423,6 +458,7 @@ struct MainWindowFixture : ::testing::Test {
     FakeRetryTimer retries;
     TaskRunner tasks;
     std::unique_ptr<TForm1> w;
+    std::unique_ptr<CheckedModel> treeChecks;
 
     void SetUp() override
     {
@@ -437,9 +473,13 @@ struct MainWindowFixture : ::testing::Test {
                                                         alerts, lookup, tasks, commands, social,
                                                         music, retries, QString()});
         w->FormCreate();
+        treeChecks.reset();
+        treeChecks = std::make_unique<CheckedModel>(w->TreeView1->model());
     }
     void TearDown() override
     {
+        EXPECT_EQ(treeChecks->findings(), QStringList());
+        treeChecks.reset();
         w.reset();
         tasks.joinAll();
     }
