@@ -468,12 +468,15 @@ struct MainWindowFixture : ::testing::Test {
     // A main window as the program makes one at its start (the settings fake keeps its values).
     void makeWindow()
     {
+        if (treeChecks) {
+            EXPECT_EQ(treeChecks->findings(), QStringList());
+            treeChecks.reset();
+        }
         w.reset();
         w = std::make_unique<TForm1>(MainWindowServices{session, settings, boxes, conversations,
                                                         alerts, lookup, tasks, commands, social,
                                                         music, retries, QString()});
         w->FormCreate();
-        treeChecks.reset();
         treeChecks = std::make_unique<CheckedModel>(w->TreeView1->model());
     }
     void TearDown() override
