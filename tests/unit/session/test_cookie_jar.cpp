@@ -62,13 +62,15 @@ std::string caseName(std::string n)
 
 TEST(MonthNumber, TableOfAbbreviations)
 {
-    const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(MonthNumber(QLatin1String(months[i])),
-                  QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-    for (const char *other : {"jan", "DEC", "", "Janu", "13"})
-        EXPECT_EQ(MonthNumber(QLatin1String(other)), QStringLiteral("00")) << other;
+    const std::pair<const char *, const char *> rows[] = {
+        {"Jan", "01"}, {"Feb", "02"}, {"Mar", "03"}, {"Apr", "04"},  {"May", "05"},
+        {"Jun", "06"}, {"Jul", "07"}, {"Aug", "08"}, {"Sep", "09"},  {"Oct", "10"},
+        {"Nov", "11"}, {"Dec", "12"}, {"jan", "00"}, {"DEC", "00"},  {"", "00"},
+        {"Janu", "00"}, {"13", "00"}, {"Ja", "00"},
+    };
+    for (const auto &[abbreviation, number] : rows)
+        EXPECT_EQ(MonthNumber(QLatin1String(abbreviation)), QLatin1String(number))
+            << abbreviation;
 }
 
 struct ImportCase {
@@ -383,6 +385,63 @@ TEST(StoreFromAnswer, UsualAttributes)
 
     jar.storeFromAnswer(lines({"Set-Cookie: keep=; Domain=a.test; Path=/; Max-Age=0"}), url, kNow);
     EXPECT_EQ(names(jar), QStringLiteral("here=2,safe=5"));
+}
+
+// A cookie is one of a name, a domain (or the host that set it) and a path: two of one name
+// with another path or another host live side by side, and each goes where it belongs.
+TEST(StoreFromAnswer, OneNameWithAnotherPathOrHostLivesBeside)
+{
+    CookieJar jar;
+    jar.storeFromAnswer(lines({"Set-Cookie: id=root; Path=/", "Set-Cookie: id=ajax; Path=/ajax"}),
+                        QUrl(QStringLiteral("http://www.a.test/index.php")), kNow);
+    jar.storeFromAnswer(lines({"Set-Cookie: id=chat"}),
+                        QUrl(QStringLiteral("http://chat.a.test/index.php")), kNow);
+    EXPECT_EQ(names(jar), QStringLiteral("id=root,id=ajax,id=chat"));
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/home.php")), kNow),
+              QByteArray("id=root"));
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/ajax/send.php")), kNow),
+              QByteArray("id=root; id=ajax"));
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://chat.a.test/home.php")), kNow),
+              QByteArray("id=chat"));
+    // A new value replaces only the cookie of its own path.
+    jar.storeFromAnswer(lines({"Set-Cookie: id=ajax2; Path=/ajax"}),
+                        QUrl(QStringLiteral("http://www.a.test/index.php")), kNow);
+    EXPECT_EQ(names(jar), QStringLiteral("id=root,id=chat,id=ajax2"));
+}
+
+// Expires is read by curl's date parser in each of the forms servers send; Max-Age, when
+// there is one, decides over Expires wherever it stands in the line.
+TEST(StoreFromAnswer, ExpiresAndMaxAge)
+{
+    struct Row {
+        const char *line;
+        QDateTime expires;  // invalid: the cookie is gone
+    };
+    const QDateTime june2021 = QDateTime::fromSecsSinceEpoch(1623233894);  // 09 Jun 2021 10:18:14
+    const Row rows[] = {
+        {"Set-Cookie: a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT", june2021},
+        {"Set-Cookie: a=1; Expires=Wednesday, 09-Jun-21 10:18:14 GMT", june2021},
+        {"Set-Cookie: a=1; Expires=Wed Jun  9 10:18:14 2021", june2021},
+        {"Set-Cookie: a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=60", kNow.addSecs(60)},
+        {"Set-Cookie: a=1; Max-Age=60; Expires=Wed, 09 Jun 2021 10:18:14 GMT", kNow.addSecs(60)},
+        {"Set-Cookie: a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=0", {}},
+        {"Set-Cookie: a=1; Max-Age=0; Expires=Wed, 09 Jun 2021 10:18:14 GMT", {}},
+        {"Set-Cookie: a=1; Max-Age=soon; Expires=Wed, 09 Jun 2021 10:18:14 GMT", june2021},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.line);
+        CookieJar jar;
+        jar.storeFromAnswer(lines({r.line}), QUrl(QStringLiteral("http://www.a.test/")), kNow);
+        const QList<Cookie> got = jar.cookies();
+        if (!r.expires.isValid()) {
+            EXPECT_TRUE(got.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].expires.toSecsSinceEpoch(), r.expires.toSecsSinceEpoch());
+        EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/")), kNow),
+                  QByteArray("a=1"));
+    }
 }
 
 // The channel jar is filled by the session's requests while the channel worker reads it.
