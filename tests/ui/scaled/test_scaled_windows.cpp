@@ -158,8 +158,9 @@ protected:
         EXPECT_TRUE(cut.isEmpty()) << name << ": " << cut.join(u'\n').toStdString();
         const QStringList wide = SidewaysScrolling(window);
         EXPECT_TRUE(wide.isEmpty()) << name << ": " << wide.join(u'\n').toStdString();
-        if (!window->windowTitle().isEmpty())
+        if (!window->windowTitle().isEmpty()) {
             EXPECT_EQ(ServerTitle(window), window->windowTitle()) << name;
+        }
     }
 
     // The sign-in page with each notice that the workers' answers leave on it.
@@ -183,11 +184,12 @@ protected:
     }
 };
 
-TEST_F(ScaledWindows, EveryWindowAtTwiceTheScale)
+TEST_F(ScaledWindows, EveryWindow)
 {
     startProgram();
-    if (program->host().isVisible())
+    if (program->host().isVisible()) {
         ASSERT_NO_FATAL_FAILURE(look(&program->host(), "splash"));
+    }
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
     ASSERT_NO_FATAL_FAILURE(look(&form(), "sign-in"));
     ASSERT_NO_FATAL_FAILURE(lookAtSignInNotices("sign-in"));
