@@ -178,8 +178,9 @@ TEST_F(ProductWindows, WithoutAnUpdaterARequiredUpdateOffersTheDownloadPageAndGo
         prompt.rdNo->setChecked(!r.yes);
         prompt.OKBtn->click();
         EXPECT_EQ(urls.opened.size(), r.yes ? 1 : 0) << r.name;
-        if (r.yes && !urls.opened.isEmpty())
+        if (r.yes && !urls.opened.isEmpty()) {
             EXPECT_TRUE(urls.opened[0].endsWith(QStringLiteral("/download"))) << r.name;
+        }
         EXPECT_EQ(proceeded, 1) << r.name;
     }
     EXPECT_EQ(ended, 0);

@@ -159,7 +159,8 @@ protected:
         const QStringList wide = SidewaysScrolling(window);
         EXPECT_TRUE(wide.isEmpty()) << name << ": " << wide.join(u'\n').toStdString();
         if (!window->windowTitle().isEmpty()) {
-            EXPECT_EQ(ServerTitle(window), window->windowTitle()) << name;
+            EXPECT_EQ(ServerTitle(window).toStdString(), window->windowTitle().toStdString())
+                << name;
         }
     }
 
