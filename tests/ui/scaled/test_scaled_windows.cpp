@@ -8,7 +8,9 @@
 // server is its own title, once.
 #include "ui/ProgramOnScreen.h"
 #include "app/ApplicationSetup.h"
+#include "i18n/StringTable.h"
 #include "session/Notifications.h"
+#include "ui/common/UiText.h"
 #include "ui/preferences/TOptionDlg.h"
 #include "ui/common/AlertCenter.h"
 #include "ui/conversation/ChatLogViewer.h"
@@ -217,6 +219,17 @@ TEST_F(ScaledWindows, EveryWindow)
     ASSERT_NO_FATAL_FAILURE(look(log, "chat-log"));
     log->hide();
 
+    // The update prompts with their texts, as a package-managed install shows them.
+    ProductWebFront &p = program->productWeb();
+    const std::pair<TReQuireUpdateMSG *, const char *> prompts[] = {
+        {&p.optionalPrompt(), "optional-update"}, {&p.requirePrompt(), "required-update"}};
+    for (const auto &[prompt, name] : prompts) {
+        prompt->lbContent->setText(DisplayLines(Str("msgNewVersionDownload")));
+        prompt->show();
+        ASSERT_NO_FATAL_FAILURE(look(prompt, name));
+        prompt->hide();
+    }
+
     QWidget *popup = newWindow([&] {
         program->alerts().ShowPresencePopup(QStringLiteral("Seán O'Brien"),
                                             QStringLiteral("1000777"), true);
@@ -248,9 +261,13 @@ TEST_F(ScaledWindows, EveryWindowInFrench)
         {&program->groupEditor(), "fr-group-editor"},
         {&p.aboutBox(), "fr-about"},
         {&p.optionalPrompt(), "fr-optional-update"},
+        {&p.requirePrompt(), "fr-required-update"},
         {&p.announcement(), "fr-announcement"},
     };
     p.aboutBox().refreshTexts(QStringLiteral("French.lang"), QStringLiteral("1.42"));
+    // The prompts with the longest of their texts.
+    p.optionalPrompt().lbContent->setText(DisplayLines(Str("msgNewVersionNotRequire")));
+    p.requirePrompt().lbContent->setText(DisplayLines(Str("msgNewVersion")));
     for (const auto &[window, name] : dialogs) {
         window->show();
         ASSERT_NO_FATAL_FAILURE(look(window, name));
