@@ -4,6 +4,7 @@
 #include "app/ProductWindows.h"
 #include "i18n/StringTable.h"
 #include "productweb/UpdateCheck.h"
+#include "session/Endpoints.h"
 #include "settings/Options.h"
 #include "ui/common/CommonServices.h"
 #include "ui/common/TaskRunner.h"
@@ -217,6 +218,26 @@ TEST_F(ProductWindows, WithAnUpdaterARequiredUpdateEndsTheStartEitherWay)
     // No update: the start goes on at once.
     front->HandleStartupResult(0, 0, proceed, end);
     EXPECT_EQ(proceeded, 1);
+}
+
+// Help opens the help page for every language name the desktop reports, blanks and letters
+// beyond ASCII included (an address built strictly from them was refused, and Help did nothing).
+TEST_F(ProductWindows, HelpOpensForLanguageNamesWithBlanks)
+{
+    TEndpoints endpoints;
+    endpoints.WebSite = QStringLiteral("www.product.localhost:8123");
+    SetEndpoints(endpoints);
+    for (const char *name : {"English", "FYRO Macedonian", "Norwegian Bokm\u00e5l"}) {
+        urls.opened.clear();
+        ProductWebFront help(
+            ProductWebFront::Parts{boxes, tasks, QString(), QString::fromUtf8(name),
+                                   [](const QString &, QImage &) { return false; }});
+        help.ShowHelp();
+        ASSERT_EQ(urls.opened.size(), 1) << name;
+        EXPECT_EQ(QUrl(urls.opened[0]).query(QUrl::FullyDecoded),
+                  QStringLiteral("act=hlp&lang=") + QString::fromUtf8(name));
+    }
+    SetEndpoints(TEndpoints{});
 }
 
 TEST_F(ProductWindows, AboutBoxShowsTheRunningVersion)
