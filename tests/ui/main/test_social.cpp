@@ -327,7 +327,10 @@ TEST_F(ComposerFixture, AHiddenRunLeavesTheNextTaskAlone)
     for (const bool sendBeforeTheHiddenRunEnds : {false, true}) {
         SCOPED_TRACE(sendBeforeTheHiddenRunEnds ? "sent while hidden run sends"
                                                 : "hidden run ended first");
-        social.calls.clear();
+        {
+            std::lock_guard lock(social.m);
+            social.calls.clear();
+        }
         select({QStringLiteral("Ann"), QStringLiteral("Dee")});
         composer->Writetouserswall1Click();
         composer->RichEdit1->setPlainText(QStringLiteral("first"));
