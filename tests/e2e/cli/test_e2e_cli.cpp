@@ -273,27 +273,40 @@ TEST(SimProgram, OffersTheClientsVersionOrTheOneAskedFor)
 }
 
 // What a buddy writes reaches the terminal as text: an escape sequence, a bell or a carriage
-// return is shown escaped, never acted on; a line break in the message stays a line break. In
-// JSON mode the text is the message itself.
-TEST_F(CliTest, TextModeShowsControlCharactersEscapedAndKeepsLineBreaks)
+// return is shown escaped, never acted on; a line break in the message stays a line break, but
+// the line after it is indented, so that only the client starts a line and a buddy cannot forge
+// an event. In JSON mode the text is the message itself.
+TEST_F(CliTest, TextModeShowsControlCharactersEscapedAndIndentsContinuationLines)
 {
     const parloo::sim::World world = sim.world();
     const parloo::sim::Account a = world.accounts.at(0);
     const parloo::sim::Account *b = world.findByEmail(QStringLiteral("friend@example.com"));
     ASSERT_TRUE(b);
-    const QString message =
-        QStringLiteral("red \x1b[31mX\x1b[0m bell\x07 \u202Eevil first\nsecond");
+    const QString message = QStringLiteral(
+        "red \x1b[31mX\x1b[0m bell\x07 \u202Eevil first\nSignedOut\r\nMessageArrived from=1 "
+        "text=forged\u2028Sent\nlast");
     Cli text(dir.path(), a.email, a.password, false);
     ASSERT_FALSE(text.waitText("BuddyListReady").isEmpty());
     ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
     ASSERT_TRUE(sim.injectMessage(b->id, a.id, message));
-    const QByteArray shown = text.waitText("second");
+    const QByteArray shown = text.waitText("last");
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_FALSE(shown.contains('\x1b'));
     EXPECT_FALSE(shown.contains('\x07'));
     EXPECT_FALSE(shown.contains("\u202E"));
-    EXPECT_TRUE(shown.contains("red \\x1b[31mX\\x1b[0m bell\\x07 \\u{202e}evil first\nsecond"))
+    EXPECT_TRUE(shown.contains("red \\x1b[31mX\\x1b[0m bell\\x07 \\u{202e}evil first\n"
+                               "  SignedOut\n"
+                               "  MessageArrived from=1 text=forged\\u{2028}Sent\n"
+                               "  last"))
         << shown.toStdString();
+    // Every line the client printed starts with an event's name or is a continuation.
+    for (const QByteArray &line : shown.split('\n')) {
+        if (line.isEmpty() || line.startsWith("  "))
+            continue;
+        EXPECT_FALSE(line.startsWith("SignedOut") || line.startsWith("MessageArrived from=1 ") ||
+                     line.startsWith("Sent"))
+            << line.toStdString();
+    }
     text.send("/quit");
     EXPECT_EQ(text.exitCode(), 0);
 
@@ -301,11 +314,13 @@ TEST_F(CliTest, TextModeShowsControlCharactersEscapedAndKeepsLineBreaks)
     ASSERT_FALSE(json.waitEvent(QStringLiteral("BuddyListReady")).isEmpty());
     ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
     ASSERT_TRUE(sim.injectMessage(b->id, a.id, message));
+    QString expected = message;
+    expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     EXPECT_EQ(json.waitEvent(QStringLiteral("MessageArrived"))
                   .value(QStringLiteral("text"))
                   .toString()
                   .toStdU16String(),
-              message.toStdU16String());
+              expected.toStdU16String());
 }
 
 // The password given in the environment is gone from it once read: neither the process's

@@ -190,10 +190,80 @@ TEST(ImportCookies, DuplicateNameLosesOnlyItsFirstOccurrence)
     CookieJar jar;
     jar.append(named("x", "1", ".a.test"));
     jar.append(named("y", "2", ".a.test"));
-    jar.append(named("X", "3", ".b.test"));
-    jar.importCookies(lines({"Set-Cookie: x=4; domain=.c.test"}), QStringLiteral("www.c.test"),
+    jar.append(named("X", "3", ".a.test"));
+    jar.importCookies(lines({"Set-Cookie: x=4; domain=.a.test"}), QStringLiteral("www.a.test"),
                       kNow);
     EXPECT_EQ(names(jar), QStringLiteral("y=2,X=3,x=4"));
+}
+
+// A cookie replaces, and "deleted" removes, only the cookie of its own name, domain and path:
+// a host met on the way (a redirect, a picture host) cannot drop the session's cookie.
+TEST(ImportCookies, ReplacesOrDeletesOnlyTheSameNameDomainAndPath)
+{
+    const struct {
+        const char *what;
+        const char *line;
+        const char *origin;
+        const char *after;
+    } rows[] = {
+        {"same name in another case, domain and path",
+         "Set-Cookie: C_USER=2; domain=.a.test; path=/", "www.a.test", "xs=1,C_USER=2"},
+        {"deleted by another domain", "Set-Cookie: c_user=deleted; domain=.b.test; path=/",
+         "www.b.test", "c_user=1,xs=1"},
+        {"deleted by a host-only cookie of a host below", "Set-Cookie: c_user=deleted; path=/",
+         "www.a.test", "c_user=1,xs=1"},
+        {"another path", "Set-Cookie: c_user=2; domain=.a.test; path=/ajax", "www.a.test",
+         "c_user=1,xs=1,c_user=2"},
+        {"deleted by the same name, domain and path",
+         "Set-Cookie: c_user=deleted; domain=.a.test; path=/", "www.a.test", "xs=1"},
+    };
+    for (const auto &r : rows) {
+        CookieJar jar;
+        for (const char *n : {"c_user", "xs"}) {
+            Cookie c = named(n, "1", ".a.test");
+            c.path = QStringLiteral("/");
+            jar.append(c);
+        }
+        jar.importCookies(lines({r.line}), QLatin1String(r.origin), kNow);
+        EXPECT_EQ(names(jar), QLatin1String(r.after)) << r.what;
+    }
+}
+
+// A domain wider than one site (a public suffix of the list libcurl uses, with or without a
+// dot) or an IP address is refused, by the session's reading and by the client's own.
+TEST(CookieDomains, PublicSuffixesAndAddressesAreRefused)
+{
+    const struct {
+        const char *host;
+        const char *domain;
+        bool kept;
+    } rows[] = {
+        {"www.facebook.com", ".facebook.com", true},
+        {"www.service.localhost", ".service.localhost", true},
+        {"www.example.co.uk", ".example.co.uk", true},
+        {"www.example.co.uk", ".co.uk", false},
+        {"www.example.co.uk", ".uk", false},
+        {"www.facebook.com", ".com", false},
+        {"parloo.github.io", ".github.io", false},
+        {"127.0.0.1", "127.0.0.1", false},
+        {"127.0.0.1", ".0.0.1", false},
+        {"10.1.2.3", "1.2.3", false},
+        {"::1", "::1", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.host) + " sets " + r.domain);
+        const QByteArray line = QByteArray("Set-Cookie: c=1; path=/; domain=") + r.domain;
+        CookieJar imported;
+        imported.importCookies({line}, QLatin1String(r.host), kNow);
+        EXPECT_EQ(imported.size(), r.kept ? 1 : 0);
+        CookieJar stored;
+        const QString host = QLatin1String(r.host).contains(QLatin1Char(':'))
+                                 ? QLatin1Char('[') + QLatin1String(r.host) + QLatin1Char(']')
+                                 : QLatin1String(r.host);
+        stored.storeFromAnswer({line}, QUrl(QStringLiteral("http://") + host + QLatin1Char('/')),
+                               kNow);
+        EXPECT_EQ(stored.size(), r.kept ? 1 : 0);
+    }
 }
 
 TEST(ImportCookies, SecureKeptControlCharactersAndFloodsRefused)
