@@ -142,7 +142,8 @@ public:
     std::chrono::milliseconds hold{25000};
     std::chrono::milliseconds botTyping{400};
     std::chrono::milliseconds botAnswer{1200};
-    QString latestVersion = QStringLiteral("1.42");
+    // The version of the client built beside it: a first start meets no update prompt.
+    QString latestVersion = QStringLiteral(PARLOO_VERSION);
     bool updateRequired = false;
     bool showAnnouncement = true;
     UpdateAnswerKind updateKind = UpdateAnswerKind::Normal;

@@ -1,4 +1,5 @@
 // parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] [--endpoints-out FILE]
+//            [--offer-version VERSION]
 // parloo-sim --help | --version
 #include "Simulator.h"
 
@@ -23,6 +24,7 @@ void usage(FILE *to)
 {
     std::fputs("usage: parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] "
                "[--endpoints-out FILE]\n"
+               "                  [--offer-version VERSION]\n"
                "       parloo-sim --help | --version\n",
                to);
 }
@@ -37,6 +39,7 @@ int main(int argc, char **argv)
     QString endpointsOut;
     parloo::sim::World world = parloo::sim::World::demo();
     int holdSeconds = 25;
+    QString offeredVersion;  // empty: the version parloo-sim was built with
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         const QString next = i + 1 < args.size() ? args[i + 1] : QString();
@@ -55,6 +58,10 @@ int main(int argc, char **argv)
         } else if (a == u"--endpoints-out") {
             endpointsOut = next;
             ok = !next.isEmpty();
+            ++i;
+        } else if (a == u"--offer-version") {
+            offeredVersion = next.trimmed();
+            ok = !offeredVersion.isEmpty();
             ++i;
         } else if (a == u"--hold") {
             holdSeconds = next.toInt(&ok);
@@ -78,6 +85,8 @@ int main(int argc, char **argv)
 
     parloo::sim::Simulator sim(world);
     sim.setHoldTime(std::chrono::seconds(holdSeconds));
+    if (!offeredVersion.isEmpty())
+        sim.setLatestVersion(offeredVersion, false, true);
     if (!sim.start(port)) {
         std::fprintf(stderr, "parloo-sim: cannot listen on 127.0.0.1:%u\n", unsigned(port));
         return 1;

@@ -28,13 +28,14 @@ if [ ! -s "$CONF/endpoints.ini" ]; then
   echo "parloo-sim did not start:"; cat "$DEMO/sim.out"; exit 1
 fi
 # The demo account is printed below (e-mail and password); its e-mail is already on the
-# sign-in page. The installed version is the one parloo-sim's update server offers, so the
-# start shows its announcement (no update prompt) and then the main window with its banners. Nothing is kept between runs (the folders and the keyring are throw-away).
+# sign-in page. parloo-sim's update server offers the client's own version (parloo-sim
+# --offer-version offers another), so the start shows its announcement (no update prompt) and
+# then the main window with its banners. Nothing is kept between runs (the folders and the
+# keyring are throw-away).
 cat > "$CONF/registry.reg" <<'REG'
 Windows Registry Editor Version 5.00
 
 [HKEY_CURRENT_USER\Software\Facebook Chat Client]
-"Version"="1.42"
 "Remember signin"=dword:00000001
 "Email"="demo@example.com"
 

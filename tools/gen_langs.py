@@ -164,6 +164,13 @@ STRINGS = [
     ('msgTooManyPagesLogged', 'Too many conversations are open: the message from %s is in the chat history.',
      "Trop de discussions sont ouvertes : le message de %s est dans l'historique des discussions."),
     ('msgNextAttempt', 'Next attempt at %s', 'Prochaine tentative à %s'),
+    # The update prompt where a package manager updates the program (no updater beside it).
+    ('msgNewVersionDownload',
+     'A new version of Parloo for Facebook has been released. Your package manager installs it.' + BR
+     + 'Do you want to open the download page?',
+     'Une nouvelle version de Parloo for Facebook est disponible. Votre gestionnaire de paquets '
+     "l'installe." + BR + 'Voulez-vous ouvrir la page de téléchargement ?'),
+    ('EmoticonCaption', 'Emoticons', 'Émoticônes'),
 ]
 
 # (window, [(control, English, French)])
@@ -246,7 +253,7 @@ CONTROLS = [
         ('tsPromotion', 'Promotion', 'Promotion'),
         ('tsShortCut', 'Shortcuts', 'Raccourcis'),
         ('tsConnection', 'Connection', 'Connexion'),
-        ('chkAutorun', 'Auto run at Windows start-up.', "Lancer au démarrage de la session."),
+        ('chkAutorun', 'Start when the desktop starts.', 'Démarrer quand le bureau démarre.'),
         ('ChkAutoUpdate', 'Automatically check for updates on sign in.',
          'Rechercher automatiquement les mises à jour à la connexion.'),
         ('chkShowLastMsg', 'Show last messages.', 'Afficher les derniers messages.'),

@@ -117,7 +117,7 @@ void ProductWebFront::HandleStartupResult(int wParam, int lParam, std::function<
 {
     PARLOO_ASSERT_UI_THREAD();
     if (wParam == 1 && lParam == 1) {
-        askRequired(true, endApplication);
+        askRequired(true, proceed, endApplication);
         return;
     }
     if (wParam == 1 && lParam == 0 && Options.RemindOptionUpdate) {
@@ -127,17 +127,31 @@ void ProductWebFront::HandleStartupResult(int wParam, int lParam, std::function<
     proceed();
 }
 
-void ProductWebFront::askRequired(bool atStartup, std::function<void()> after)
+void ProductWebFront::askRequired(bool atStartup, std::function<void()> proceed,
+                                  std::function<void()> endApplication)
 {
     ApplyWindowCaptions(*m_require, Options.CurrentLang);
+    if (!UpdaterExists()) {
+        // Installed by a package manager, which updates the program: the prompt offers the
+        // download page, and the program goes on whatever the answer (a required update from
+        // an update host that is broken or hostile must not end every start).
+        m_require->ask(Str("msgNewVersionDownload"), UpdateState.WhatsNewPage,
+                       [this, atStartup, proceed](bool accepted) {
+                           if (accepted)
+                               OpenDownloadPage();
+                           if (atStartup && proceed)
+                               proceed();
+                       });
+        return;
+    }
     m_require->ask(Str("msgNewVersion"), UpdateState.WhatsNewPage,
-                   [this, atStartup, after](bool accepted) {
+                   [this, atStartup, endApplication](bool accepted) {
                        if (accepted)
                            RunUpdater();
                        else
                            OpenDownloadPage();
-                       if (atStartup && after)
-                           after();
+                       if (atStartup && endApplication)
+                           endApplication();
                    });
 }
 
@@ -145,10 +159,18 @@ void ProductWebFront::askOptional(bool atStartup, std::function<void()> proceed,
                                   std::function<void()> endApplication)
 {
     ApplyWindowCaptions(*m_optional, Options.CurrentLang);
-    m_optional->ask(Str("msgNewVersionNotRequire"), UpdateState.WhatsNewPage,
-                    [this, atStartup, proceed, endApplication](bool accepted) {
+    const bool updater = UpdaterExists();
+    m_optional->ask(Str(updater ? "msgNewVersionNotRequire" : "msgNewVersionDownload"),
+                    UpdateState.WhatsNewPage,
+                    [this, atStartup, updater, proceed, endApplication](bool accepted) {
                         if (!accepted) {
                             Options.RemindOptionUpdate = !m_optional->chkRemindUpdate->isChecked();
+                            if (proceed)
+                                proceed();
+                            return;
+                        }
+                        if (!updater) {
+                            OpenDownloadPage();
                             if (proceed)
                                 proceed();
                             return;
@@ -207,7 +229,7 @@ void ProductWebFront::CheckForUpdate()
             }
             UpdateState.WhatsNewPage = found.whatsNewPage;
             if (UpdateState.UpdateRequired)
-                askRequired(false, {});
+                askRequired(false, {}, {});
             else
                 askOptional(false, {}, {});
         });

@@ -76,7 +76,10 @@ public:
     void stop();
 
 private:
-    void askRequired(bool atStartup, std::function<void()> after);
+    // Without an updater (a package manager updates the program) both prompts offer the
+    // download page instead, and the start goes on.
+    void askRequired(bool atStartup, std::function<void()> proceed,
+                     std::function<void()> endApplication);
     void askOptional(bool atStartup, std::function<void()> proceed,
                      std::function<void()> endApplication);
 

@@ -1,5 +1,6 @@
 #include "app/Program.h"
 
+#include "app/ApplicationSetup.h"
 #include "app/CoreAdapters.h"
 #include "app/ProductWebFront.h"
 #include "app/SocialAdapters.h"
@@ -289,7 +290,11 @@ bool Program::loadLanguage()
     QString installed = m_store->ReadInstalledVersion();
     if (installed.isEmpty())
         installed = QStringLiteral(PARLOO_VERSION);
-    return LoadLanguageStrings(Options.CurrentLang, doc, Strings, installed);
+    if (!LoadLanguageStrings(Options.CurrentLang, doc, Strings, installed))
+        return false;
+    // Qt's standard buttons and dialogs ("Yes", "No", the file dialog) in the same language.
+    LoadQtTranslations(Options.CurrentLang);
+    return true;
 }
 
 void Program::notAvailable()

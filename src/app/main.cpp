@@ -1,4 +1,5 @@
 // parloo: the desktop client. One running copy per user; a second start ends at once.
+#include "app/ApplicationSetup.h"
 #include "app/Program.h"
 #include "i18n/LanguageDetection.h"
 #include "platform/Autostart.h"
@@ -70,11 +71,8 @@ int main(int argc, char **argv)
         return rc;
     // The window class (X11 WM_CLASS) and the Wayland app id are "parloo", the name of the
     // desktop entry, so that docks and task bars match the windows to the entry and its icon;
-    // people read the display name.
-    QApplication::setApplicationName(QStringLiteral("parloo"));
-    QGuiApplication::setDesktopFileName(QStringLiteral("parloo"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Parloo for Facebook"));
-    QApplication::setApplicationVersion(QStringLiteral(PARLOO_VERSION));
+    // people read the windows' titles.
+    parloo::SetApplicationIdentity();
     parloo::SingleInstance guard;
     if (!guard.acquire())
         return 0;

@@ -66,19 +66,53 @@ QStringList EmoticonCodes()
     return list;
 }
 
+namespace {
+
+// A code written with a trailing blank ends at a blank, a tab, a line break or the end of the
+// text; the character after it stays where it is.
+bool EndsACode(const QString &text, qsizetype at)
+{
+    if (at >= text.size())
+        return true;
+    const QChar c = text.at(at);
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') ||
+           c == QLatin1Char('\r');
+}
+
+}  // namespace
+
 void ReplaceEmoticons(QString &text)
 {
     for (const EmoticonRule &rule : kRules) {
         const QLatin1StringView code(rule.code);
         if (code.contains(QLatin1Char('<')) || code.contains(QLatin1Char('>')))
             continue;
+        const bool endsWithBlank = code.endsWith(QLatin1Char(' '));
+        const QLatin1StringView stem = endsWithBlank ? code.chopped(1) : code;
         const Qt::CaseSensitivity cs = rule.anyCase ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        if (!text.contains(code, cs))
+        qsizetype at = text.indexOf(stem, 0, cs);
+        if (at < 0)
             continue;
         const QString picture = QLatin1String("</prev><img src=\"") + kEmoticonMarker +
                                 QLatin1Char('/') + QLatin1String(rule.file) +
                                 QLatin1String("\"></img><prev>");
-        text.replace(code, picture, cs);
+        QString out;
+        qsizetype copied = 0;
+        while (at >= 0) {
+            const qsizetype end = at + stem.size();
+            if (endsWithBlank && !EndsACode(text, end)) {
+                at = text.indexOf(stem, at + 1, cs);
+                continue;
+            }
+            out += QStringView(text).mid(copied, at - copied);
+            out += picture;
+            copied = end;
+            at = text.indexOf(stem, end, cs);
+        }
+        if (copied == 0)
+            continue;
+        out += QStringView(text).mid(copied);
+        text = std::move(out);
     }
 }
 

@@ -26,7 +26,9 @@ QStringList EmoticonCodes();
 inline constexpr QLatin1StringView kEmoticonMarker{"prlfbemcbrp_uniquestr"};
 
 // Replaces every code of the table by
-// "</prev><img src="<kEmoticonMarker>/FILE"></img><prev>".
+// "</prev><img src="<kEmoticonMarker>/FILE"></img><prev>". A code written with a trailing
+// blank matches before a blank, a tab, a line break or the end of the text, and that blank
+// stays in the text: "Zoë :) tu" keeps the blank after the picture, "Bonjour :)" ends in one.
 void ReplaceEmoticons(QString &text);
 
 // "file://" + the Emoticons folder under installFolder, with "/" separators and no trailing

@@ -10,6 +10,8 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+
 #include <mutex>
 
 namespace parloo {
@@ -71,15 +73,25 @@ QString FontRun(const TFontType &font, const QString &content)
            QLatin1String("<br /></font>");
 }
 
+QString DisplayFontRun(const TFontType &font, const QString &content)
+{
+    return QLatin1String("<font face=\"") + font.FontName.toHtmlEscaped() +
+           QLatin1String("\" color=\"") + ColorToHtml(font.Color) +
+           QLatin1String("\" style=\"font-size:") + QString::number(std::max(1, font.Size)) +
+           QLatin1String("pt\">") + content + QLatin1String("<br /></font>");
+}
+
 QString PrepareMessageText(const QString &text, bool own, bool emoticons,
                            const QString &emoticonFolderUrl)
 {
     QString t = text;
     t.replace(QLatin1Char('>'), QLatin1String("&gt;"));
     t.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    t = QLatin1String("<prev>") + t + QLatin1String("</prev> ");
+    // The pictures go in before the wrap, so that the end of the text ends a code as a blank
+    // does.
     if (emoticons)
         ReplaceEmoticons(t);
+    t = QLatin1String("<prev>") + t + QLatin1String("</prev> ");
     t.replace(QLatin1String("%0A"), kLineBreak);
     t.replace(QLatin1String("\n\r"), kLineBreak);
     // A buddy's text never becomes markup of its own: only the user's own formatting returns.
@@ -227,9 +239,9 @@ MessageRenderer::Outcome MessageRenderer::AppendMessage(ConversationDisplay &dis
     const QString prepared =
         PrepareMessageText(CutLongMessage(text, Text("msgMessageCut")), own,
                            !m_options.DisableEmoticon, m_env.emoticonFolderUrl);
-    const QString textRun = FontRun(textFont, prepared);
-
-    display.AppendDisplay(kDisplayHead, FontRun(titleFont, titles->display) + textRun,
+    display.AppendDisplay(kDisplayHead,
+                          DisplayFontRun(titleFont, titles->display) +
+                              DisplayFontRun(textFont, prepared),
                           kDisplayTail);
 
     Outcome outcome = Outcome::Shown;
@@ -240,7 +252,8 @@ MessageRenderer::Outcome MessageRenderer::AppendMessage(ConversationDisplay &dis
             userId = m_session.UserId;
         }
         const QString path = ChatLogPath(m_env.dataFolder, userId, buddyId);
-        if (path.isEmpty() || !m_log.AppendLogLine(path, FontRun(titleFont, titles->log) + textRun))
+        if (path.isEmpty() || !m_log.AppendLogLine(path, FontRun(titleFont, titles->log) +
+                                                             FontRun(textFont, prepared)))
             outcome = Outcome::LogFailed;
     }
 

@@ -52,8 +52,14 @@ struct RenderEnvironment {
 // "%s" place-holders filled in order; an argument's own "%s" is not filled again.
 QString FormatText(const QString &format, std::initializer_list<QString> args);
 
-// "<font size="N" face="F" color="C">" + content + "<br /></font>", N = size - 8.
+// The chat log's run: "<font size="N" face="F" color="C">" + content + "<br /></font>",
+// N = size - 8, as stored logs and the log viewer have it.
 QString FontRun(const TFontType &font, const QString &content);
+// The conversation display's run: the same face and colour at the font's own point size
+// ("<font face="F" color="C" style="font-size:Npt">"), as the font dialog's sample shows it.
+// HTML reads a size attribute on its scale of 1 to 7, so a title of 14 points would be a
+// headline and the default 10 points small text.
+QString DisplayFontRun(const TFontType &font, const QString &content);
 
 // The text of one message made ready for the display: "<" and ">" escaped, wrapped in the
 // <prev> markers, emoticons (unless switched off), line breaks, the formatting tags of the

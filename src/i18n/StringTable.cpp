@@ -129,6 +129,10 @@ constexpr BuiltInText kBuiltIn[] = {
     {"msgTooManyPagesLogged",
      u"Too many conversations are open: the message from %s is in the chat history."},
     {"msgNextAttempt", u"Next attempt at %s"},
+    {"msgNewVersionDownload", u"A new version of Parloo for Facebook has been released. Your "
+                              u"package manager installs it.\n\r"
+                              u"Do you want to open the download page?"},
+    {"EmoticonCaption", u"Emoticons"},
 };
 
 const QString kInitialVersion = QStringLiteral("1.42");

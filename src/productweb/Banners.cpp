@@ -114,8 +114,10 @@ void AddBannerEntry(QStringList &list, const QString &line)
 
 bool HasSafeAddresses(const TBannerElement &banner)
 {
+    // A banner without a link is shown all the same; a click on it does nothing.
+    const QString link = banner.text("LINKTO");
     return IsSafeOutsideUrl(QUrl(banner.text("IMAGE"), QUrl::StrictMode)) &&
-           IsSafeOutsideUrl(QUrl(banner.text("LINKTO"), QUrl::StrictMode));
+           (link.isEmpty() || IsSafeOutsideUrl(QUrl(link, QUrl::StrictMode)));
 }
 
 TCurrentBanner ParseBannerEntry(const QString &line)

@@ -36,7 +36,8 @@ QString BannerEntryLine(const TBannerElement &banner);
 // Adds a line to a list kept sorted without regard to case; a line equal to one already
 // present (without regard to case) is not added again.
 void AddBannerEntry(QStringList &list, const QString &line);
-// True when the picture and the link may be used: both http or https.
+// True when the picture and the link may be used: both http or https; an empty link (a banner
+// that leads nowhere) is allowed.
 bool HasSafeAddresses(const TBannerElement &banner);
 
 // The banner about to be shown.

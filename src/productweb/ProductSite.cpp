@@ -3,6 +3,8 @@
 #include "session/Endpoints.h"
 #include "session/Http.h"
 
+#include <QUrl>
+
 namespace parloo {
 
 PageFetcher DefaultPageFetcher()
@@ -42,7 +44,9 @@ QString HomePageUrl() { return WebSiteUrl(QStringLiteral("/index.php?lang=en"));
 
 QString HelpPageUrl(const QString &languageName)
 {
-    return WebSiteUrl(QStringLiteral("/index.php?act=hlp&lang=") + languageName);
+    // The name is a value of the query: "FYRO Macedonian" or "Norwegian Bokmål" are encoded.
+    return WebSiteUrl(QStringLiteral("/index.php?act=hlp&lang=") +
+                      QString::fromLatin1(QUrl::toPercentEncoding(languageName)));
 }
 
 bool IsRefusedPage(const QString &answer)

@@ -29,7 +29,7 @@ QString BannerListUrl();
 QString ErrorReportUrl();
 QString DownloadPageUrl();
 QString HomePageUrl();
-// "/index.php?act=hlp&lang=" + the detected language name ("English").
+// "/index.php?act=hlp&lang=" + the detected language name ("English"), percent-encoded.
 QString HelpPageUrl(const QString &languageName);
 
 // True when an answer counts as no such page: empty, or containing "AccessDenied".

@@ -1,5 +1,8 @@
 #include "productweb/UpdateCheck.h"
 
+#include <QList>
+#include <algorithm>
+
 namespace parloo {
 
 TUpdateState UpdateState;
@@ -64,9 +67,39 @@ QString FetchWhatsNewPage(const PageFetcher &fetch, const QString &currentLang)
     return FetchPageWithFallback(fetch, WhatsNewPageUrl(currentLang), WhatsNewFallbackUrl());
 }
 
+namespace {
+
+// The numbers of a version ("1.42.3"); empty when the text is not one. A part has at most nine
+// digits, so it is read without overflow.
+QList<quint32> VersionParts(const QString &version)
+{
+    QList<quint32> parts;
+    for (const QString &part : version.split(QLatin1Char('.'))) {
+        if (part.isEmpty() || part.size() > 9)
+            return {};
+        for (const QChar c : part)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+                return {};
+        parts << part.toUInt();
+    }
+    return parts;
+}
+
+}  // namespace
+
 bool IsNewerVersion(const QString &latestTrimmed, const QString &currentVersion)
 {
-    return !latestTrimmed.isEmpty() && latestTrimmed != currentVersion;
+    const QList<quint32> latest = VersionParts(latestTrimmed);
+    if (latest.isEmpty())
+        return false;
+    const QList<quint32> current = VersionParts(currentVersion.trimmed());
+    for (qsizetype i = 0; i < std::max(latest.size(), current.size()); ++i) {
+        const quint32 a = i < latest.size() ? latest[i] : 0;
+        const quint32 b = i < current.size() ? current[i] : 0;
+        if (a != b)
+            return a > b;
+    }
+    return false;
 }
 
 StartupOutcome StartupCheck(const StartupInputs &in, const StartupServices &services)

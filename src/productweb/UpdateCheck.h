@@ -37,7 +37,11 @@ QString FetchAnnouncementPage(const PageFetcher &fetch, const QString &currentLa
                               bool isShowAnnounce, bool showAnnouncement);
 QString FetchWhatsNewPage(const PageFetcher &fetch, const QString &currentLang);
 
-// Any difference from the running version counts as newer (plain text comparison).
+// True when the offered version compares greater than the running one, part by part: both are
+// numbers separated by dots, a missing part counts as 0 ("1.42" equals "1.42.0", "1.5" is older
+// than "1.42"). An offered text that is no such version is never newer, so a broken or hostile
+// update host cannot ask for an update with any text; a running version that is none (empty)
+// is older than every offered one.
 bool IsNewerVersion(const QString &latestTrimmed, const QString &currentVersion);
 
 // What the start-up check reads, taken on the interface thread before it starts.

@@ -379,7 +379,9 @@ TConversationPage *TChatDlg::BuildPage(const QString &buddyId, const QString &st
     page->WebBrowser1->SetPictureFolderUrl(m_renderer->Environment().emoticonFolderUrl);
     const bool online = statusText.contains(ChatText("msgOnlinenotify"));
     page->lblStatus->setText(statusText);
+    // Send follows the input: a page of an offline buddy is greyed as a whole.
     page->RichEdit1->setEnabled(online);
+    page->CancelBtn->setEnabled(online);
     page->CancelBtn->setDefault(online);
     m_changingFromCode = true;
     PageControl1->addTab(page, QString());
@@ -642,7 +644,9 @@ void TChatDlg::SendFinished(QPointer<TConversationPage> page, const QString &mar
     page->RichEdit1->setReadOnly(false);
     if (page->RichEdit1->isEnabled() && page->RichEdit1->isVisible())
         page->RichEdit1->setFocus();
-    page->CancelBtn->setEnabled(true);
+    // The buddy may have gone offline meanwhile (this send found him so): Send stays as greyed
+    // as the page.
+    page->CancelBtn->setEnabled(page->RichEdit1->isEnabled());
 }
 
 // --- formatting ---------------------------------------------------------------------------
@@ -963,6 +967,7 @@ void TChatDlg::ApplyLanguage(const QString &languageFile)
     ApplyWidgetCaptions(*this, languageFile);
     ApplyWidgetCaptions(*m_chatlog, languageFile);
     ApplyWidgetCaptions(*m_frmemot, languageFile);
+    m_frmemot->setWindowTitle(ChatText("EmoticonCaption"));
 }
 
 void TChatDlg::ApplyChatShortcuts(const std::array<uint16_t, ActionCount> &shortcuts)

@@ -2,6 +2,7 @@
 
 #include "conversation/Emoticons.h"
 #include "platform/SpecialFolders.h"
+#include "ui/conversation/ChatTexts.h"
 #include "ui/conversation/ChatWindowMessages.h"
 
 #include <QCoreApplication>
@@ -38,7 +39,8 @@ Tfrmemot::Tfrmemot(QObject *target, QWidget *parent)
     : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_target(target)
 {
     setObjectName(QStringLiteral("frmemot"));
-    setWindowTitle(QStringLiteral("Dialog"));
+    // Borderless, but a window all the same: task lists and screen readers name it.
+    setWindowTitle(ChatText("EmoticonCaption"));
     setFixedSize(235, 97);
 
     Panel1 = new QFrame(this);

@@ -12,8 +12,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
+#include <QMouseEvent>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QSet>
+#include <QStyleFactory>
 #include <QItemSelectionModel>
 #include <QTreeView>
 #include <algorithm>
@@ -71,6 +74,20 @@ QIcon drawImage(int i)
     }
     return QIcon(pm);
 }
+
+// The style of the tree draws no branch arrows: a group's own triangle (its picture) is its one
+// expand mark.
+class NoBranchArrows : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        if (element == PE_IndicatorBranch)
+            return;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+};
 
 }  // namespace
 
@@ -175,6 +192,38 @@ BuddyTree::BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &a
     m_tree->setUniformRowHeights(true);
     connect(m_tree, &QTreeView::expanded, this, &BuddyTree::OnExpanded);
     connect(m_tree, &QTreeView::collapsed, this, &BuddyTree::OnCollapsed);
+    // One expand mark per group: the drawn triangle, which a click opens and closes; Qt's
+    // branch arrow beside it is neither drawn nor given room.
+    m_tree->setRootIsDecorated(false);
+    auto *style = new NoBranchArrows(QStyleFactory::create(m_tree->style()->name()));
+    style->setParent(m_tree);
+    m_tree->setStyle(style);
+    m_tree->viewport()->installEventFilter(this);
+}
+
+bool BuddyTree::eventFilter(QObject *watched, QEvent *event)
+{
+    // A double click on the triangle is two clicks on it.
+    if (watched == m_tree->viewport() && (event->type() == QEvent::MouseButtonPress ||
+                                          event->type() == QEvent::MouseButtonDblClick)) {
+        const auto *e = static_cast<QMouseEvent *>(event);
+        const QPoint at = e->position().toPoint();
+        const QModelIndex index = m_tree->indexAt(at);
+        if (e->button() == Qt::LeftButton && e->modifiers() == Qt::NoModifier && index.isValid() &&
+            m_items->hasChildren(index) && MarkRect(index).contains(at)) {
+            m_tree->setExpanded(index, !m_tree->isExpanded(index));
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+QRect BuddyTree::MarkRect(const QModelIndex &index) const
+{
+    // The picture sits at the left of the row, after the style's margin.
+    const QRect row = m_tree->visualRect(index);
+    const int margin = m_tree->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, m_tree);
+    return {row.left(), row.top(), m_tree->iconSize().width() + 2 * margin + 2, row.height()};
 }
 
 BuddyTree::~BuddyTree()

@@ -107,6 +107,8 @@ public:
     void SetExpanded(BuddyNode *node, bool expanded);
     BuddyNode *NodeAt(const QPoint &viewportPos) const;
     QRect VisualRect(const BuddyNode *node) const;
+    // Where a group's triangle is drawn in the view: a click there opens or closes it.
+    QRect MarkRect(const QModelIndex &index) const;
 
     // Tree events.
     void OnExpanded(const QModelIndex &index);
@@ -121,6 +123,9 @@ public:
     void ShowChatHistory1Click();
     // Applies HideOffline to the Offline group (collapsed and shown grey, or expandable).
     void ApplyHideOffline();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void syncSettings();

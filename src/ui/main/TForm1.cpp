@@ -191,9 +191,11 @@ void TForm1::buildLoginPage()
     ef.setPixelSize(14);
     lblLoginError->setFont(ef);
     lblLoginError->setStyleSheet(QStringLiteral("color: #c00000;"));
-    lblLoginError->setMaximumWidth(324);
     lblLoginError->hide();
-    v->addWidget(lblLoginError, 0, Qt::AlignHCenter);
+    // As wide as the page, its lines centred: the layout then gives it the height its lines
+    // need at that width. Placed by its own narrower width (an alignment in the layout), it was
+    // given the height of one wide line and its wrapped lines were cut.
+    v->addWidget(lblLoginError);
     v->addSpacing(6);
     auto *emailLabel = named(new QLabel(QStringLiteral("Email:"), TabSheet1), "lblEmail");
     v->addWidget(emailLabel);

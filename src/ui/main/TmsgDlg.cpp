@@ -246,7 +246,8 @@ void TmsgDlg::Sendmail1Click() { open(PrivateMessage); }
 void TmsgDlg::msgDlgSendClick()
 {
     PARLOO_ASSERT_UI_THREAD();
-    if (m_running || messageText().isEmpty() || Recipients.isEmpty())
+    // A run the composer shows covers it; a hidden one goes on beside the new one.
+    if (m_shownRun != 0 || messageText().isEmpty() || Recipients.isEmpty())
         return;
     lbStatus->setText(UiText("msgPleasewait"));
     msgDlgCloseBtn->hide();
@@ -259,32 +260,28 @@ void TmsgDlg::msgDlgSendClick()
     const bool wall = ComposerMode == WallPost;
     const QString text = TrimBlanks(messageText());
     const QString subject = wall ? QString() : TrimBlanks(Edit1->text());
-    m_running = true;
-    sendNext(0, Recipients, wall, text, subject);
+    const int run = ++m_lastRun;
+    m_shownRun = run;
+    ++m_runsSending;
+    sendNext(run, 0, Recipients, wall, text, subject);
 }
 
 // TPostWall and TSendMail: one request per recipient on a worker thread; the checks before each
 // recipient and the progress run here, on the interface thread.
-void TmsgDlg::sendNext(int index, const QStringList &recipients, bool wall, const QString &text,
-                       const QString &subject)
+void TmsgDlg::sendNext(int run, int index, const QStringList &recipients, bool wall,
+                       const QString &text, const QString &subject)
 {
     const int n = int(recipients.size());
-    if (index >= n) {
-        m_running = false;
-        return;
-    }
-    if (CancelSending) {
-        m_running = false;
-        TaskOpen = false;
-        setMode(ClosingAfterCancel);
-        close();
+    if (index >= n || CancelSending) {
+        runEnded(run);
         return;
     }
     const QString line = recipients[index];
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     const QString id = line.left(colon);
     const QString name = line.mid(colon + 1);
-    Label1->setText(FormatText(UiText("msgCurUser"), name));
+    if (run == m_shownRun)
+        Label1->setText(FormatText(UiText("msgCurUser"), name));
     SocialRequests *social = &m_social;
     m_tasks.run(
         this,
@@ -295,10 +292,25 @@ void TmsgDlg::sendNext(int index, const QStringList &recipients, bool wall, cons
             else
                 social->SendPrivateMessage(id, text, subject);
         },
-        [this, index, n, wall, text, subject, recipients] {
-            WMProgress(index + 1, n);
-            sendNext(index + 1, recipients, wall, text, subject);
+        [this, run, index, n, wall, text, subject, recipients] {
+            if (run == m_shownRun)
+                WMProgress(index + 1, n);
+            sendNext(run, index + 1, recipients, wall, text, subject);
         });
+}
+
+void TmsgDlg::runEnded(int run)
+{
+    --m_runsSending;
+    if (run == m_shownRun)
+        m_shownRun = 0;
+    // A sign-out asked the runs to stop: once the last one has, the composer closes and the
+    // sign-out goes on.
+    if (CancelSending && m_runsSending == 0) {
+        TaskOpen = false;
+        setMode(ClosingAfterCancel);
+        close();
+    }
 }
 
 void TmsgDlg::WMProgress(int i, int n)
@@ -308,6 +320,8 @@ void TmsgDlg::WMProgress(int i, int n)
     if (i < n) {
         lbStatus->setText(progressText(i, n));
     } else {
+        // The run is over: nothing says "Sending to" any more.
+        Label1->clear();
         lbStatus->setText(UiText("msgDone"));
         msgDlgCloseBtn->show();
         lbStatus->show();
@@ -328,6 +342,7 @@ void TmsgDlg::closeEvent(QCloseEvent *e)
 {
     if (ComposerMode == ClosingAfterCancel) {
         setMode(Idle);
+        m_shownRun = 0;
         e->accept();
         // The sign-out that asked the run to stop goes on now.
         TForm1 *main = &m_main;
@@ -346,6 +361,8 @@ void TmsgDlg::closeEvent(QCloseEvent *e)
         }
     }
     setMode(Idle);
+    // A run still sending goes on hidden; the next task the composer opens is a new one.
+    m_shownRun = 0;
     e->accept();
 }
 
@@ -363,7 +380,7 @@ bool TmsgDlg::AllowsSignOut()
                 TaskOpen = false;
                 CancelSending = true;
                 // Not sending: nothing else would close the composer and go on signing out.
-                if (!m_running) {
+                if (m_runsSending == 0) {
                     setMode(ClosingAfterCancel);
                     close();
                 }

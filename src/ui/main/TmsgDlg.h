@@ -78,8 +78,11 @@ private:
     bool collectRecipients();
     void open(int mode);
     void bringToFront();
-    void sendNext(int index, const QStringList &recipients, bool wall, const QString &text,
+    // One step of run `run`: the request of recipient `index`, or the end of the run.
+    void sendNext(int run, int index, const QStringList &recipients, bool wall, const QString &text,
                   const QString &subject);
+    // A run has ended (all sent, or stopped by a sign-out); `stopped` when cancelled.
+    void runEnded(int run);
     void limitLength();
     void recommendResult(int result, const QString &caption, bool retried, const QString &buddyId,
                          const QString &text);
@@ -89,7 +92,12 @@ private:
     MessageBoxes &m_boxes;
     TaskRunner &m_tasks;
     int m_maxLength = 419;
-    bool m_running = false;
+    // Runs go on when the composer is closed during them (they are hidden), and a new task may
+    // start a run beside a hidden one: each run has a number, and only the one the composer
+    // shows (0: none) touches its progress, its status and its state.
+    int m_lastRun = 0;
+    int m_shownRun = 0;
+    int m_runsSending = 0;
 };
 
 }  // namespace parloo

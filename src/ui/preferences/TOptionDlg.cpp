@@ -26,6 +26,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
 #include <QStackedWidget>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -166,7 +168,7 @@ QWidget *TOptionDlg::buildGeneral()
     auto *w = new QWidget;
     auto *l = new QVBoxLayout(w);
     chkAutorun =
-        named(new QCheckBox(QStringLiteral("Auto run at Windows start-up.")), "chkAutorun");
+        named(new QCheckBox(QStringLiteral("Start when the desktop starts.")), "chkAutorun");
     ChkAutoUpdate =
         named(new QCheckBox(QStringLiteral("Automatically check for updates on sign in.")),
               "ChkAutoUpdate");
@@ -377,7 +379,20 @@ QWidget *TOptionDlg::buildShortcuts()
         connect(box, &ShortcutBox::keyRefused, this, &TOptionDlg::keyRefused);
     }
     sbShortcuts->setWidget(inner);
+    sbShortcuts->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    fitShortcutPage();
     return sbShortcuts;
+}
+
+void TOptionDlg::fitShortcutPage()
+{
+    QWidget *inner = sbShortcuts->widget();
+    if (!inner)
+        return;
+    const int scrollBar = sbShortcuts->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr,
+                                                            sbShortcuts->verticalScrollBar());
+    const int frame = 2 * sbShortcuts->frameWidth();
+    sbShortcuts->setMinimumWidth(inner->minimumSizeHint().width() + scrollBar + frame);
 }
 
 QWidget *TOptionDlg::buildConnection()
@@ -443,6 +458,7 @@ void TOptionDlg::ApplyLanguage(const QString &language)
     ApplyCaptions(language, doc, *this);
     setWindowTitle(UiText("OptionCaption"));
     BuildTree();
+    fitShortcutPage();
 }
 
 QList<CaptionTarget::Control> TOptionDlg::captionControls() const

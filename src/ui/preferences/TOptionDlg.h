@@ -116,6 +116,9 @@ private:
     QWidget *buildNotifications();
     QWidget *buildPromotion();
     QWidget *buildShortcuts();
+    // The shortcuts page is as wide as its captions and key boxes (longer in some languages):
+    // it scrolls down, never sideways.
+    void fitShortcutPage();
     QWidget *buildConnection();
     QWidget *page(const char *name, QWidget *content);
     void fillLanguageList();

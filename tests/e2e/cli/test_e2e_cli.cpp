@@ -7,7 +7,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QFile>
+#include <QHostAddress>
 #include <QProcess>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -327,6 +329,7 @@ TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
         {"parloo-sim", "--version", 0, "parloo-sim " PARLOO_VERSION "\n", IsEmpty()},
         {"parloo-sim", "--bogus", 2, IsEmpty(), simUsage},
         {"parloo-sim", "--hold soon", 2, IsEmpty(), simUsage},
+        {"parloo-sim", "--offer-version", 2, IsEmpty(), simUsage},
         // The desktop program answers these without a display.
         {"parloo", "--help", 0, guiUsage, IsEmpty()},
         {"parloo", "--version", 0, "parloo " PARLOO_VERSION "\n", IsEmpty()},
@@ -347,6 +350,46 @@ TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
         EXPECT_EQ(p.exitCode(), r.code);
         EXPECT_THAT(p.readAllStandardOutput().toStdString(), r.out);
         EXPECT_THAT(p.readAllStandardError().toStdString(), r.err);
+    }
+}
+
+// The update server of a parloo-sim started by hand offers the client's own version, so a first
+// start shows no update prompt; --offer-version makes it offer another.
+TEST(SimProgram, OffersTheClientsVersionOrTheOneAskedFor)
+{
+    const struct {
+        QStringList args;
+        QByteArray version;
+    } rows[] = {{{}, PARLOO_VERSION},
+                {{QStringLiteral("--offer-version"), QStringLiteral("9.1")}, "9.1"}};
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.args.join(u' ').toStdString());
+        QProcess sim;
+        sim.start(programPath(QStringLiteral("parloo-sim")), r.args);
+        QByteArray out;
+        const QByteArray marker = "listening on 127.0.0.1:";
+        const auto until = std::chrono::steady_clock::now() + 15s;
+        while (!out.contains('\n') && std::chrono::steady_clock::now() < until &&
+               sim.state() != QProcess::NotRunning) {
+            sim.waitForReadyRead(200);
+            out += sim.readAllStandardOutput();
+        }
+        const qsizetype at = out.indexOf(marker);
+        ASSERT_GE(at, 0) << out.constData();
+        const quint16 port = quint16(
+            out.mid(at + marker.size(), out.indexOf('\n', at) - at - marker.size()).toUInt());
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(socket.waitForConnected(5000));
+        socket.write("GET /update.xml HTTP/1.1\r\nHost: update.product.localhost:" +
+                     QByteArray::number(port) + "\r\nConnection: close\r\n\r\n");
+        QByteArray answer;
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000))
+            answer += socket.readAll();
+        answer += socket.readAll();
+        EXPECT_TRUE(answer.contains("<VERSION>" + r.version + "</VERSION>")) << answer.constData();
+        sim.terminate();
+        EXPECT_TRUE(sim.waitForFinished(5000));
     }
 }
 

@@ -4,6 +4,7 @@
 #include "app/ProductWindows.h"
 #include "i18n/StringTable.h"
 #include "productweb/UpdateCheck.h"
+#include "session/Endpoints.h"
 #include "settings/Options.h"
 #include "ui/common/CommonServices.h"
 #include "ui/common/TaskRunner.h"
@@ -11,6 +12,7 @@
 #include "ui/conversation/ConversationDisplay.h"
 #include "ui/main_e2e/UrlCatcher.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -130,7 +132,8 @@ TEST_F(ProductWindows, OptionalPromptAtStartUpFollowsRemindOptionUpdate)
     front->HandleStartupResult(1, 0, proceed, end);
     TnoRequireUpdate &prompt = front->optionalPrompt();
     ASSERT_TRUE(prompt.isVisible());
-    EXPECT_EQ(prompt.lbContent->text(), DisplayLines(Str("msgNewVersionNotRequire")));
+    // No updater beside the program: the prompt offers the download page.
+    EXPECT_EQ(prompt.lbContent->text(), DisplayLines(Str("msgNewVersionDownload")));
     prompt.chkRemindUpdate->setChecked(true);
     prompt.rdNo->setChecked(true);
     prompt.OKBtn->click();
@@ -146,19 +149,60 @@ TEST_F(ProductWindows, OptionalPromptAtStartUpFollowsRemindOptionUpdate)
     EXPECT_TRUE(Options.RemindOptionUpdate);
     EXPECT_EQ(proceeded, 3);
 
-    // Accepted without an updater: the not-found box, and the start goes on.
+    // Accepted without an updater: the download page, no error, and the start goes on.
     front->HandleStartupResult(1, 0, proceed, end);
+    EXPECT_EQ(prompt.lbContent->text(), DisplayLines(Str("msgNewVersionDownload")));
     prompt.OKBtn->click();
-    EXPECT_EQ(boxes.shown, QStringList{QStringLiteral("Error: parloo-updater is not found!")});
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'\n').toStdString();
     EXPECT_EQ(proceeded, 4);
     EXPECT_EQ(ended, 0);
-    EXPECT_TRUE(urls.opened.isEmpty());
+    ASSERT_EQ(urls.opened.size(), 1);
+    EXPECT_TRUE(urls.opened[0].endsWith(QStringLiteral("/download")));
 }
 
-TEST_F(ProductWindows, RequiredPromptEndsTheStartEitherWay)
+// Installed from a package there is no updater: a required update, from a real update host or a
+// broken or hostile one, says that a new version exists and offers the download page; no answer
+// ends in an error or ends the program, and the start goes on.
+TEST_F(ProductWindows, WithoutAnUpdaterARequiredUpdateOffersTheDownloadPageAndGoesOn)
 {
+    const struct {
+        const char *name;
+        bool yes;
+    } rows[] = {{"Yes", true}, {"No", false}};
+    for (const auto &r : rows) {
+        urls.opened.clear();
+        proceeded = 0;
+        front->HandleStartupResult(1, 1, proceed, end);
+        TReQuireUpdateMSG &prompt = front->requirePrompt();
+        ASSERT_TRUE(prompt.isVisible()) << r.name;
+        EXPECT_EQ(prompt.lbContent->text(), DisplayLines(Str("msgNewVersionDownload"))) << r.name;
+        prompt.rdNo->setChecked(!r.yes);
+        prompt.OKBtn->click();
+        EXPECT_EQ(urls.opened.size(), r.yes ? 1 : 0) << r.name;
+        if (r.yes && !urls.opened.isEmpty()) {
+            EXPECT_TRUE(urls.opened[0].endsWith(QStringLiteral("/download"))) << r.name;
+        }
+        EXPECT_EQ(proceeded, 1) << r.name;
+    }
+    EXPECT_EQ(ended, 0);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'\n').toStdString();
+}
+
+// With an updater beside the program (one a distribution provides), a required update ends the
+// start either way: Yes starts the updater, No opens the download page.
+TEST_F(ProductWindows, WithAnUpdaterARequiredUpdateEndsTheStartEitherWay)
+{
+    const QString updater = dir.filePath(QStringLiteral("parloo-updater"));
+    QFile script(updater);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\nexit 0\n");
+    script.close();
+    ASSERT_TRUE(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    ASSERT_TRUE(front->UpdaterExists());
+
     front->HandleStartupResult(1, 1, proceed, end);
     ASSERT_TRUE(front->requirePrompt().isVisible());
+    EXPECT_EQ(front->requirePrompt().lbContent->text(), DisplayLines(Str("msgNewVersion")));
     front->requirePrompt().rdNo->setChecked(true);
     front->requirePrompt().OKBtn->click();
     EXPECT_EQ(ended, 1);
@@ -166,14 +210,34 @@ TEST_F(ProductWindows, RequiredPromptEndsTheStartEitherWay)
     EXPECT_TRUE(urls.opened[0].endsWith(QStringLiteral("/download")));
 
     front->HandleStartupResult(1, 1, proceed, end);
-    front->requirePrompt().OKBtn->click();  // Yes: the updater, which is missing
+    front->requirePrompt().OKBtn->click();  // Yes: the updater
     EXPECT_EQ(ended, 2);
-    EXPECT_EQ(boxes.shown.size(), 1);
+    EXPECT_TRUE(boxes.shown.isEmpty());
     EXPECT_EQ(proceeded, 0);
 
     // No update: the start goes on at once.
     front->HandleStartupResult(0, 0, proceed, end);
     EXPECT_EQ(proceeded, 1);
+}
+
+// Help opens the help page for every language name the desktop reports, blanks and letters
+// beyond ASCII included (an address built strictly from them was refused, and Help did nothing).
+TEST_F(ProductWindows, HelpOpensForLanguageNamesWithBlanks)
+{
+    TEndpoints endpoints;
+    endpoints.WebSite = QStringLiteral("www.product.localhost:8123");
+    SetEndpoints(endpoints);
+    for (const char *name : {"English", "FYRO Macedonian", "Norwegian Bokm\u00e5l"}) {
+        urls.opened.clear();
+        ProductWebFront help(
+            ProductWebFront::Parts{boxes, tasks, QString(), QString::fromUtf8(name),
+                                   [](const QString &, QImage &) { return false; }});
+        help.ShowHelp();
+        ASSERT_EQ(urls.opened.size(), 1) << name;
+        EXPECT_EQ(QUrl(urls.opened[0]).query(QUrl::FullyDecoded),
+                  QStringLiteral("act=hlp&lang=") + QString::fromUtf8(name));
+    }
+    SetEndpoints(TEndpoints{});
 }
 
 TEST_F(ProductWindows, AboutBoxShowsTheRunningVersion)

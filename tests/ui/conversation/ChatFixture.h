@@ -99,13 +99,20 @@ private:
 class FakeHost : public ConversationHost {
 public:
     bool IsSignedIn() const override { return signedIn; }
-    void MoveBuddyOffline(const QString &id) override { movedOffline << id; }
+    void MoveBuddyOffline(const QString &id) override
+    {
+        movedOffline << id;
+        if (onMoveOffline)
+            onMoveOffline(id);
+    }
     void PostStatus(const QString &text) override { statuses << text; }
     void MinimizeMainWindow() override { ++minimized; }
     void FlashConversation(QWidget *) override { ++flashes; }
 
     bool signedIn = true;
     QStringList movedOffline;
+    // What the buddy tree does with the move (it sets the page's presence).
+    std::function<void(const QString &)> onMoveOffline;
     QStringList statuses;
     int minimized = 0;
     int flashes = 0;

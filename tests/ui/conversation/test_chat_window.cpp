@@ -15,6 +15,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QToolButton>
 
 namespace parloo::test {
@@ -50,6 +53,9 @@ TEST_F(ChatWindowTest, OpeningAPageTwiceReturnsItUnchanged)
 
     TConversationPage *offline = window->OpenConversationPage("300", "Ann  is offline.");
     EXPECT_FALSE(offline->RichEdit1->isEnabled()) << "input only for an online buddy";
+    EXPECT_FALSE(offline->CancelBtn->isEnabled()) << "Send follows the greyed page";
+    window->SetPagePresence("300", true);
+    EXPECT_TRUE(offline->CancelBtn->isEnabled());
 }
 
 TEST_F(ChatWindowTest, TabImagesFollowArrivalsActivationAndPresence)
@@ -69,6 +75,47 @@ TEST_F(ChatWindowTest, TabImagesFollowArrivalsActivationAndPresence)
     EXPECT_EQ(window->PageImage(b), TChatDlg::ImageOffline);
     window->SetPagePresence("300", true);
     EXPECT_EQ(window->PageImage(b), TChatDlg::ImageOnlineRead);
+}
+
+// The display shows every font at the point size chosen in the font dialog, as the dialog's
+// sample does: a 14-point title is not a headline, and 10-point text is not small print.
+TEST_F(ChatWindowTest, DisplayFontsShowAtTheChosenPointSize)
+{
+    const QString face = QStringLiteral("DejaVu Sans");
+    Options.RcvTitleFont = TFontType{face, 0, 14, false, false};
+    Options.RcvFont = TFontType{face, 0, 10, false, false};
+    Options.SendTitleFont = TFontType{face, 0, 8, false, false};
+    Options.SendFont = TFontType{face, 0, 20, false, false};
+    TConversationPage *page = OpenOnline("200", "Bob");
+    TConversationDisplay *display = page->WebBrowser1;
+    display->resize(600, 400);
+    window->Renderer().AppendMessage(*display, "200", QStringLiteral("Bob"),
+                                     QStringLiteral("received"), QString(), false, true);
+    window->Renderer().AppendMessage(*display, "200", QStringLiteral("Me"), QStringLiteral("sent"),
+                                     QString(), false, true);
+    display->ShowPendingNow();
+    const struct {
+        const char *text;
+        int points;
+    } rows[] = {{"Bob:", 14}, {"received", 10}, {"Me:", 8}, {"sent", 20}};
+    window->show();
+    window->SetActivePageFromCode(page);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QTextDocument *doc = display->document();
+    (void)doc->size();  // the whole document laid out
+    for (const auto &r : rows) {
+        const QTextCursor found = doc->find(QLatin1String(r.text));
+        ASSERT_FALSE(found.isNull()) << r.text;
+        const QTextBlock block = found.block();
+        QTextLayout *layout = block.layout();
+        ASSERT_TRUE(layout && layout->lineCount() > 0) << r.text;
+        const QTextLine line =
+            layout->lineForTextPosition(found.selectionStart() - block.position());
+        ASSERT_TRUE(line.isValid()) << r.text;
+        QFont chosen(face);
+        chosen.setPointSize(r.points);
+        EXPECT_NEAR(line.height(), QFontMetricsF(chosen).height(), 1.0) << r.text;
+    }
 }
 
 TEST_F(ChatWindowTest, EnterSendsShiftEnterSendsCtrlEnterBreaksTheLine)
@@ -200,9 +247,12 @@ TEST_F(SendFailures, FailedSendShowsTheNotice)
 TEST_F(ChatWindowTest, BuddyNoLongerOnlineShowsTheNoticeAndMovesHimOffline)
 {
     TConversationPage *page = OpenOnline("200", "Bob");
+    host.onMoveOffline = [this](const QString &id) { window->SetPagePresence(id, false); };
     service.Script({2});
     Send(page, QStringLiteral("are you there"));
     EXPECT_EQ(host.movedOffline, QStringList{QStringLiteral("200")});
+    EXPECT_FALSE(page->RichEdit1->isEnabled());
+    EXPECT_FALSE(page->CancelBtn->isEnabled()) << "the greyed page keeps Send greyed";
     EXPECT_TRUE(
         page->WebBrowser1->GetDisplayBody().contains(QStringLiteral("is no longer online")));
     EXPECT_TRUE(page->RichEdit1->toPlainText().isEmpty());

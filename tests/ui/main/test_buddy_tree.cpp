@@ -292,11 +292,11 @@ struct TreeMouse : MainWindowFixture {
         QTest::mouseDClick(viewport(), Qt::LeftButton, {}, at);
         QTest::mouseRelease(viewport(), Qt::LeftButton, {}, at);
     }
-    // The expand mark left of the caption.
+    // The group's triangle, drawn at the left of its row.
     QPoint markOf(BuddyNode *item) const
     {
         const QRect r = w->buddyTree()->VisualRect(item);
-        return {r.left() - view()->indentation() / 2, r.center().y()};
+        return {r.left() + 2 + view()->iconSize().width() / 2, r.center().y()};
     }
 };
 
@@ -355,6 +355,36 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleRow{"hidden_offline_double_click", "Offline", Gesture::DoubleClick, true, false},
         ToggleRow{"hidden_offline_mark", "Offline", Gesture::MarkClick, true, false}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// A group shows one expand mark, its own triangle: nothing is drawn left of it (Qt's branch
+// arrow is not drawn beside it, for the top groups nor for the friend lists under Online).
+TEST_F(TreeMouse, EachGroupShowsOneExpandMark)
+{
+    Options.ShowGroup = true;
+    showBuddies({QStringLiteral("G7:Work"), QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob"),
+                 QStringLiteral("X3:Cy")});
+    w->buddyTree()->SetExpanded(node("Work"), false);
+    view()->clearSelection();  // no highlight across a row
+    view()->setCurrentIndex(QModelIndex());
+    const QImage shot = viewport()->grab().toImage();
+    const qreal ratio = shot.devicePixelRatio();
+    const QRgb background = viewport()->palette().color(QPalette::Base).rgb();
+    for (const char *group : {"Online", "Offline", "Work"}) {
+        const QRect row = w->buddyTree()->VisualRect(node(group));
+        ASSERT_TRUE(row.isValid()) << group;
+        int marks = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = 0; x < row.left(); ++x)
+                marks += shot.pixel(int(x * ratio), int(y * ratio)) != background;
+        EXPECT_EQ(marks, 0) << group << ": something is drawn left of the group's triangle";
+        // The triangle is there.
+        int drawn = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = row.left(); x < row.left() + 2 + view()->iconSize().width(); ++x)
+                drawn += shot.pixel(int(x * ratio), int(y * ratio)) != background;
+        EXPECT_GT(drawn, 0) << group;
+    }
+}
 
 TEST_F(TreeMouse, DoubleClickOnABuddyOpensTheConversation)
 {

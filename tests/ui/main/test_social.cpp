@@ -320,6 +320,60 @@ TEST_F(ComposerFixture, ClosingWithTextAsksAndYesLetsTheRunGoOn)
     EXPECT_EQ(social.recorded().size(), 2) << "the hidden composer's run goes on";
 }
 
+// A run hidden by closing the composer goes on; its end leaves the task opened since alone, and
+// a run of that task starts beside it and ends with "Done" of its own.
+TEST_F(ComposerFixture, AHiddenRunLeavesTheNextTaskAlone)
+{
+    for (const bool sendBeforeTheHiddenRunEnds : {false, true}) {
+        SCOPED_TRACE(sendBeforeTheHiddenRunEnds ? "sent while hidden run sends"
+                                                : "hidden run ended first");
+        {
+            std::lock_guard lock(social.m);
+            social.calls.clear();
+        }
+        select({QStringLiteral("Ann"), QStringLiteral("Dee")});
+        composer->Writetouserswall1Click();
+        composer->RichEdit1->setPlainText(QStringLiteral("first"));
+        social.gated = true;
+        composer->msgDlgSendClick();
+        boxes.answers = {true};
+        composer->close();  // the run goes on, hidden
+        ASSERT_FALSE(composer->isVisible());
+
+        select({QStringLiteral("Bob <b>")});
+        composer->Sendmail1Click();
+        composer->RichEdit1->setPlainText(QStringLiteral("second"));
+        if (!sendBeforeTheHiddenRunEnds) {
+            social.release(2);
+            ASSERT_TRUE(WaitUi([&] { return social.recorded().size() == 2; }));
+            settle();
+            EXPECT_TRUE(composer->TaskOpen);
+            EXPECT_EQ(composer->ComposerMode, TmsgDlg::PrivateMessage);
+            EXPECT_FALSE(composer->Panel1->isVisible());
+            EXPECT_FALSE(composer->msgDlgCloseBtn->isVisible());
+        }
+        composer->msgDlgSendClick();
+        EXPECT_TRUE(composer->Panel1->isVisible()) << "Send starts the new task's run";
+        EXPECT_EQ(composer->Label1->text(), QStringLiteral("Sending to Bob <b>"));
+        social.release(sendBeforeTheHiddenRunEnds ? 3 : 1);
+        ASSERT_TRUE(WaitUi([&] {
+            return social.recorded().size() == 3 &&
+                   composer->lbStatus->text() == QStringLiteral("Done");
+        }));
+        settle();
+        EXPECT_TRUE(social.recorded().contains(QStringLiteral("wall|1|first")));
+        EXPECT_TRUE(social.recorded().contains(QStringLiteral("wall|4|first")));
+        EXPECT_TRUE(social.recorded().contains(QStringLiteral("mail|2||second")));
+        EXPECT_EQ(composer->lbStatus->text(), QStringLiteral("Done"));
+        EXPECT_FALSE(composer->Label1->text().contains(QStringLiteral("Sending to")));
+        EXPECT_TRUE(composer->msgDlgCloseBtn->isVisible());
+        EXPECT_FALSE(composer->TaskOpen);
+        EXPECT_EQ(composer->ComposerMode, TmsgDlg::Idle);
+        composer->msgDlgCloseBtnClick();
+        social.gated = false;
+    }
+}
+
 TEST_F(ComposerFixture, ConfirmedSignOutStopsTheRunBeforeTheNextRecipient)
 {
     select({QStringLiteral("Ann"), QStringLiteral("Bob <b>"), QStringLiteral("Dee")});

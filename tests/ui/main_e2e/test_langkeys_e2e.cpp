@@ -18,6 +18,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QMenu>
+#include <QMessageBox>
 #include <QSignalSpy>
 
 #include "unit/conversation/PrintQString.h"
@@ -245,6 +246,20 @@ TEST_F(LangKeysE2E, FrenchReachesEveryCaptionOfEveryWindow)
     EXPECT_EQ(form().btnSetStatus->toolTip(), french.attribute("msgstatushint", "Caption"));
     EXPECT_EQ(p.aboutBox().windowTitle(), french.attribute("AboutCaption", "Caption"));
     EXPECT_EQ(form().Panel2->caption(), french.attribute("Panel2", "Caption"));
+    EXPECT_EQ(c.EmoticonPicker()->windowTitle(), french.attribute("EmoticonCaption", "Caption"));
+
+    // Qt's own texts follow the language too: a question asked in French is answered with
+    // "Oui" or "Non", and back in English with "Yes" or "No".
+    const auto buttons = [] {
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Parloo for Facebook"),
+                        QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No);
+        return QStringList{box.button(QMessageBox::Yes)->text().remove(QLatin1Char('&')),
+                           box.button(QMessageBox::No)->text().remove(QLatin1Char('&'))};
+    };
+    EXPECT_EQ(buttons(), (QStringList{QStringLiteral("Oui"), QStringLiteral("Non")}));
+    Options.CurrentLang = QStringLiteral("English.lang");
+    ASSERT_TRUE(program->ApplyLanguageEverywhere());
+    EXPECT_EQ(buttons(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
 }
 
 TEST_F(LangKeysE2E, LanguageChosenWhileSignedInTakesEffectAtSignOut)

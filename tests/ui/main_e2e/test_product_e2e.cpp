@@ -87,7 +87,8 @@ TEST_F(ProductE2E, OptionalUpdateDeclinedWithDontRemindIsNotOfferedAtTheNextStar
     TnoRequireUpdate &prompt = product().optionalPrompt();
     ASSERT_TRUE(WaitUi([&] { return prompt.isVisible(); }));
     EXPECT_FALSE(form().isVisible());
-    EXPECT_EQ(prompt.lbContent->text(), DisplayLines(Str("msgNewVersionNotRequire")));
+    // No updater beside the program: the prompt offers the download page.
+    EXPECT_EQ(prompt.lbContent->text(), DisplayLines(Str("msgNewVersionDownload")));
     EXPECT_TRUE(prompt.rdYes->isChecked());
     EXPECT_EQ(UpdateState.LatestVersion, QStringLiteral("1.50"));
 
@@ -111,9 +112,12 @@ TEST_F(ProductE2E, OptionalUpdateDeclinedWithDontRemindIsNotOfferedAtTheNextStar
     EXPECT_FALSE(product().optionalPrompt().isVisible());
     form().Checkforupdate1->trigger();
     ASSERT_TRUE(WaitUi([&] { return product().optionalPrompt().isVisible(); }));
-    // Accepted without an updater: the not-found box, and the program keeps running.
+    // Without an updater it offers the download page, and the program keeps running.
+    EXPECT_EQ(product().optionalPrompt().lbContent->text(),
+              DisplayLines(Str("msgNewVersionDownload")));
     QTest::mouseClick(product().optionalPrompt().OKBtn, Qt::LeftButton);
-    EXPECT_TRUE(boxes.shown.contains(QStringLiteral("parloo-updater is not found!")));
+    EXPECT_EQ(urls.opened, QStringList{site() + QStringLiteral("/download")});
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'\n').toStdString();
     EXPECT_FALSE(program->host().closed());
 }
 
@@ -149,6 +153,7 @@ TEST_F(ProductE2E, OptionalUpdateAcceptedStartsTheUpdaterAndEnds)
 
 TEST_F(ProductE2E, RequiredUpdateDeclinedOpensTheDownloadPageAndEnds)
 {
+    installUpdater();  // one a distribution provides
     sim.setLatestVersion(QStringLiteral("1.50"), true, true);
     ASSERT_NO_FATAL_FAILURE(launchProgram());
     TReQuireUpdateMSG &prompt = product().requirePrompt();
@@ -166,6 +171,44 @@ TEST_F(ProductE2E, RequiredUpdateDeclinedOpensTheDownloadPageAndEnds)
         if (r.hostRole == QStringLiteral("announce"))
             announceHost << r.path;
     EXPECT_EQ(announceHost, QStringList{QStringLiteral("/download/english.html")});
+}
+
+// Installed by a package manager there is no updater: a required update says that a new version
+// exists, offers the download page and the program goes on to its main window, whatever the
+// answer. An update host that names an older version or no version at all, even as required,
+// asks for nothing.
+TEST_F(ProductE2E, WithoutAnUpdaterARequiredUpdateNeverBlocksTheStart)
+{
+    const struct {
+        const char *name;
+        const char *version;
+        sim::UpdateAnswerKind kind;
+        bool prompt;
+    } rows[] = {
+        {"newer", "2.0", sim::UpdateAnswerKind::Normal, true},
+        {"older", "1.0", sim::UpdateAnswerKind::Normal, false},
+        {"no version", "2.0", sim::UpdateAnswerKind::NoVersion, false},
+        {"garbage", "2.0", sim::UpdateAnswerKind::Garbage, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.name);
+        endRun();
+        urls.opened.clear();
+        sim.setLatestVersion(QString::fromUtf8(r.version), true, false);
+        sim.setUpdateAnswerKind(r.kind);
+        ASSERT_NO_FATAL_FAILURE(launchProgram());
+        if (r.prompt) {
+            TReQuireUpdateMSG &prompt = product().requirePrompt();
+            ASSERT_TRUE(WaitUi([&] { return prompt.isVisible(); }));
+            EXPECT_EQ(prompt.lbContent->text(), DisplayLines(Str("msgNewVersionDownload")));
+            QTest::mouseClick(prompt.OKBtn, Qt::LeftButton);  // "Yes": the download page
+            EXPECT_EQ(urls.opened, QStringList{site() + QStringLiteral("/download")});
+        }
+        ASSERT_TRUE(WaitUi([&] { return form().isVisible(); }));
+        EXPECT_FALSE(program->host().closed());
+        EXPECT_FALSE(product().requirePrompt().isVisible());
+        EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'\n').toStdString();
+    }
 }
 
 TEST_F(ProductE2E, AnnouncementComesBeforeTheMainWindow)
@@ -213,9 +256,11 @@ TEST_F(ProductE2E, MenuCheckSaysWhenThereIsNothingNewAndOffersARequiredUpdate)
     sim.setLatestVersion(QStringLiteral("2.0"), true, false);
     form().Checkforupdate1->trigger();
     ASSERT_TRUE(WaitUi([&] { return product().requirePrompt().isVisible(); }));
-    QTest::mouseClick(product().requirePrompt().OKBtn, Qt::LeftButton);  // "Yes": the updater
-    EXPECT_TRUE(boxes.shown.contains(QStringLiteral("parloo-updater is not found!")));
-    EXPECT_FALSE(program->host().closed());  // the program keeps running
+    // Without an updater: the download page, no error, and the program keeps running.
+    QTest::mouseClick(product().requirePrompt().OKBtn, Qt::LeftButton);
+    EXPECT_EQ(urls.opened, QStringList{site() + QStringLiteral("/download")});
+    EXPECT_FALSE(boxes.shown.contains(QStringLiteral("parloo-updater is not found!")));
+    EXPECT_FALSE(program->host().closed());
     EXPECT_TRUE(form().isVisible());
 }
 

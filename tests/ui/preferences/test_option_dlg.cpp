@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -466,6 +467,11 @@ TEST_F(PreferencesTest, LanguageChangeAppliesAtOnceWhenSignedOutAndAsksWhenSigne
 
 TEST_F(PreferencesTest, FrenchCaptionsReachEveryNamedControlAndTheTree)
 {
+    // The built-in captions speak of the desktop, not of Windows.
+    for (QAbstractButton *b : dlg->findChildren<QAbstractButton *>())
+        EXPECT_FALSE(b->text().contains(QLatin1String("Windows"))) << b->objectName().toStdString();
+    for (QLabel *l : dlg->findChildren<QLabel *>())
+        EXPECT_FALSE(l->text().contains(QLatin1String("Windows"))) << l->objectName().toStdString();
     LanguageDocument doc;
     ASSERT_TRUE(
         LoadLanguageStrings(QStringLiteral("French.lang"), doc, Strings, QStringLiteral("1.42")));
@@ -474,7 +480,7 @@ TEST_F(PreferencesTest, FrenchCaptionsReachEveryNamedControlAndTheTree)
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Préférences"));
     EXPECT_EQ(dlg->TreeView1->topLevelItem(0)->text(0), QStringLiteral("Général"));
     EXPECT_EQ(dlg->TreeView1->topLevelItem(4)->text(0), QStringLiteral("Raccourcis"));
-    EXPECT_EQ(dlg->chkAutorun->text(), QStringLiteral("Lancer au démarrage de la session."));
+    EXPECT_EQ(dlg->chkAutorun->text(), QStringLiteral("Démarrer quand le bureau démarre."));
     EXPECT_EQ(dlg->PreferencesCancelBtn->text(), QStringLiteral("Annuler"));
     EXPECT_EQ(dlg->hotkeyChecks[hkiChatBold]->text(), QStringLiteral("Gras"));
     EXPECT_EQ(dlg->gbSpecific->title(), QStringLiteral("Spécifiques"));

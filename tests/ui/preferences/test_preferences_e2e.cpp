@@ -70,7 +70,7 @@ TEST_F(ProgramE2E, LanguageChosenWhileSignedOutReachesThePreferencesAtOnce)
             ->text,
         QStringLiteral("French.lang"));
     EXPECT_EQ(prefs.windowTitle(), QStringLiteral("Préférences"));
-    EXPECT_EQ(prefs.chkAutorun->text(), QStringLiteral("Lancer au démarrage de la session."));
+    EXPECT_EQ(prefs.chkAutorun->text(), QStringLiteral("Démarrer quand le bureau démarre."));
     EXPECT_EQ(form().lblIntro->text(), Str("msgIntro"));
     Strings.reset();
     Options.CurrentLang = Options.AppliedLang = QStringLiteral("English.lang");

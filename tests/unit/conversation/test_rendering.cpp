@@ -125,16 +125,16 @@ protected:
 TEST_F(Rendering, ReceivedMessageBlockInDisplayAndLog)
 {
     ASSERT_EQ(Receive(QStringLiteral("Hi"), AfternoonMillis()), MessageRenderer::Outcome::Shown);
-    const QString text =
-        QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#0000FF\"><prev>Hi</prev> "
-                       "<br /></font>");
+    // The display shows each font at its point size; the log keeps the size attribute (size - 8).
     const QString displayBlock =
-        QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#000000\">Bob (3:05 pm):"
-                       "<br /></font>") +
-        text;
+        QStringLiteral("<font face=\"Arial\" color=\"#000000\" style=\"font-size:10pt\">"
+                       "Bob (3:05 pm):<br /></font>"
+                       "<font face=\"Arial\" color=\"#0000FF\" style=\"font-size:10pt\">"
+                       "<prev>Hi</prev> <br /></font>");
     const QString logBlock = QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#000000\">"
-                                            "Bob (Monday, March 01, 2010 3:05 pm):<br /></font>") +
-                             text;
+                                            "Bob (Monday, March 01, 2010 3:05 pm):<br /></font>"
+                                            "<font size=\"2\" face=\"Arial\" color=\"#0000FF\">"
+                                            "<prev>Hi</prev> <br /></font>");
     EXPECT_EQ(m_display.Html(), QString(kDisplayHead) + displayBlock + QString(kDisplayTail));
     EXPECT_EQ(LogText(), logBlock + QStringLiteral("\r\n"));
     EXPECT_EQ(m_sounds.played, QStringList{m_soundFile});
@@ -251,11 +251,15 @@ TEST_F(Rendering, TitleFontSizeStyleAndName)
     m_options.RcvTitleFont = TFontType{QStringLiteral("Serif \"X\""), 0x0000FF, 8, true, true};
     Receive(QStringLiteral("a"));
     EXPECT_TRUE(m_display.GetDisplayBody().startsWith(
+        QStringLiteral("<font face=\"Serif &quot;X&quot;\" color=\"#FF0000\" "
+                       "style=\"font-size:8pt\"><I><B>Bob:</B></I><br /></font>")));
+    EXPECT_TRUE(LogText().startsWith(
         QStringLiteral("<font size=\"0\" face=\"Serif &quot;X&quot;\" color=\"#FF0000\">"
-                       "<I><B>Bob:</B></I><br /></font>")));
+                       "<I><B>Bob (Monday, March 01, 2010):</B></I><br /></font>")));
     m_options.RcvTitleFont.Size = 7;
     Receive(QStringLiteral("b"));
-    EXPECT_TRUE(m_display.GetDisplayBody().contains(QStringLiteral("<font size=\"-1\" ")));
+    EXPECT_TRUE(m_display.GetDisplayBody().contains(QStringLiteral(" style=\"font-size:7pt\">")));
+    EXPECT_TRUE(SplitLogLines(LogText()).last().startsWith(QStringLiteral("<font size=\"-1\" ")));
 }
 
 TEST_F(Rendering, OwnMessageUsesSendFontsAndMakesNoNoise)
@@ -264,10 +268,11 @@ TEST_F(Rendering, OwnMessageUsesSendFontsAndMakesNoNoise)
     Renderer().AppendMessage(m_display, kBuddy, QStringLiteral("alice SMITH"),
                              QStringLiteral("<B>bold</B> x<BR>y"), QString(), true, false);
     const QString body = m_display.GetDisplayBody();
-    EXPECT_TRUE(body.startsWith(QStringLiteral("<font size=\"2\" face=\"Arial\" "
-                                               "color=\"#00FF00\">alice SMITH:")));
-    EXPECT_TRUE(body.contains(QStringLiteral("color=\"#800000\"><prev></prev><B><prev>bold"
-                                             "</prev></B><prev> x&lt;BR&gt;y</prev> ")));
+    EXPECT_TRUE(body.startsWith(QStringLiteral("<font face=\"Arial\" color=\"#00FF00\" "
+                                               "style=\"font-size:10pt\">alice SMITH:")));
+    EXPECT_TRUE(body.contains(QStringLiteral("color=\"#800000\" style=\"font-size:10pt\">"
+                                             "<prev></prev><B><prev>bold</prev></B><prev> "
+                                             "x&lt;BR&gt;y</prev> ")));
     EXPECT_TRUE(m_sounds.played.isEmpty());
     EXPECT_TRUE(m_status.texts.isEmpty());
     EXPECT_FALSE(LogText().isEmpty());
@@ -348,7 +353,9 @@ TEST_P(Emoticons, CodesBecomePicturesInTableOrder)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Emoticons,
-    ::testing::Values(EmoticonCase{"Hi :) ", "ref1.png"}, EmoticonCase{"Hi :)", nullptr},
+    ::testing::Values(EmoticonCase{"Hi :) ", "ref1.png"}, EmoticonCase{"Hi :)", "ref1.png"},
+                      EmoticonCase{"Bonjour :)\n\rsuite", "ref1.png"},
+                      EmoticonCase{"Hi :)x", nullptr}, EmoticonCase{"O:)", "ref15.png"},
                       EmoticonCase{"note:value", "ref21.png"}, EmoticonCase{":p ", "ref3.gif"},
                       EmoticonCase{":P ", "ref3.gif"}, EmoticonCase{":o ", nullptr},
                       EmoticonCase{":O ", "ref5.png"}, EmoticonCase{":( x", "ref2.png"},
@@ -384,6 +391,27 @@ TEST_F(Rendering, InstallPathWithMarkupCharactersKeepsWorkingPictures)
     EXPECT_FALSE(text.contains(QStringLiteral("<U>")));
 }
 
+// A smiley at the very end of a message is a picture too, and the blanks on either side of a
+// picture stay in the text.
+TEST_F(Rendering, PicturesKeepTheBlanksAroundThem)
+{
+    const QString picture = QStringLiteral("</prev><img src=\"") + kFolderUrl +
+                            QStringLiteral("/ref1.png\"></img><prev>");
+    const struct {
+        const char *text, *shown;
+    } rows[] = {
+        {"Bonjour :)", "<prev>Bonjour %1</prev> "},
+        {"Zo\u00eb :) tu", "<prev>Zo\u00eb %1 tu</prev> "},
+        {":) :)", "<prev>%1 %1</prev> "},
+        {"a :)  b", "<prev>a %1  b</prev> "},
+    };
+    for (const auto &r : rows) {
+        Receive(QString::fromUtf8(r.text));
+        EXPECT_TRUE(LastText().contains(QString::fromUtf8(r.shown).arg(picture)))
+            << r.text << ": " << LastText().toStdString();
+    }
+}
+
 TEST_F(Rendering, LineBreaksAndTabs)
 {
     Receive(QStringLiteral("a%0Ab\n\rc\td"));
@@ -407,7 +435,8 @@ TEST_P(HostileText, IsShownAsInertText)
     const QString text = LastText();
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     static const QRegularExpression allowed(
-        QStringLiteral("^(<font size=\"2\" face=\"Arial\" color=\"#0000FF\">|</font>|<br />|"
+        QStringLiteral("^(<font face=\"Arial\" color=\"#0000FF\" style=\"font-size:10pt\">|"
+                       "</font>|<br />|"
                        "</?prev>|<Br>|</?B>|</?U>|</img>|<img src=\"file:///opt/parloo/Emoticons/"
                        "ref[0-9]+\\.(png|gif)\">)$"));
     for (auto it = tag.globalMatch(text); it.hasNext();) {

@@ -11,6 +11,7 @@
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -103,9 +104,9 @@ public:
 TEST(StringTableTest, BuiltInTexts)
 {
     StringTable t;
-    EXPECT_EQ(StringTable::Ids().size(), 88);
+    EXPECT_EQ(StringTable::Ids().size(), 90);
     EXPECT_EQ(StringTable::Ids().first(), QStringLiteral("msgstatushint"));
-    EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("msgNextAttempt"));
+    EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("EmoticonCaption"));
     EXPECT_EQ(t.text(QStringLiteral("msgLoginFail")),
               QStringLiteral("Login failed. Please try again!"));
     EXPECT_EQ(t.text(QStringLiteral("msgConnectFail")),
@@ -181,6 +182,24 @@ TEST(ShippedLanguageFiles, EnglishNamesEveryIdWithItsBuiltInTextAndFrenchTheSame
         EXPECT_TRUE(en.contains(QLatin1String(control))) << control;
     for (const HotkeyInfo &h : kHotkeyInfo)
         EXPECT_TRUE(en.contains(QLatin1String(h.checkBoxName))) << h.checkBoxName;
+}
+
+// The program runs on Linux desktops: no text in either language speaks of Windows.
+TEST(ShippedLanguageFiles, NoTextSpeaksOfWindows)
+{
+    for (const char *file : {"English.lang", "French.lang"})
+        for (const auto &[name, text] : elementsOf(shippedLangs() + QLatin1String(file)))
+            EXPECT_FALSE(text.contains(QLatin1String("Windows")))
+                << file << ": " << name.toStdString();
+    for (const QString &id : StringTable::Ids())
+        EXPECT_FALSE(StringTable::BuiltIn(id).contains(QLatin1String("Windows")))
+            << id.toStdString();
+    const auto english = elementsOf(shippedLangs() + QStringLiteral("English.lang"));
+    const auto autorun = std::find_if(english.begin(), english.end(), [](const auto &e) {
+        return e.first == QLatin1String("chkAutorun");
+    });
+    ASSERT_NE(autorun, english.end());
+    EXPECT_TRUE(autorun->second.contains(QLatin1String("when the desktop starts")));
 }
 
 TEST_F(LanguageFolder, LoadingReplacesTheTextsAndTheVersion)

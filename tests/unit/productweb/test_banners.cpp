@@ -145,16 +145,18 @@ QString Item(const char *rank, const char *image, const char *link, const char *
 
 TEST(BannerList, MatchingSafeBannersInOrder)
 {
-    const QString xml = BannerXml(Item("2", "http://p/b.gif", "http://l/2") +
-                                  Item("10", "http://p/a.jpg", "https://l/10") +
-                                  Item("3", "http://p/c.png", "http://l/3", "female") +
-                                  Item("4", "file:///etc/passwd.png", "http://l/4") +
-                                  Item("5", "http://p/e.png", "javascript:alert(1)"));
+    const QString xml = BannerXml(
+        Item("2", "http://p/b.gif", "http://l/2") + Item("10", "http://p/a.jpg", "https://l/10") +
+        Item("3", "http://p/c.png", "http://l/3", "female") +
+        Item("4", "file:///etc/passwd.png", "http://l/4") +
+        Item("5", "http://p/e.png", "javascript:alert(1)") + Item("6", "http://p/f.png", ""));
     const QStringList list =
         LoadBannerList([&](const QString &) { return xml; },
                        QStringLiteral("http://x/banner/settings.xml"), Profile());
+    // The banner without a link (6) is shown; one whose link is not a web address (5) is not.
     EXPECT_EQ(list, (QStringList{QStringLiteral("10|http://p/a.jpg|https://l/10|1m|Tip 10"),
-                                 QStringLiteral("2|http://p/b.gif|http://l/2|1m|Tip 2")}));
+                                 QStringLiteral("2|http://p/b.gif|http://l/2|1m|Tip 2"),
+                                 QStringLiteral("6|http://p/f.png||1m|Tip 6")}));
 }
 
 TEST(BannerList, BrokenOrEntityDeclaringListsGiveNothing)

@@ -5,6 +5,7 @@
 #include "session/Endpoints.h"
 
 #include <QHash>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 #include "unit/conversation/PrintQString.h"
@@ -125,6 +126,18 @@ TEST_F(ProductAddresses, EveryAddressComesFromTheEndpoints)
     EXPECT_EQ(HomePageUrl(), QStringLiteral("http://www.product.localhost:8123/index.php?lang=en"));
     EXPECT_EQ(HelpPageUrl(QStringLiteral("English")),
               QStringLiteral("http://www.product.localhost:8123/index.php?act=hlp&lang=English"));
+    // Names with blanks and letters beyond ASCII make an address a browser is given as it is.
+    const struct {
+        const char *name, *query;
+    } names[] = {{"FYRO Macedonian", "FYRO%20Macedonian"},
+                 {"Norwegian Bokm\u00e5l", "Norwegian%20Bokm%C3%A5l"},
+                 {"a&b=c#d", "a%26b%3Dc%23d"}};
+    for (const auto &n : names) {
+        const QString url = HelpPageUrl(QString::fromUtf8(n.name));
+        EXPECT_EQ(url, QStringLiteral("http://www.product.localhost:8123/index.php?act=hlp&lang=") +
+                           QLatin1String(n.query));
+        EXPECT_TRUE(QUrl(url, QUrl::StrictMode).isValid()) << n.name;
+    }
 }
 
 // A network of pages by address; a missing address answers empty.
@@ -193,11 +206,15 @@ TEST_F(ProductAddresses, StartupCheckBranches)
          "<VERSION>1.50</VERSION><UPDATEREQUIRE>true</UPDATEREQUIRE>"
          "<SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
          "1.42", true, "127.0.0.1", 1, 1, false},
-        {"older looking counts as newer",
-         "<VERSION>1.0</VERSION><UPDATEREQUIRE>false"
+        {"an older version is no update",
+         "<VERSION>1.0</VERSION><UPDATEREQUIRE>true"
          "</UPDATEREQUIRE><SHOWANNOUNCEMENT>true"
          "</SHOWANNOUNCEMENT>",
-         "1.42", true, "127.0.0.1", 1, 0, false},
+         "1.42", true, "127.0.0.1", 0, 0, true},
+        {"a text that is no version is no update",
+         "<VERSION>now!</VERSION><UPDATEREQUIRE>true"
+         "</UPDATEREQUIRE><SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
+         "1.42", true, "127.0.0.1", 0, 0, true},
         {"same version but blanks",
          "<VERSION> 1.42 </VERSION><UPDATEREQUIRE>true"
          "</UPDATEREQUIRE><SHOWANNOUNCEMENT>true</SHOWANNOUNCEMENT>",
@@ -237,6 +254,32 @@ TEST_F(ProductAddresses, StartupCheckBranches)
         // The host form's mark is taken exactly when no update is offered.
         EXPECT_EQ(tag.load(), r.wParam == 0 ? 1 : 0) << r.name;
     }
+}
+
+// A version is newer only when it compares greater, number by number; whatever else an update
+// host answers asks for nothing.
+TEST(UpdateVersions, NewerOnlyWhenGreaterPartByPart)
+{
+    const struct {
+        const char *latest, *current;
+        bool newer;
+    } rows[] = {
+        {"1.50", "1.42", true},        {"1.42.1", "1.42", true},
+        {"2", "1.42", true},           {"1.42", "1.42", false},
+        {"1.42.0", "1.42", false},     {"1.42", "1.42.0", false},
+        {"1.5", "1.42", false},        {"1.0", "1.42", false},
+        {"0.9.9", "1.0.0", false},     {"10.0", "9.99", true},
+        {"1.0.1", "1.0.0", true},      {"", "1.42", false},
+        {"1.x", "1.42", false},        {"-1", "1.42", false},
+        {"1..2", "1.0", false},        {"v2.0", "1.42", false},
+        {"1.2.3.", "1.0", false},      {"1 .5", "1.0", false},
+        {"99999999999", "1.0", false}, {"1.43", "", true},
+        {"1.43", "unknown", true},     {"<script>alert(1)</script>", "1.42", false},
+    };
+    for (const auto &r : rows)
+        EXPECT_EQ(IsNewerVersion(QString::fromUtf8(r.latest), QString::fromUtf8(r.current)),
+                  r.newer)
+            << r.latest << " over " << r.current;
 }
 
 TEST_F(ProductAddresses, StartupCheckKeepsWhatIsKnown)

@@ -533,6 +533,10 @@ TEST_F(SimTest, PicturesDecodeByTheirTypeAndOneDoesNot)
 TEST_F(SimTest, ProductHostsAndIpEcho)
 {
     Client c(sim.port());
+    // Unless told otherwise the update server offers the client's own version: no prompt.
+    EXPECT_TRUE(c.get(sim.updateHost(), "/update.xml")
+                    .text()
+                    .contains(QStringLiteral("<VERSION>" PARLOO_VERSION "</VERSION>")));
     sim.setLatestVersion(QStringLiteral("1.50"), true, false);
     const QString update = c.get(sim.updateHost(), "/update.xml").text();
     EXPECT_TRUE(update.contains(QStringLiteral("<VERSION>1.50</VERSION>")));
