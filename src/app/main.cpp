@@ -105,7 +105,8 @@ int main(int argc, char **argv)
         parloo::ConfigFolder(),
         parloo::DataFolder(),
         {parloo::DetectLanguageName(), parloo::DetectCountryName()},
-        QCoreApplication::applicationDirPath() + QStringLiteral("/parloo-updater"), guard});
+        QCoreApplication::applicationDirPath() + QStringLiteral("/parloo-updater"),
+        guard});
     program.start();
     return app.exec();
 }

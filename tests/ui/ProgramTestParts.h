@@ -113,8 +113,8 @@ protected:
         program = std::make_unique<Program>(ProgramEnvironment{
             m_registry, m_credentials, *m_autostart, boxes, prompts,
             m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
-            DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")},
-            updaterPath, m_instance});
+            DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}, updaterPath,
+            m_instance});
     }
 
     TForm1 &form() { return program->mainWindow(); }

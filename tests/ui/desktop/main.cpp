@@ -16,7 +16,8 @@ namespace {
 
 // A session bus that starts no service on demand: the machine's own services (a keyring, a
 // tray host) stay away unless a test starts them.
-constexpr char kBusConfig[] = R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+constexpr char kBusConfig[] =
+    R"(<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
  "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
 <busconfig>
   <type>session</type>
@@ -84,10 +85,12 @@ int main(int argc, char **argv)
 {
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--gtest_list_tests") == 0)
-            return parloo::test::RunTestsOnXvfb(argc, argv, {"test_ui_desktop", "1280x1024x24", {}});
+            return parloo::test::RunTestsOnXvfb(argc, argv,
+                                                {"test_ui_desktop", "1280x1024x24", {}});
     const PrivateSessionBus bus;
     if (bus.address().empty()) {
-        std::fprintf(stderr, "test_ui_desktop: cannot start dbus-daemon (./dev setup installs it)\n");
+        std::fprintf(stderr,
+                     "test_ui_desktop: cannot start dbus-daemon (./dev setup installs it)\n");
         return 1;
     }
     // No desktop is named: the program finds out what this display offers by itself.

@@ -43,10 +43,11 @@ struct TopWindow {
 QList<TopWindow> TopWindows()
 {
     QList<TopWindow> out;
-    static const QRegularExpression line(QStringLiteral("^\\s*(0x[0-9a-f]+) .*\\s(\\d+)x(\\d+)[+-]"));
-    const QStringList lines = Output(QStringLiteral("xwininfo"), {QStringLiteral("-root"),
-                                                                 QStringLiteral("-children")})
-                                  .split(u'\n');
+    static const QRegularExpression line(
+        QStringLiteral("^\\s*(0x[0-9a-f]+) .*\\s(\\d+)x(\\d+)[+-]"));
+    const QStringList lines =
+        Output(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+            .split(u'\n');
     for (const QString &l : lines) {
         const QRegularExpressionMatch m = line.match(l);
         if (m.hasMatch())
@@ -69,10 +70,10 @@ TopWindow TopWindowById(qulonglong id)
 // splash is 313 pixels high).
 TopWindow MainWindowOf(qint64 pid)
 {
-    const QStringList ids =
-        Output(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                           QStringLiteral("--pid"), QString::number(pid)})
-            .split(u'\n', Qt::SkipEmptyParts);
+    const QStringList ids = Output(QStringLiteral("xdotool"),
+                                   {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--pid"), QString::number(pid)})
+                                .split(u'\n', Qt::SkipEmptyParts);
     for (const QString &id : ids) {
         const TopWindow w = TopWindowById(id.toULongLong());
         if (w.height > 400)
@@ -129,8 +130,8 @@ protected:
         if (dismissAtOnce)
             arguments << QStringLiteral("--dismiss");
         m_keyring.start(python, arguments << m_keyringLog);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return keyringCalls().contains(QStringLiteral("ready")); },
-                                    15000))
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return keyringCalls().contains(QStringLiteral("ready")); }, 15000))
             << "the fake Secret Service did not start (python3-dbus, python3-gi)";
     }
     // The user closes the keyring's open prompts: the requests waiting on them end.
@@ -163,8 +164,8 @@ protected:
     // test's bus), as `parloo` makes it.
     void startProgramWithKeyring()
     {
-        m_keychain = std::make_unique<KeychainCredentialStore>(QStringLiteral("Parloo for Facebook"),
-                                                               5000);
+        m_keychain =
+            std::make_unique<KeychainCredentialStore>(QStringLiteral("Parloo for Facebook"), 5000);
         m_autostart = std::make_unique<AutostartEntry>(
             m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
             QStringLiteral("/usr/bin/parloo"));
@@ -214,8 +215,8 @@ TEST_F(DesktopTest, ASecondStartRaisesTheRunningCopyAndEnds)
 {
     ASSERT_NO_FATAL_FAILURE(startRealProgram(m_first));
     TopWindow main;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return (main = MainWindowOf(m_first.processId())).id; },
-                                30000))
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return (main = MainWindowOf(m_first.processId())).id; }, 30000))
         << "the first copy showed no main window";
     // Another window comes over it, as any program's would.
     QWidget other;
@@ -223,9 +224,10 @@ TEST_F(DesktopTest, ASecondStartRaisesTheRunningCopyAndEnds)
     other.setGeometry(main.id ? QRect(800, 100, 400, 600) : QRect());
     other.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&other));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return TopWindowById(other.winId()).stack > TopWindowById(main.id).stack; }))
-        << Output(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return TopWindowById(other.winId()).stack > TopWindowById(main.id).stack;
+    })) << Output(QStringLiteral("xwininfo"),
+                  {QStringLiteral("-root"), QStringLiteral("-children")})
                .toStdString()
         << main.id << " " << other.winId();
 
@@ -243,8 +245,9 @@ TEST_F(DesktopTest, ASecondStartBringsBackTheWindowLastActive)
 {
     // The program object is the running copy, where the real program's later start asks.
     ASSERT_TRUE(m_guard->acquire());
-    m_autostart = std::make_unique<AutostartEntry>(
-        m_dir.filePath(QStringLiteral("autostart/parloo.desktop")), QStringLiteral("/usr/bin/parloo"));
+    m_autostart =
+        std::make_unique<AutostartEntry>(m_dir.filePath(QStringLiteral("autostart/parloo.desktop")),
+                                         QStringLiteral("/usr/bin/parloo"));
     program = std::make_unique<Program>(ProgramEnvironment{
         m_registry, m_credentials, *m_autostart, boxes, prompts,
         m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
@@ -257,8 +260,8 @@ TEST_F(DesktopTest, ASecondStartBringsBackTheWindowLastActive)
 
     const auto secondStart = [&] {
         ASSERT_NO_FATAL_FAILURE(startRealProgram(m_second));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return m_second.state() == QProcess::NotRunning; },
-                                    15000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return m_second.state() == QProcess::NotRunning; }, 15000));
         EXPECT_EQ(m_second.exitCode(), 0);
     };
     // The conversation window was the last active, and is minimized now; the main window is
@@ -367,8 +370,8 @@ TEST_F(DesktopTest, WithoutAKeyringTheSignInPageSaysThePasswordIsNotRemembered)
     form().chkremember->click();
     ASSERT_NO_FATAL_FAILURE(signIn());
     boxes.shown.clear();  // the first sign-in's promotion question
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_keychain->lastProblem() != CredentialProblem::None; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return m_keychain->lastProblem() != CredentialProblem::None; }));
     form().Signout1->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return form().btnSignin->isEnabled(); }));
     // The refusal is told under the sign-in fields, in no dialog; the e-mail is remembered.

@@ -114,7 +114,12 @@ TEST_F(ProgramE2E, ModalDialogsBlockTheirOwners)
     EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'|').toStdString();
     EXPECT_TRUE(prefs.isVisible());
     font.reject();
-    prefs.reject();
+    QTest::mouseClick(prefs.PreferencesCancelBtn, Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 1);  // the edit is dropped only after a question
+    boxes.yes = true;
+    QTest::mouseClick(prefs.PreferencesCancelBtn, Qt::LeftButton);
+    boxes.yes = false;
+    boxes.shown.clear();
     ASSERT_TRUE(WaitUi([&] { return !prefs.isVisible(); }));
 
     // The about box.

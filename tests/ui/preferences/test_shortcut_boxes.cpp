@@ -202,8 +202,7 @@ TEST_F(ShortcutBoxTest, CapturedCombinationsReachTheTableOnOk)
         uint32_t shortcut;
     } rows[] = {
         {hkiOpenMain, Qt::Key_F9, {}, 0x78},
-        {hkiOpenChat, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier,
-         kCtrlBit | kAltBit | 'K'},
+        {hkiOpenChat, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, kCtrlBit | kAltBit | 'K'},
         // The symbols as the layout gives them, not as the keys of a US keyboard.
         {hkiCheckUpdate, Qt::Key_Exclam, Qt::ShiftModifier, kShiftBit | LayoutKey(u'!')},
         {hkiChatUnderline, Qt::Key_Period, Qt::ControlModifier, kCtrlBit | 0xBE},
