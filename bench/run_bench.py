@@ -684,6 +684,13 @@ def main():
         f.add("conversation display: cost of message 10,000 / message 10", round(v, 3), "x",
               "< 2", v < 2, "message 10,000: %.0f us" % last["real_time"])
 
+    # The log viewer opening a chat log of 100 MB (it reads the last page only).
+    opened = disp.get("BM_OpenChatLog/100")
+    if opened:
+        v = opened["real_time"]  # manual time: wall time, in ms
+        f.add("chat log viewer: open a log of 100 MB", round(v, 1), "ms", "< 1000", v < 1000,
+              "log of %.0f MB" % opened.get("log_MB", 0))
+
     # The program object in-process: login post to buddies on screen, interface-thread cost.
     prog = os.path.join(bin_, "bench_program")
     inproc = {}

@@ -39,14 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CookieJar session;
     session.importCookies(lines, origin, now);
     const int once = session.size();
-    // The same answer is read again before the next request: one cookie per name, still.
+    // The same answer is read again before the next request: one cookie per name, domain and
+    // path, still.
     session.importCookies(lines, origin, now);
     fuzz::Check(session.size() == once, "importing an answer twice changes the jar's size");
-    QSet<QString> names;
+    QSet<QString> seen;
     for (const Cookie &c : session.cookies()) {
         fuzz::Check(!c.name.isEmpty() && !c.value.isEmpty(), "cookie without name or value");
-        fuzz::Check(!names.contains(c.name.toLower()), "two cookies of one name", c.name);
-        names.insert(c.name.toLower());
+        QString domain = c.domain.trimmed().toLower();
+        while (domain.startsWith(QLatin1Char('.')))
+            domain.remove(0, 1);
+        const QString slot = c.name.toLower() + QLatin1Char('\n') + domain + QLatin1Char('\n') +
+                             (c.path.isEmpty() ? QStringLiteral("/") : c.path);
+        fuzz::Check(!seen.contains(slot), "two cookies of one name, domain and path", c.name);
+        seen.insert(slot);
     }
     CheckJar(session, now, "Cookie header from imported cookies holds CR, LF or NUL");
 

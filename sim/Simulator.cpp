@@ -667,7 +667,9 @@ public:
         const QByteArray reason = fieldOf(ctx.query, QStringLiteral("reason")).toUtf8();
         QByteArray payload = "{\"user\":" + ctx.session->userId.toUtf8() +
                              ",\"seq\":" + QByteArray::number(ch.nextSeq);
-        if (!takeFault(FaultKind::NoChannel, ctx))
+        if (takeFault(FaultKind::ChannelHostNotALabel, ctx))
+            payload += ",\"host\":\"evil.example\\/x?y=1\"";
+        else if (!takeFault(FaultKind::NoChannel, ctx))
             payload += ",\"host\":\"" + ch.name.toUtf8() + "\"";
         payload += ",\"port\":80,\"reason\":" + (reason.isEmpty() ? QByteArray("0") : reason) + "}";
         return js(ajaxOk(payload));
@@ -1224,6 +1226,7 @@ const QHash<QString, FaultKind> &faultNames()
         {QStringLiteral("NoAccountPicture"), FaultKind::NoAccountPicture},
         {QStringLiteral("PhotosScriptRedirect"), FaultKind::PhotosScriptRedirect},
         {QStringLiteral("NoChannel"), FaultKind::NoChannel},
+        {QStringLiteral("ChannelHostNotALabel"), FaultKind::ChannelHostNotALabel},
         {QStringLiteral("EmptyBuddyList"), FaultKind::EmptyBuddyList},
         {QStringLiteral("DirectoryEmpty"), FaultKind::DirectoryEmpty},
         {QStringLiteral("NotOnline"), FaultKind::NotOnline},

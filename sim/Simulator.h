@@ -63,6 +63,7 @@ enum class FaultKind {
     NoAccountPicture,  // signed-in page without the account picture
     PhotosScriptRedirect,  // "/profile.php?v=photos" answers with a script redirect
     NoChannel,  // reconnect answers without a "host" member
+    ChannelHostNotALabel,  // reconnect answers a "host" that is no host label
     // service answers
     EmptyBuddyList,  // buddy_list.php answers an empty body
     DirectoryEmpty,  // social_graph/fetch.php answers no friends

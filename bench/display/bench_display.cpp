@@ -1,16 +1,23 @@
 // The conversation display widget at length: the interface thread's CPU time to show one more
 // message (the renderer's block appended and laid out) in a display that already holds 10,
 // 1,000 or 10,000 messages. Shown (offscreen) at a chat window's size; painting counts.
+// And the log viewer opening a chat log of 100 MB: the wall time from ShowLog until its last
+// page is shown.
 #include "conversation/ChatLog.h"
 #include "conversation/Renderer.h"
 #include "session/Session.h"
 #include "settings/Options.h"
 #include "ui/conversation/ConversationDisplay.h"
 
+#include "ui/conversation/ChatLogViewer.h"
+
 #include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTextDocument>
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <ctime>
 
 using namespace parloo;
@@ -72,6 +79,47 @@ BENCHMARK(BM_ShowMessage)
     ->Iterations(kMeasured)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
+
+// A log of 100 MB: about 600,000 messages as the renderer logs them.
+void BM_OpenChatLog(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("10002000.htm"));
+    {
+        QStringList lines;
+        for (int i = 0; i < 1000; ++i)
+            lines
+                << QStringLiteral(
+                       "<font size=\"2\" face=\"Tahoma\" color=\"#000000\"><B>Bob (Monday, "
+                       "March 01, 2010 3:05 pm):</B><br /></font><font size=\"2\" face=\"Tahoma\" "
+                       "color=\"#000000\">Are we still on for lunch tomorrow? message %1<br />"
+                       "</font>")
+                       .arg(i);
+        const QByteArray chunk = EncodeLogLines(lines).mid(2);
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly)) {
+            state.SkipWithError("cannot write the log");
+            return;
+        }
+        file.write("\xFF\xFE", 2);
+        while (file.size() < state.range(0) * 1024 * 1024)
+            file.write(chunk);
+    }
+    const double megabytes = double(QFile(path).size()) / (1024.0 * 1024.0);
+    for (auto _ : state) {
+        TchatlogDlg viewer;
+        viewer.resize(731, 399);
+        const auto start = std::chrono::steady_clock::now();
+        viewer.ShowLog(path, QStringLiteral("Bob 's chat history"));
+        QCoreApplication::processEvents();
+        state.SetIterationTime(
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(viewer.WebBrowser1->GetDisplayBody().size());
+    }
+    state.counters["log_MB"] = megabytes;
+}
+
+BENCHMARK(BM_OpenChatLog)->Arg(100)->Iterations(5)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

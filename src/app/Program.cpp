@@ -143,7 +143,7 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             m_music = std::make_unique<DesktopMusic>(*m_store);
             m_main = std::make_unique<TForm1>(MainWindowServices{
                 *m_session, *m_settings, m_env.boxes, *m_chatView, *m_alerts, *m_lookup, *m_tasks,
-                *this, *m_social, *m_music, m_env.dataFolder});
+                *this, *m_social, *m_music, m_retryTimer, m_env.dataFolder});
             // The about box is modal to the main window: while it shows, the window takes no
             // click and no key.
             TAboutBox &about = m_product->aboutBox();

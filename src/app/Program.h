@@ -152,6 +152,7 @@ private:
     std::unique_ptr<ProtocolLookup> m_lookup;
     std::unique_ptr<CoreSocial> m_social;
     std::unique_ptr<DesktopMusic> m_music;
+    QtRetryTimer m_retryTimer;
     std::unique_ptr<TForm1> m_main;
     std::unique_ptr<TmsgDlg> m_composer;
     std::unique_ptr<TGroupEditDlg> m_groupEdit;

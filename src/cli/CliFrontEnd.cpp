@@ -30,21 +30,29 @@ QString displayText(const QString &serviceText)
     return text;
 }
 
+// Continuation lines of an event start with this, so that only the client starts a line: a
+// buddy's line break cannot make what follows look like an event of its own.
+const QLatin1StringView kContinuation("  ");
+
 // Text for a terminal: control characters (an escape sequence, a bell, a carriage return that
-// would overwrite the line) and the controls that turn the writing direction are shown as
-// "\xHH" or "\u{HHHH}"; line breaks and tabs stay.
+// would overwrite the line), the Unicode line and paragraph separators and the controls that
+// turn the writing direction are shown as "\xHH" or "\u{HHHH}"; tabs stay, and a line break
+// stays with the next line indented.
 QString terminalText(const QString &text)
 {
     QString out;
     out.reserve(text.size());
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\n' || u == u'\t')
+        if (u == u'\n')
+            out += c + kContinuation;
+        else if (u == u'\t')
             out += c;
         else if (u < 0x20 || u == 0x7f)
             out += QStringLiteral("\\x%1").arg(int(u), 2, 16, QLatin1Char('0'));
         else if ((u >= 0x80 && u < 0xa0) || u == 0x061c || u == 0x200e || u == 0x200f ||
-                 (u >= 0x202a && u <= 0x202e) || (u >= 0x2066 && u <= 0x2069))
+                 u == 0x2028 || u == 0x2029 || (u >= 0x202a && u <= 0x202e) ||
+                 (u >= 0x2066 && u <= 0x2069))
             out += QStringLiteral("\\u{%1}").arg(int(u), 4, 16, QLatin1Char('0'));
         else
             out += c;
@@ -116,11 +124,12 @@ void CliFrontEnd::bannerWorkerDue() {}
 
 bool CliFrontEnd::showOwnHistoryMessage(std::unique_ptr<TMSg> msg)
 {
-    emitEvent(QStringLiteral("MessageArrived"), QJsonObject{{QStringLiteral("from"), msg->FromId},
-                                                            {QStringLiteral("to"), msg->ToId},
-                                                            {QStringLiteral("text"), msg->Text},
-                                                            {QStringLiteral("time"), msg->Time},
-                                                            {QStringLiteral("history"), true}});
+    emitEvent(QStringLiteral("MessageArrived"),
+              QJsonObject{{QStringLiteral("from"), msg->FromId},
+                          {QStringLiteral("to"), msg->ToId},
+                          {QStringLiteral("text"), displayText(msg->Text)},
+                          {QStringLiteral("time"), msg->Time},
+                          {QStringLiteral("history"), true}});
     return true;
 }
 

@@ -6,9 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 
 namespace parloo {
 
@@ -34,31 +36,52 @@ const QByteArray kBom("\xFF\xFE", 2);
 const QByteArray kCrLf("\r\0\n\0", 4);
 constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
 
-bool HasBreak(const QString &line)
+// The line with each of its own breaks (CR LF, a lone CR or LF) as CR LF.
+QString WithLogBreaks(const QString &line)
 {
-    return line.contains(QChar(kCR)) || line.contains(QChar(kLF));
-}
-
-// What must be appended to canonical content before a new line: nothing when it ends with
-// CR LF (or is empty), LF after a final lone CR, CR LF after a last line without its break.
-// Empty optional when the content is not canonical (a break other than CR LF inside it).
-std::optional<QByteArray> RepairFor(QStringView content)
-{
-    const qsizetype n = content.size();
+    if (!line.contains(QChar(kCR)) && !line.contains(QChar(kLF)))
+        return line;
+    QString out;
+    out.reserve(line.size() + 8);
+    const qsizetype n = line.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = content[i].unicode();
-        if (u == kLF)
-            return std::nullopt;  // a LF not taken by the CR before it
-        if (u == kCR) {
-            if (i + 1 == n)
-                return QByteArray("\n\0", 2);
-            if (content[i + 1].unicode() != kLF)
-                return std::nullopt;
-            ++i;
+        const char16_t u = line[i].unicode();
+        if (u == kCR || u == kLF) {
+            out += QLatin1String("\r\n");
+            if (u == kCR && i + 1 < n && line[i + 1].unicode() == kLF)
+                ++i;
+        } else {
+            out += line[i];
         }
     }
-    if (n == 0 || (n >= 2 && content[n - 2] == QChar(kCR) && content[n - 1] == QChar(kLF)))
+    return out;
+}
+
+// What must go before a new line in a file this writer did not write last, from its last
+// character alone: the byte-order mark in an empty file, LF after a final lone CR, CR LF after
+// a last line without its break. An odd last byte (half a character) is cut off first.
+std::optional<QByteArray> RepairFor(QFile &file)
+{
+    const int fd = file.handle();
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return std::nullopt;
+    qint64 size = st.st_size;
+    if (size % 2 != 0) {
+        if (::ftruncate(fd, size - 1) != 0)
+            return std::nullopt;
+        --size;
+    }
+    if (size == 0)
+        return kBom;
+    char tail[2];
+    if (::pread(fd, tail, 2, size - 2) != 2)
+        return std::nullopt;
+    const QByteArray last(tail, 2);
+    if ((size == 2 && last == kBom) || last == QByteArray("\n\0", 2))
         return QByteArray();
+    if (last == QByteArray("\r\0", 2))
+        return QByteArray("\n\0", 2);
     return kCrLf;
 }
 
@@ -159,8 +182,9 @@ QFile *ChatLogWriter::OpenFile(const QString &path, const std::optional<Known> &
     if (m_open.size() >= kMaxOpenLogs)
         m_open.erase(m_open.begin());
     auto file = std::make_shared<QFile>(path);
-    // A new log is made readable by the user alone; an older one is tightened when opened.
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered, kPrivate))
+    // Read and write: the last character of a file met for the first time is looked at. A new
+    // log is made readable by the user alone; an older one is tightened when opened.
+    if (!file->open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered, kPrivate))
         return nullptr;
     file->setPermissions(kPrivate);
     struct stat st {};
@@ -169,17 +193,6 @@ QFile *ChatLogWriter::OpenFile(const QString &path, const std::optional<Known> &
     QFile *raw = file.get();
     m_open.insert(path, OpenLog{std::move(file), quint64(st.st_dev), quint64(st.st_ino)});
     return raw;
-}
-
-bool ChatLogWriter::AppendInPlace(const QString &path, const QByteArray &bytes,
-                                  const std::optional<Known> &id)
-{
-    QFile *file = OpenFile(path, id);
-    // Unbuffered: the line is in the file when this returns, should the program die next.
-    if (file && file->write(bytes) == bytes.size())
-        return true;
-    m_open.remove(path);
-    return false;
 }
 
 std::optional<ChatLogWriter::Known> ChatLogWriter::Identify(const QString &path)
@@ -191,85 +204,166 @@ std::optional<ChatLogWriter::Known> ChatLogWriter::Identify(const QString &path)
                  qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
 
-void ChatLogWriter::Remember(const QString &path, const QString &line)
-{
-    // A line carrying its own break is split by the next reading of the file: from then on
-    // the file is no longer in the form the in-place append relies on.
-    const auto id = Identify(path);
-    if (HasBreak(line) || !id) {
-        m_known.remove(path);
-        return;
-    }
-    m_known.insert(path, *id);
-}
-
 bool ChatLogWriter::AppendLogLine(const QString &path, const QString &line)
 {
     if (path.isEmpty())
         return false;
     std::lock_guard<std::mutex> guard(m_mutex);
-    const QByteArray lineBytes = Utf16Le(line) + kCrLf;
     const auto id = Identify(path);
-
-    if (!id) {
+    QFile *file = OpenFile(path, id);
+    if (!file) {
         m_known.remove(path);
-        const bool ok = AppendInPlace(path, kBom + lineBytes, id);
-        if (ok)
-            Remember(path, line);
-        return ok;
-    }
-
-    const auto known = m_known.constFind(path);
-    if (known != m_known.cend() && *known == *id) {
-        const bool ok = AppendInPlace(path, lineBytes, id);
-        if (ok)
-            Remember(path, line);
-        else
-            m_known.remove(path);
-        return ok;
-    }
-
-    // Not written by this writer since it last looked: check the whole content once.
-    m_known.remove(path);
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray existing = in.readAll();
-    in.close();
-
-    std::optional<QByteArray> repair;
-    if (existing.isEmpty())
-        repair = kBom;
-    else if (existing.startsWith(kBom) && existing.size() % 2 == 0)
-        repair = RepairFor(DecodeLogBytes(existing));
-    if (!repair) {
-        const bool ok = RewriteLogLine(path, line);
-        if (ok)
-            Remember(path, line);
-        return ok;
     }
-    const bool ok = AppendInPlace(path, *repair + lineBytes, id);
-    if (ok)
-        Remember(path, line);
-    return ok;
+    QByteArray bytes;
+    const auto known = m_known.constFind(path);
+    if (!id || known == m_known.cend() || *known != *id) {
+        const std::optional<QByteArray> repair = RepairFor(*file);
+        if (!repair) {
+            m_known.remove(path);
+            m_open.remove(path);
+            return false;
+        }
+        bytes = *repair;
+    }
+    bytes += Utf16Le(WithLogBreaks(line));
+    bytes += kCrLf;
+    // Unbuffered: the line is in the file when this returns, should the program die next.
+    if (file->write(bytes) != bytes.size()) {
+        m_known.remove(path);
+        m_open.remove(path);
+        return false;
+    }
+    if (const auto now = Identify(path))
+        m_known.insert(path, *now);
+    else
+        m_known.remove(path);
+    return true;
+}
+
+namespace {
+
+// How the units of a log's text are stored.
+struct LogEncoding {
+    enum Kind { Utf8, Utf16Le, Utf16Be } kind = Utf8;
+    qint64 start = 0;  // bytes of the byte-order mark
+    qint64 unit() const { return kind == Utf8 ? 1 : 2; }
+};
+
+LogEncoding EncodingOf(const QByteArray &head)
+{
+    if (head.startsWith(QByteArray("\xFF\xFE", 2)))
+        return {LogEncoding::Utf16Le, 2};
+    if (head.startsWith(QByteArray("\xFE\xFF", 2)))
+        return {LogEncoding::Utf16Be, 2};
+    if (head.startsWith(QByteArray("\xEF\xBB\xBF", 3)))
+        return {LogEncoding::Utf8, 3};
+    return {LogEncoding::Utf8, 0};
+}
+
+QString DecodeUnits(const LogEncoding &e, const char *data, qsizetype bytes)
+{
+    if (e.kind == LogEncoding::Utf8)
+        return QString::fromUtf8(data, bytes);
+    const qsizetype units = bytes / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto *p = reinterpret_cast<const unsigned char *>(data);
+    for (qsizetype i = 0; i < units; ++i) {
+        const char16_t u = e.kind == LogEncoding::Utf16Le
+                               ? char16_t(p[2 * i] | (p[2 * i + 1] << 8))
+                               : char16_t((p[2 * i] << 8) | p[2 * i + 1]);
+        text[i] = QChar(u);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::optional<LogPage> ReadLogPage(const QString &path, qint64 end, int maxLines, qint64 maxBytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    const LogEncoding e = EncodingOf(file.read(3));
+    const qint64 unit = e.unit();
+    if (end < 0 || end > size)
+        end = size;
+    if (end > e.start)
+        end -= (end - e.start) % unit;  // half a character is none
+    LogPage page;
+    if (end <= e.start || maxLines <= 0) {
+        page.begin = std::max(end, e.start);
+        return page;
+    }
+    const qint64 span = std::min(end - e.start, std::max(maxBytes, unit)) / unit * unit;
+    const qint64 from = end - span;
+    if (!file.seek(from))
+        return std::nullopt;
+    const QByteArray window = file.read(span);
+    if (window.size() != span)
+        return std::nullopt;
+
+    const auto *w = reinterpret_cast<const unsigned char *>(window.constData());
+    const auto unitAt = [&](qint64 at) -> char16_t {  // the unit that starts at byte `at`
+        if (e.kind == LogEncoding::Utf8)
+            return w[at];
+        if (e.kind == LogEncoding::Utf16Le)
+            return char16_t(w[at] | (w[at + 1] << 8));
+        return char16_t((w[at] << 8) | w[at + 1]);
+    };
+    // The break before `at` (CR LF, CR or LF): where it starts, or `at` when there is none.
+    const auto breakBefore = [&](qint64 at) -> qint64 {
+        if (at < unit)
+            return at;
+        const char16_t c = unitAt(at - unit);
+        if (c == kLF)
+            return at >= 2 * unit && unitAt(at - 2 * unit) == kCR ? at - 2 * unit : at - unit;
+        return c == kCR ? at - unit : at;
+    };
+
+    QStringList newestFirst;
+    qint64 lineEnd = breakBefore(span);  // the last line's own break ends it
+    qint64 first = lineEnd;  // start of the earliest line taken
+    qint64 at = lineEnd;
+    while (at > 0 && newestFirst.size() < maxLines) {
+        const qint64 b = breakBefore(at);
+        if (b == at) {
+            at -= unit;
+            continue;
+        }
+        newestFirst << DecodeUnits(e, window.constData() + at, qsizetype(lineEnd - at));
+        first = at;
+        lineEnd = b;
+        at = b;
+    }
+    // Text before the first break of the window: a whole line at the start of the text, else
+    // part of a line that starts earlier (taken cut only when it is the one line).
+    if (newestFirst.size() < maxLines && at == 0 && (from == e.start || newestFirst.isEmpty())) {
+        newestFirst << DecodeUnits(e, window.constData(), qsizetype(lineEnd));
+        first = 0;
+    }
+    page.lines.reserve(newestFirst.size());
+    for (auto it = newestFirst.crbegin(); it != newestFirst.crend(); ++it)
+        page.lines << *it;
+    page.begin = from + first;
+    page.hasEarlier = page.begin > e.start;
+    return page;
+}
+
+QString LogPageDocument(const QStringList &lines)
+{
+    return QString(kDisplayHead) + lines.join(QLatin1String("\r\n")) + QString(kDisplayTail);
 }
 
 std::optional<QString> LogViewerDocument(const QString &path)
 {
-    QFile file(path);
-    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+    if (!QFile::exists(path))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    QString text;
-    if (bytes.startsWith(kBom)) {
-        text = DecodeLogBytes(bytes);
-    } else {
-        const auto encoding = QStringConverter::encodingForData(bytes);
-        QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));  // drops a BOM
-        text = decoder.decode(bytes);
-    }
-    return QString(kDisplayHead) + SplitLogLines(text).join(QLatin1String("\r\n")) +
-           QString(kDisplayTail);
+    const std::optional<LogPage> page = ReadLogPage(path);
+    if (!page)
+        return std::nullopt;
+    return LogPageDocument(page->lines);
 }
 
 }  // namespace parloo

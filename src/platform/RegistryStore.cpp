@@ -476,7 +476,6 @@ bool FileRegistryStore::commit()
     if (!m_dirty)
         return true;
     QDir().mkpath(QFileInfo(m_path).absolutePath());
-    const bool existed = QFile::exists(m_path);
     QSaveFile f(m_path);
     if (!f.open(QIODevice::WriteOnly))
         return false;
@@ -485,8 +484,12 @@ bool FileRegistryStore::commit()
         f.cancelWriting();
         return false;
     }
-    if (!existed)  // the store names the user's account: keep it private
-        f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    // The store names the user's account: private after every save, whatever mode an older
+    // file had (a new file takes the old one's mode otherwise).
+    if (!f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        f.cancelWriting();
+        return false;
+    }
     if (!f.commit())
         return false;
     m_dirty = false;

@@ -20,7 +20,7 @@ void PostErrorReport(const QString &code, const QString &languageFile)
         // A one-shot client: plain-request headers, "Keep-Alive: 300", no caching, no
         // redirects, a cookie store of its own, the proxy in force. Its copy of the
         // service's cookies is scoped to the service's domain and never reaches this host.
-        std::unique_ptr<AjaxClient> client = NewAjaxClient(true);
+        std::unique_ptr<AjaxClient> client = NewAjaxClient();
         if (!client)
             return;
         client->addField(QStringLiteral("act"), QStringLiteral("err"));

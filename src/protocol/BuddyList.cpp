@@ -84,6 +84,7 @@ bool ReadFriendLists(const QString &answer, QStringList &buddy, QStringList &sig
             break;
         if (!IsDecimalId(listId))
             continue;
+        name = CapName(name);
         buddy.prepend(QLatin1Char('G') + listId + QLatin1Char(':') + name);
         const QString stampLine = name + QStringLiteral(":-1");
         if (!skipKnownStamps || !knownStamps.contains(stampLine))
@@ -110,12 +111,12 @@ QHash<QString, QString> BuddyNamesFromInfo(const QString &info)
         if (!ReadJsonString(text, m + marker.size(), name, &end)) {
             // An open string runs to the end of the text.
             if (back >= 0 && !names.contains(id))
-                names.insert(id, text.mid(m + marker.size()).toString());
+                names.insert(id, CapName(text.mid(m + marker.size()).toString()));
             break;
         }
         previous = end;
         if (back >= 0 && !names.contains(id))
-            names.insert(id, name);
+            names.insert(id, CapName(name));
     }
     return names;
 }
@@ -218,8 +219,8 @@ QString BuddyNameFromInfo(const QString &userId, const QString &info)
     const qsizetype start = m + marker.size();
     QString name;
     if (ReadJsonString(info, start, name))
-        return name;
-    return info.mid(start);
+        return CapName(name);
+    return CapName(info.mid(start));
 }
 
 void MarkSignOn(const QString &name)

@@ -26,9 +26,10 @@ bool ReadFriendLists(const QString &answer, QStringList &buddy, QStringList &sig
 bool ReadAvailableBuddies(const QString &answer, bool full, QStringList &buddy, QStringList &signOn,
                           QString &info);
 
-// The JSON string after "<id>":{"name":" (decoded), or empty.
+// The JSON string after "<id>":{"name":" (decoded, through CapName), or empty.
 QString BuddyNameFromInfo(const QString &userId, const QString &info);
-// Every id's name in the info text (the first one of each id), read in one pass.
+// Every id's name in the info text (the first one of each id, through CapName), read in one
+// pass.
 QHash<QString, QString> BuddyNamesFromInfo(const QString &info);
 
 void MarkSignOn(const QString &name);

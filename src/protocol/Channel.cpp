@@ -271,13 +271,15 @@ void ParseMessage(const QString &text, TMSg &msg)
     msg.FromId = piece;
     if (!JsonStringAfter(text, pos, QLatin1String("\"from_name\":\""), piece))
         return;
-    msg.FromName = piece;
+    msg.FromName = CapName(piece);
 }
 
 QString ChatTextLines(const QString &decoded)
 {
+    // Every break, a lone CR included, once: a CR left alone would split the log line later.
     QString t = decoded;
     t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     t.replace(QLatin1Char('\n'), QLatin1String("\n\r"));
     return t;
 }

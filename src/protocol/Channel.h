@@ -13,10 +13,11 @@ QString ExtractSeq(const QString &text);
 // Text after ""from":" up to the next ","; "0" when absent.
 QString ExtractFrom(const QString &text);
 // Fills the record from a message answer; stops at the first missing marker. Text and
-// FromName are JSON-decoded, the text's line breaks as ChatTextLines gives them.
+// FromName are JSON-decoded, the text's line breaks as ChatTextLines gives them, the name
+// through CapName.
 void ParseMessage(const QString &text, TMSg &msg);
-// A decoded message text with its line breaks (LF or CR LF) as the conversation pages take
-// them: LF followed by CR.
+// A decoded message text with its line breaks (LF, CR LF or a lone CR) as the conversation
+// pages take them: LF followed by CR.
 QString ChatTextLines(const QString &decoded);
 
 // What one answer carries as an event.

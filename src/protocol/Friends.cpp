@@ -38,6 +38,7 @@ QList<TDirectoryEntry> ReadDirectoryPage(const QString &answer)
             e.Id.chop(1);
         if (!JsonStringAfter(entry, pos, QLatin1String("\"title\":\""), e.Name))
             break;
+        e.Name = CapName(e.Name);
         if (!JsonStringAfter(entry, pos, QLatin1String("\"pic\":\""), e.Picture))
             break;
         if (IsDecimalId(e.Id))

@@ -8,7 +8,7 @@ namespace parloo {
 
 struct TDirectoryEntry {
     QString Id;
-    QString Name;  // as sent (neither entity- nor escape-decoded)
+    QString Name;  // as sent (neither entity- nor escape-decoded), through CapName
     QString Picture;  // "\/" already turned into "/"
 };
 

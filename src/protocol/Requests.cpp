@@ -118,7 +118,7 @@ bool SetStatus(const QString &text, const QString &privacy)
     const TTokens t = CurrentTokens();
     if (!IsDecimalId(t.UserId))
         return false;
-    std::unique_ptr<AjaxClient> c = NewAjaxClient(true, kFormUtf8);
+    std::unique_ptr<AjaxClient> c = NewAjaxClient(kFormUtf8);
     if (!c)
         return false;
     const QString composer = composerIdOf(*c, QStringLiteral("/home.php"));
@@ -145,7 +145,7 @@ bool PostToWall(const QString &profileId, const QString &text)
     const TTokens t = CurrentTokens();
     if (!IsDecimalId(profileId) || !IsDecimalId(t.UserId))
         return false;
-    std::unique_ptr<AjaxClient> c = NewAjaxClient(true, kFormUtf8, false);
+    std::unique_ptr<AjaxClient> c = NewAjaxClient(kFormUtf8, false);
     if (!c)
         return false;
     const QString composer = composerIdOf(*c, QStringLiteral("/profile.php?id=") + profileId);
@@ -166,7 +166,7 @@ bool SendPrivateMessage(const QString &userId, const QString &text, const QStrin
     const TTokens t = CurrentTokens();
     if (!IsDecimalId(userId) || !IsDecimalId(t.UserId))
         return false;
-    std::unique_ptr<AjaxClient> c = NewAjaxClient(true, kFormUtf8);
+    std::unique_ptr<AjaxClient> c = NewAjaxClient(kFormUtf8);
     if (!c)
         return false;
     const QString composer = composerIdOf(*c, QStringLiteral("/profile.php?id=") + userId);
@@ -200,7 +200,7 @@ bool ShareLink(const QString &address)
     TSharePreview preview;
     QString composer;
     {
-        std::unique_ptr<AjaxClient> c = NewAjaxClient(true);
+        std::unique_ptr<AjaxClient> c = NewAjaxClient();
         if (!c)
             return false;
         composer = safeToken(ExtractLinkComposerId(
@@ -216,7 +216,7 @@ bool ShareLink(const QString &address)
         preview = ExtractSharePreview(
             c->post(ServiceUrl(QStringLiteral("/ajax/composer/attachment.php"))));
     }
-    std::unique_ptr<AjaxClient> c = NewAjaxClient(true);
+    std::unique_ptr<AjaxClient> c = NewAjaxClient();
     if (!c)
         return false;
     const QString site = QString::fromLatin1(QUrl::toPercentEncoding(WebSiteUrl(QString())));
@@ -258,7 +258,7 @@ QString FetchFriendList(const QString &listId)
     if (!IsDecimalId(listId))
         return error;
     const TTokens t = CurrentTokens();
-    std::unique_ptr<AjaxClient> c = NewAjaxClient(false, kFormUtf8);
+    std::unique_ptr<AjaxClient> c = NewAjaxClient(kFormUtf8);
     if (!c)
         return error;
     c->addField(QStringLiteral("list_id"), listId);
@@ -276,7 +276,7 @@ bool SaveFriendList(const QString &listId, const QString &name, const QStringLis
     if (!IsDecimalId(listId))
         return false;
     const TTokens t = CurrentTokens();
-    std::unique_ptr<AjaxClient> c = NewAjaxClient(true, kFormUtf8);
+    std::unique_ptr<AjaxClient> c = NewAjaxClient(kFormUtf8);
     if (!c)
         return false;
     c->addField(QStringLiteral("action"), QStringLiteral("edit"));

@@ -37,7 +37,7 @@ int SendChatMessage(const QString &to, const QString &text)
     if (!IsDecimalId(to))
         return SendFailed;
     const TTokens t = CurrentTokens();
-    std::unique_ptr<AjaxClient> client = NewAjaxClient(true, kFormUtf8);
+    std::unique_ptr<AjaxClient> client = NewAjaxClient(kFormUtf8);
     if (!client)
         return SendFailed;
     client->addField(QStringLiteral("msg_text"), text);
@@ -64,7 +64,7 @@ bool ClearHistory(const QString &id)
     if (!IsDecimalId(id))
         return false;
     const TTokens t = CurrentTokens();
-    std::unique_ptr<AjaxClient> client = NewAjaxClient(false);
+    std::unique_ptr<AjaxClient> client = NewAjaxClient();
     if (!client)
         return false;
     client->addField(QStringLiteral("clear_history_id"), id);
@@ -76,7 +76,7 @@ bool ClearHistory(const QString &id)
 void SetVisible()
 {
     const TTokens t = CurrentTokens();
-    std::unique_ptr<AjaxClient> client = NewAjaxClient(true);
+    std::unique_ptr<AjaxClient> client = NewAjaxClient();
     if (!client)
         return;
     client->addField(QStringLiteral("visibility"), QStringLiteral("true"));

@@ -2,7 +2,9 @@
 
 #include <QRegularExpression>
 #include <QStringList>
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <libpsl.h>
 
 namespace parloo {
 
@@ -16,15 +18,46 @@ QString bareDomain(const QString &domain)
     return d;
 }
 
-// A Domain attribute is kept only when it covers the host that set it and is no top-level
-// domain: "localhost" or "com" alone would reach every site below them.
+// The public suffix list (libpsl: the system's newest copy, else the one built in). Made once,
+// read by any thread; it lives as long as the program.
+const psl_ctx_t *publicSuffixes()
+{
+    static const psl_ctx_t *const list = [] {
+        const psl_ctx_t *latest = psl_latest(nullptr);
+        return latest ? latest : psl_builtin();
+    }();
+    return list;
+}
+
+bool isIpAddress(const QString &host)
+{
+    QString h = host;
+    if (h.startsWith(QLatin1Char('[')) && h.endsWith(QLatin1Char(']')))
+        h = h.mid(1, h.size() - 2);
+    const QByteArray text = h.toLatin1();
+    in_addr v4{};
+    in6_addr v6{};
+    return inet_pton(AF_INET, text.constData(), &v4) == 1 ||
+           inet_pton(AF_INET6, text.constData(), &v6) == 1;
+}
+
+// A Domain attribute is kept only when it covers the host that set it and is neither a public
+// suffix ("com", "co.uk": it would reach every site below it) nor an IP address (a host given as
+// an address gets host-only cookies, and "0.0.1" must not stand for 127.0.0.1).
 bool domainAllowed(const QString &domain, const QString &host)
 {
     const QString d = bareDomain(domain);
-    if (d.isEmpty() || !d.contains(QLatin1Char('.')))
-        return false;
     const QString h = host.toLower();
-    return h == d || h.endsWith(QLatin1Char('.') + d);
+    if (d.isEmpty() || h.isEmpty() || isIpAddress(d) || isIpAddress(h))
+        return false;
+    const psl_ctx_t *list = publicSuffixes();
+    if (!list)
+        return false;
+    const QByteArray dUtf8 = d.toUtf8();
+    const QByteArray hUtf8 = h.toUtf8();
+    if (psl_is_public_suffix2(list, dUtf8.constData(), PSL_TYPE_ANY))
+        return false;
+    return psl_is_cookie_domain_acceptable(list, hUtf8.constData(), dUtf8.constData()) != 0;
 }
 
 bool hasControlBreak(const QString &text)
@@ -228,15 +261,6 @@ void CookieJar::importCookies(const QList<QByteArray> &headerLines, const QStrin
             secure =
                 secure || attr.trimmed().compare(QLatin1String("secure"), Qt::CaseInsensitive) == 0;
 
-        std::lock_guard<std::mutex> g(m_lock);
-        for (qsizetype i = 0; i < m_cookies.size(); ++i) {
-            if (m_cookies.at(i).name.compare(name, Qt::CaseInsensitive) == 0) {
-                m_cookies.removeAt(i);
-                break;
-            }
-        }
-        if (value == QLatin1String("deleted"))
-            continue;
         Cookie c;
         c.name = name;
         c.value = value;
@@ -245,6 +269,17 @@ void CookieJar::importCookies(const QList<QByteArray> &headerLines, const QStrin
         c.expires = expires;
         c.originHost = originHost;
         c.secure = secure;
+        // Only the cookie of the same name, domain and path is replaced or deleted: a host met
+        // on the way (a redirect, another service's page) cannot drop the session's cookie.
+        std::lock_guard<std::mutex> g(m_lock);
+        for (qsizetype i = 0; i < m_cookies.size(); ++i) {
+            if (sameSlot(m_cookies.at(i), c)) {
+                m_cookies.removeAt(i);
+                break;
+            }
+        }
+        if (value == QLatin1String("deleted"))
+            continue;
         appendLocked(c);
     }
 }

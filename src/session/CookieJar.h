@@ -37,14 +37,16 @@ public:
 
     // The client's own handling of the "Set-Cookie" header lines of an answer to requestUrl:
     // the usual attributes (Domain, Path, Expires, Max-Age, Secure), a domain that does not
-    // cover the host is refused, an expired cookie is removed.
+    // cover the host, a public suffix or an IP address is refused, an expired cookie is
+    // removed.
     void storeFromAnswer(const QList<QByteArray> &headerLines, const QUrl &requestUrl,
                          const QDateTime &now = QDateTime::currentDateTime());
 
     // Applies every "Set-Cookie" header line with the session's own reading of them (name,
-    // value, "domain=", "expires=", "path=", "secure"; a value "deleted" removes the cookie).
-    // originHost is the host the answer came from; a domain must cover it and hold an inner
-    // dot. Names or values with CR, LF or NUL are refused.
+    // value, "domain=", "expires=", "path=", "secure"). A cookie replaces, and a value
+    // "deleted" removes, only the cookie of the same name (any case), domain and path.
+    // originHost is the host the answer came from; a domain must cover it and be neither a
+    // public suffix nor an IP address. Names or values with CR, LF or NUL are refused.
     void importCookies(const QList<QByteArray> &headerLines, const QString &originHost,
                        const QDateTime &now = QDateTime::currentDateTime());
 

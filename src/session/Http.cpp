@@ -64,6 +64,14 @@ bool isDowngrade(const QString &from, const QString &to)
            QUrl(to).scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0;
 }
 
+// The answer to a post (the login form's, sent over https) may send the browser on to the
+// service's own home page over http: what follows is a GET, the form and its password are not
+// sent again, and a cookie marked secure never goes over http. Any other downgrade is refused.
+bool postRedirectAllowed(const QString &from, const QString &to)
+{
+    return !isDowngrade(from, to) || IsServiceAddress(to);
+}
+
 std::mutex g_caFileLock;
 QByteArray g_caFile;
 
@@ -213,12 +221,11 @@ QString channelGet(const QString &url, const QString &referer, int follows)
 
 class OneShotAjaxClient final : public AjaxClient {
 public:
-    OneShotAjaxClient(bool applyProxy, const QString &contentType, bool acceptHeaders)
+    OneShotAjaxClient(const QString &contentType, bool acceptHeaders)
         : m_client(ajaxConfig(contentType, acceptHeaders))
     {
         applyLimits(m_client, RequestKind::Ajax);
-        if (applyProxy)
-            ApplyProxy(m_client);
+        ApplyProxy(m_client);
         const QString domain = ServiceCookieDomain();
         if (const std::shared_ptr<HttpClient> session = sessionClient()) {
             if (CookieJar *jar = session->cookieJar()) {
@@ -309,6 +316,9 @@ void CreateSessionHttp()
 {
     auto client = std::make_shared<HttpClient>(sessionConfig());
     applyLimits(*client, RequestKind::SessionPage);
+    // Every request goes through the proxy the user set, the login and the pages included: a
+    // request that went direct would show the user's own address.
+    ApplyProxy(*client);
     std::lock_guard<std::recursive_mutex> g(Session.DataLock);
     Session.SessionHttp = std::move(client);
 }
@@ -366,7 +376,7 @@ QString SessionPost(const QString &url, const QString &referer, const FormFieldL
     if (client->post(url)) {
         result = client->pageText();
     } else if (const QString location = client->lastLocation();
-               !location.isEmpty() && !isDowngrade(url, redirectTarget(url, location))) {
+               !location.isEmpty() && postRedirectAllowed(url, redirectTarget(url, location))) {
         client->clearFormFields();
         lock.unlock();
         result = sessionGet(redirectTarget(url, location), referer, 1);
@@ -381,10 +391,9 @@ QString ChannelGet(const QString &url, const QString &referer)
     return channelGet(url, referer, 0);
 }
 
-std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType,
-                                          bool acceptHeaders)
+std::unique_ptr<AjaxClient> NewAjaxClient(const QString &contentType, bool acceptHeaders)
 {
-    return std::make_unique<OneShotAjaxClient>(applyProxy, contentType, acceptHeaders);
+    return std::make_unique<OneShotAjaxClient>(contentType, acceptHeaders);
 }
 
 QString FetchPage(const QString &url)

@@ -47,7 +47,9 @@ void CreateChannelHttp();
 // the layer itself, at most 5 in a row, each Location through WithoutPort443; a redirect from
 // https to http is not followed.
 QString SessionGet(const QString &url, const QString &referer = QString());
-// Posts the fields, in order, URL-encoded as UTF-8.
+// Posts the fields, in order, URL-encoded as UTF-8. A redirect is followed by a SessionGet of
+// its Location (the fields are not sent again); from https down to http only when the
+// Location is on the service's own hosts (the login form's answer leads to the home page).
 QString SessionPost(const QString &url, const QString &referer, const FormFieldList &fields);
 QString ChannelGet(const QString &url, const QString &referer);
 
@@ -62,16 +64,17 @@ public:
     virtual QString get(const QString &url) = 0;
 };
 // acceptHeaders false: the client sends no Accept, Accept-Charset or Accept-Language header.
-std::unique_ptr<AjaxClient> NewAjaxClient(bool applyProxy, const QString &contentType = QString(),
+std::unique_ptr<AjaxClient> NewAjaxClient(const QString &contentType = QString(),
                                           bool acceptHeaders = true);
 
-// A page of the product's web site or an IP-echo service (own client, proxy applied,
-// automatic redirects). Empty on failure.
+// A page of the product's web site or an IP-echo service (own client, automatic redirects,
+// none from https down to http). Empty on failure.
 QString FetchPage(const QString &url);
-// A picture; empty on failure.
+// A picture (redirects as FetchPage); empty on failure.
 QByteArray FetchImage(const QString &url, const QString &referer = QString());
 
-// The proxy in force for every client made from now on (none by default). Set on the
+// The proxy in force for every client made from now on (none by default): the session and
+// channel clients, the one-shot posts, pages and pictures all go through it. Set on the
 // interface thread from the preferences; read by the workers as a copy.
 void SetProxySettings(const ProxySettings &proxy);
 ProxySettings CurrentProxySettings();

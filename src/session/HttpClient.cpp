@@ -222,8 +222,13 @@ bool HttpClient::perform(const QString &url, bool isPost)
         const bool redirect = m_status >= 300 && m_status < 400 && !m_location.isEmpty();
         if (!redirect || hop >= m_config.maxRedirects)
             break;
-        const QUrl next = QUrl(QString::fromLatin1(target)).resolved(QUrl(m_location));
+        const QUrl current(QString::fromLatin1(target));
+        const QUrl next = current.resolved(QUrl(m_location));
         if (!isWebScheme(next))
+            return false;
+        // What came over https never goes on over http, where anyone on the way reads it.
+        if (current.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 &&
+            next.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
             return false;
         target = EncodeRequestUrl(next.toString(QUrl::FullyEncoded));
         post = false;

@@ -37,7 +37,7 @@ struct HttpClientConfig {
     QByteArray cacheControl;  // empty: not sent
     QList<QByteArray> extraHeaders;  // raw lines, e.g. "Keep-Alive: 115"
     QByteArray contentType;  // initial request content type; empty: not sent
-    int maxRedirects = 0;  // redirects the client follows by itself
+    int maxRedirects = 0;  // redirects the client follows by itself (never https to http)
     bool cookies = true;  // keep a jar, fill it from answers and send from it
     // false: once closeEveryConnection() has run, every request of this client fails at once
     // (a one-shot client made before an exit must not start its request after it). The

@@ -613,7 +613,7 @@ SessionTokens ScrapeSessionTokens(const QString &page)
         const qsizetype end = text.indexOf(kLinkEnd, gt + 1);
         if (end < 0)
             return t;
-        t.UserName = text.mid(gt + 1, end - gt - 1);
+        t.UserName = CapName(text.mid(gt + 1, end - gt - 1));
     }
     if (text.contains(kAccountPicture)) {
         const auto url = between(text, kAccountPicture, QLatin1StringView("\""));
@@ -703,6 +703,29 @@ QString FirstWord(const QString &text)
 {
     const qsizetype blank = text.indexOf(u' ');
     return blank < 0 ? QString() : text.left(blank);
+}
+
+QString CapName(const QString &name)
+{
+    qsizetype end = std::min(name.size(), kMaxNameLength);
+    if (end < name.size()) {
+        // An escape cut in two would show as text: the cut goes before it.
+        for (qsizetype at = std::max<qsizetype>(0, end - 5); at < end; ++at) {
+            if (name.at(at) == u'\\' && at + 1 < name.size() && name.at(at + 1) == u'u') {
+                end = at;
+                break;
+            }
+        }
+        if (end > 0 && name.at(end - 1).isHighSurrogate())
+            --end;
+    }
+    QString out = name.left(end);
+    for (QChar &c : out) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator || (c.unicode() >= 0x80 && c.unicode() < 0xa0))
+            c = u' ';
+    }
+    return out;
 }
 
 QString DecodeJsonEscapes(QStringView text)

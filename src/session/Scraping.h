@@ -87,6 +87,14 @@ QString ExtractPhotosPicture(const QString &page);  // fetches with SessionGet, 
 // The text before the first blank, or empty when there is no blank.
 QString FirstWord(const QString &text);
 
+// The longest name the client keeps (a buddy's, a friend list's, the user's own); the
+// service's names are far shorter.
+inline constexpr qsizetype kMaxNameLength = 256;
+// A name as read from the service, made fit for a tab, a title and a log line: every line
+// break or other control character becomes a blank, and a longer name is cut at
+// kMaxNameLength, never inside a surrogate pair or a "\uXXXX" escape.
+QString CapName(const QString &name);
+
 // The escapes of a JSON string's inside decoded as ReadJsonString does (quotes are text here).
 QString DecodeJsonEscapes(QStringView text);
 // Reads a JSON string whose text starts at `from` (just after its opening quote) up to the

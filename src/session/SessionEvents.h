@@ -17,7 +17,7 @@ struct TMSg {
     QString ToId;  // recipient (conversation history only)
     QString Reserved2;  // never set
     QString FromId;  // sender's numeric user id, decimal text
-    QString FromName;  // sender's display name, JSON escapes decoded
+    QString FromName;  // sender's display name, JSON escapes decoded, one line, capped (CapName)
     QString Text;  // JSON escapes decoded; line breaks as LF CR
     QString Time;  // milliseconds since 1970-01-01 UTC, decimal text
     bool IsLive = false;

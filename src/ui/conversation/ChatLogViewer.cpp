@@ -1,11 +1,14 @@
 #include "ui/conversation/ChatLogViewer.h"
 
 #include "conversation/ChatLog.h"
+
+#include <QFile>
 #include "ui/common/UiText.h"
 #include "ui/conversation/ConversationDisplay.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace parloo {
@@ -19,6 +22,14 @@ TchatlogDlg::TchatlogDlg(QWidget *parent) : QWidget(parent, Qt::Window)
     layout->setContentsMargins(0, 0, 0, 0);
     WebBrowser1 = new TConversationDisplay(this);
     layout->addWidget(WebBrowser1);
+    // Queued: the page goes in once the scroll that reached the top has ended.
+    connect(
+        WebBrowser1->verticalScrollBar(), &QScrollBar::valueChanged, this,
+        [this](int value) {
+            if (m_hasEarlier && value == WebBrowser1->verticalScrollBar()->minimum())
+                LoadEarlierPage();
+        },
+        Qt::QueuedConnection);
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
 }
@@ -58,10 +69,38 @@ void TchatlogDlg::LoadPendingLog()
     if (m_tag != 1)
         return;
     m_tag = 0;
-    if (const std::optional<QString> document = LogViewerDocument(m_hint))
-        WebBrowser1->WriteDisplay(*document);
-    else
+    m_lines.clear();
+    m_hasEarlier = false;
+    const std::optional<LogPage> page =
+        QFile::exists(m_hint) ? ReadLogPage(m_hint) : std::optional<LogPage>();
+    if (!page) {
         WebBrowser1->WriteDisplay(QString());
+        return;
+    }
+    m_lines = page->lines;
+    m_begin = page->begin;
+    m_hasEarlier = page->hasEarlier;
+    WebBrowser1->WriteDisplay(LogPageDocument(m_lines));
+    WebBrowser1->ScrollDisplayToEnd();
+}
+
+void TchatlogDlg::LoadEarlierPage()
+{
+    QScrollBar *bar = WebBrowser1->verticalScrollBar();
+    if (!m_hasEarlier || bar->value() != bar->minimum())
+        return;
+    const std::optional<LogPage> page = ReadLogPage(m_hint, m_begin);
+    if (!page || page->lines.isEmpty()) {
+        m_hasEarlier = false;
+        return;
+    }
+    m_lines = page->lines + m_lines;
+    m_begin = page->begin;
+    m_hasEarlier = page->hasEarlier;
+    // What was shown stays where it was on the screen, with the earlier page above it.
+    const int fromBottom = bar->maximum() - bar->value();
+    WebBrowser1->WriteDisplay(LogPageDocument(m_lines));
+    bar->setValue(bar->maximum() - fromBottom);
 }
 
 }  // namespace parloo

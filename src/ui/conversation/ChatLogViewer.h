@@ -1,7 +1,10 @@
 #pragma once
 // TchatlogDlg: shows one buddy's chat log file. Its hint names the file; its tag is 1 while a
 // newly named log waits to be loaded, which happens when the viewer is shown or activated.
+// A log is read a page at a time: the viewer opens on its last page, at the end, and reads the
+// page before whenever the view is scrolled to its top, so a log of any length opens at once.
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 namespace parloo {
@@ -30,9 +33,14 @@ protected:
 private:
     // FormShow and FormActivate.
     void LoadPendingLog();
+    // The view reached its top: the page before the lines shown goes above them.
+    void LoadEarlierPage();
 
     QString m_hint;
     int m_tag = 0;
+    QStringList m_lines;  // the lines shown, oldest first
+    qint64 m_begin = 0;  // where they start in the file
+    bool m_hasEarlier = false;
 };
 
 }  // namespace parloo

@@ -19,6 +19,13 @@
 
 namespace parloo {
 
+QTime QtRetryTimer::Now() { return QTime::currentTime(); }
+
+void QtRetryTimer::Start(int ms, QObject *context, std::function<void()> due)
+{
+    QTimer::singleShot(ms, context, std::move(due));
+}
+
 void TForm1::ShowSignInError(const QString &text)
 {
     Panel1->hide();
@@ -39,11 +46,11 @@ void TForm1::automaticRetry()
     m_retryDelayMs = m_retryDelayMs > 0 ? std::min(m_retryDelayMs * 2, RetryMaxMs) : RetryFirstMs;
     if (m_retryDelayMs > 0) {
         const QString at =
-            QTime::currentTime().addMSecs(m_retryDelayMs).toString(QStringLiteral("HH:mm:ss"));
+            m_s.retries.Now().addMSecs(m_retryDelayMs).toString(QStringLiteral("HH:mm:ss"));
         lblLoginError->setText(lblLoginError->text() + QStringLiteral("\n") +
                                FormatText(UiText("msgNextAttempt"), at));
     }
-    QTimer::singleShot(m_retryDelayMs, this, [this, serial = m_serial] {
+    m_s.retries.Start(m_retryDelayMs, this, [this, serial = m_serial] {
         // Anything that happened meanwhile (a sign-in by hand, a cancel) takes precedence.
         if (serial == m_serial && chkAuto->isChecked() && btnSignin->isEnabled())
             btnSigninClick();

@@ -10,11 +10,30 @@
 #include <functional>
 #include <memory>
 
+class QObject;
+class QTime;
 class QWidget;
 
 namespace parloo {
 
 struct TMSg;
+
+// The clock and the one-shot timer of the automatic sign-in retries.
+class RetryTimer {
+public:
+    virtual ~RetryTimer() = default;
+    // The time of day now (the line of the next attempt names one).
+    virtual QTime Now() = 0;
+    // Runs `due` once on the interface thread after `ms`, unless `context` is gone by then.
+    virtual void Start(int ms, QObject *context, std::function<void()> due) = 0;
+};
+
+// The wall clock and Qt's timers.
+class QtRetryTimer final : public RetryTimer {
+public:
+    QTime Now() override;
+    void Start(int ms, QObject *context, std::function<void()> due) override;
+};
 
 // The session's workers and requests. Blocking calls here are only ever made off the
 // interface thread (through the TaskRunner).

@@ -67,6 +67,7 @@ struct MainWindowServices {
     MainCommands &commands;
     SocialRequests &social;
     MusicSources &music;
+    RetryTimer &retries;  // the automatic sign-in retries' clock and timer
     // The folder "Parloo For FaceBook" of the application's data (banner.bmp).
     QString dataFolder;
 };

@@ -68,27 +68,34 @@ public:
         m_process.waitForBytesWritten(2000);
     }
     void closeInput() { m_process.closeWriteChannel(); }
-    // The next event named `name` (events before it are kept in `seen`).
+    // The next event named `name` (events before it are kept in `seen`); the lines a program
+    // printed before it ended count too.
     QJsonObject waitEvent(const QString &name, std::chrono::milliseconds deadline = 15s)
     {
         const auto until = std::chrono::steady_clock::now() + deadline;
         for (;;) {
-            while (m_process.canReadLine()) {
-                const QJsonObject o = QJsonDocument::fromJson(m_process.readLine()).object();
+            m_lines += m_process.readAllStandardOutput();
+            qsizetype nl;
+            while ((nl = m_lines.indexOf('\n')) >= 0) {
+                const QJsonObject o = QJsonDocument::fromJson(m_lines.left(nl)).object();
+                m_lines.remove(0, nl + 1);
                 seen.append(o);
                 if (o.value(QStringLiteral("event")).toString() == name)
                     return o;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 until - std::chrono::steady_clock::now());
-            if (left.count() <= 0 || m_process.state() == QProcess::NotRunning)
+            if (left.count() <= 0 || (m_process.state() == QProcess::NotRunning &&
+                                      m_process.bytesAvailable() == 0))
                 return {};
             m_process.waitForReadyRead(int(std::min<long long>(left.count(), 200)));
         }
     }
+    // The exit code; -1 when the program has not ended within the deadline.
     int exitCode(std::chrono::milliseconds deadline = 10s)
     {
-        if (!m_process.waitForFinished(int(deadline.count())))
+        if (m_process.state() != QProcess::NotRunning &&
+            !m_process.waitForFinished(int(deadline.count())))
             return -1;
         return m_process.exitCode();
     }
@@ -98,6 +105,7 @@ public:
 private:
     QProcess m_process;
     QByteArray m_text;
+    QByteArray m_lines;  // JSON mode: what has been read and not yet taken as events
 };
 
 class CliTest : public ::testing::Test {
@@ -184,6 +192,118 @@ TEST_F(CliTest, ExitCodes)
     }
 }
 
+// Every command of a signed-in session, each answered by its event and seen done at the
+// service; a command that does not read is answered by an Error event and changes nothing.
+TEST_F(CliTest, EveryCommandReachesTheServiceAndAnswers)
+{
+    const parloo::sim::World world = sim.world();
+    const parloo::sim::Account a = world.accounts.at(0);
+    const parloo::sim::Account *b = nullptr;  // a friend who is always online and no bot
+    for (const parloo::sim::Account &f : world.accounts)
+        if (!b && f.alwaysOnline && !f.bot && a.friends.contains(f.id))
+            b = &f;
+    ASSERT_TRUE(b);
+    const QByteArray to = b->id.toUtf8();
+    Cli cli(dir.path(), a.email, a.password);
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("BuddyListReady")).isEmpty());
+    ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
+
+    cli.send("/msg " + to + " words to look up later");
+    ASSERT_EQ(cli.waitEvent(QStringLiteral("Sent")).value(QStringLiteral("result")).toInt(), 1);
+    // The conversation comes back from the service as history.
+    cli.send("/history " + to);
+    QJsonObject old;
+    do
+        old = cli.waitEvent(QStringLiteral("MessageArrived"));
+    while (!old.isEmpty() &&
+           old.value(QStringLiteral("text")).toString() != QStringLiteral("words to look up later"));
+    ASSERT_FALSE(old.isEmpty());
+    EXPECT_TRUE(old.value(QStringLiteral("history")).toBool());
+
+    cli.send("/status out for lunch");
+    const QJsonObject status = cli.waitEvent(QStringLiteral("StatusSet"));
+    EXPECT_EQ(status.value(QStringLiteral("text")).toString(), QStringLiteral("out for lunch"));
+    EXPECT_TRUE(status.value(QStringLiteral("result")).toBool());
+    ASSERT_EQ(sim.actions(QStringLiteral("status")).size(), 1);
+    EXPECT_EQ(sim.actions(QStringLiteral("status"))[0].field(QStringLiteral("status")),
+              QStringLiteral("out for lunch"));
+
+    cli.send("/wall " + to + " happy birthday");
+    const QJsonObject wall = cli.waitEvent(QStringLiteral("WallPosted"));
+    EXPECT_EQ(wall.value(QStringLiteral("to")).toString(), b->id);
+    EXPECT_TRUE(wall.value(QStringLiteral("result")).toBool());
+    ASSERT_EQ(sim.actions(QStringLiteral("wall")).size(), 1);
+    EXPECT_EQ(sim.actions(QStringLiteral("wall"))[0].field(QStringLiteral("target")), b->id);
+    EXPECT_EQ(sim.actions(QStringLiteral("wall"))[0].field(QStringLiteral("text")),
+              QStringLiteral("happy birthday"));
+
+    cli.send("/pm " + to + " Plans|Dinner at eight?");
+    const QJsonObject pm = cli.waitEvent(QStringLiteral("PrivateMessageSent"));
+    EXPECT_TRUE(pm.value(QStringLiteral("result")).toBool());
+    ASSERT_EQ(sim.actions(QStringLiteral("private_message")).size(), 1);
+    const parloo::sim::Action mail = sim.actions(QStringLiteral("private_message"))[0];
+    EXPECT_EQ(mail.field(QStringLiteral("to")), b->id);
+    EXPECT_EQ(mail.field(QStringLiteral("subject")), QStringLiteral("Plans"));
+    EXPECT_EQ(mail.field(QStringLiteral("text")), QStringLiteral("Dinner at eight?"));
+
+    cli.send("/clear " + to);
+    const QJsonObject cleared = cli.waitEvent(QStringLiteral("Cleared"));
+    EXPECT_TRUE(cleared.value(QStringLiteral("result")).toBool());
+    ASSERT_EQ(sim.actions(QStringLiteral("clear_history")).size(), 1);
+    EXPECT_EQ(sim.actions(QStringLiteral("clear_history"))[0].field(QStringLiteral("id")), b->id);
+
+    const QByteArray bad[] = {"/bogus",           "/msg " + to,          "/msg 12ab hello",
+                              "/history someone", "/clear",              "/status",
+                              "/wall " + to,      "/pm " + to + " no bar"};
+    for (const QByteArray &line : bad) {
+        SCOPED_TRACE(line.toStdString());
+        cli.send(line);
+        const QJsonObject error = cli.waitEvent(QStringLiteral("Error"));
+        EXPECT_EQ(error.value(QStringLiteral("command")).toString(), QString::fromUtf8(line));
+    }
+    cli.send("/quit");
+    EXPECT_EQ(cli.exitCode(), 0);
+    // Nothing more reached the service than the good commands.
+    for (const char *kind : {"status", "wall", "private_message", "clear_history"})
+        EXPECT_EQ(sim.actions(QLatin1String(kind)).size(), 1) << kind;
+}
+
+// A session that ends once signed in, by the service's hand, ends the program with 3.
+TEST_F(CliTest, ASessionEndedByTheServiceExitsWithThree)
+{
+    const parloo::sim::Account a = sim.world().accounts.at(0);
+    for (const bool expire : {false, true}) {
+        SCOPED_TRACE(expire ? "expired" : "lost");
+        Cli cli(dir.path(), a.email, a.password);
+        ASSERT_FALSE(cli.waitEvent(QStringLiteral("BuddyListReady")).isEmpty());
+        // A poll after the channel's first one is held (the first takes only the sequence).
+        ASSERT_TRUE(sim.waitFor(
+            [](const QList<parloo::sim::RecordedRequest> &requests,
+               const QList<parloo::sim::Action> &) {
+                for (const parloo::sim::RecordedRequest &r : requests)
+                    if (r.hostRole == QLatin1String("channel") &&
+                        r.path.contains(QLatin1String("/false/")))
+                        return true;
+                return false;
+            },
+            10s));
+        ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
+        if (expire) {
+            sim.expireSession(a.id);
+        } else {
+            sim.addFault({parloo::sim::FaultKind::ReconnectErrorPage});
+            sim.forceRefresh(a.id);
+        }
+        EXPECT_FALSE(
+            cli.waitEvent(expire ? QStringLiteral("SessionExpired") : QStringLiteral("SessionLost"))
+                .isEmpty());
+
+        EXPECT_EQ(cli.exitCode(), 3);
+        sim.clearFaults();
+        sim.clearRecords();
+    }
+}
+
 TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
 {
     using ::testing::IsEmpty;
@@ -215,8 +335,9 @@ TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
     };
     for (const Row &r : rows) {
         SCOPED_TRACE(std::string(r.program) + ' ' + r.args);
-        if (!QFile::exists(programPath(QLatin1String(r.program))))
-            continue;  // a build without the windows
+        if (!PARLOO_BUILT_UI && QLatin1String(r.program) == QLatin1String("parloo"))
+            continue;  // a build without the windows has no desktop program
+        ASSERT_TRUE(QFile::exists(programPath(QLatin1String(r.program))));
         QProcess p;
         p.start(programPath(QLatin1String(r.program)),
                 QString::fromLatin1(r.args).split(QLatin1Char(' ')));
@@ -230,27 +351,40 @@ TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
 }
 
 // What a buddy writes reaches the terminal as text: an escape sequence, a bell or a carriage
-// return is shown escaped, never acted on; a line break in the message stays a line break. In
-// JSON mode the text is the message itself.
-TEST_F(CliTest, TextModeShowsControlCharactersEscapedAndKeepsLineBreaks)
+// return is shown escaped, never acted on; a line break in the message stays a line break, but
+// the line after it is indented, so that only the client starts a line and a buddy cannot forge
+// an event. In JSON mode the text is the message itself.
+TEST_F(CliTest, TextModeShowsControlCharactersEscapedAndIndentsContinuationLines)
 {
     const parloo::sim::World world = sim.world();
     const parloo::sim::Account a = world.accounts.at(0);
     const parloo::sim::Account *b = world.findByEmail(QStringLiteral("friend@example.com"));
     ASSERT_TRUE(b);
-    const QString message =
-        QStringLiteral("red \x1b[31mX\x1b[0m bell\x07 \u202Eevil first\nsecond");
+    const QString message = QStringLiteral(
+        "red \x1b[31mX\x1b[0m bell\x07 \u202Eevil first\nSignedOut\r\nMessageArrived from=1 "
+        "text=forged\u2028Sent\nlast");
     Cli text(dir.path(), a.email, a.password, false);
     ASSERT_FALSE(text.waitText("BuddyListReady").isEmpty());
     ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
     ASSERT_TRUE(sim.injectMessage(b->id, a.id, message));
-    const QByteArray shown = text.waitText("second");
+    const QByteArray shown = text.waitText("last");
     ASSERT_FALSE(shown.isEmpty());
     EXPECT_FALSE(shown.contains('\x1b'));
     EXPECT_FALSE(shown.contains('\x07'));
     EXPECT_FALSE(shown.contains("\u202E"));
-    EXPECT_TRUE(shown.contains("red \\x1b[31mX\\x1b[0m bell\\x07 \\u{202e}evil first\nsecond"))
+    EXPECT_TRUE(shown.contains("red \\x1b[31mX\\x1b[0m bell\\x07 \\u{202e}evil first\n"
+                               "  SignedOut\n"
+                               "  MessageArrived from=1 text=forged\\u{2028}Sent\n"
+                               "  last"))
         << shown.toStdString();
+    // Every line the client printed starts with an event's name or is a continuation.
+    for (const QByteArray &line : shown.split('\n')) {
+        if (line.isEmpty() || line.startsWith("  "))
+            continue;
+        EXPECT_FALSE(line.startsWith("SignedOut") || line.startsWith("MessageArrived from=1 ") ||
+                     line.startsWith("Sent"))
+            << line.toStdString();
+    }
     text.send("/quit");
     EXPECT_EQ(text.exitCode(), 0);
 
@@ -258,11 +392,13 @@ TEST_F(CliTest, TextModeShowsControlCharactersEscapedAndKeepsLineBreaks)
     ASSERT_FALSE(json.waitEvent(QStringLiteral("BuddyListReady")).isEmpty());
     ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
     ASSERT_TRUE(sim.injectMessage(b->id, a.id, message));
+    QString expected = message;
+    expected.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     EXPECT_EQ(json.waitEvent(QStringLiteral("MessageArrived"))
                   .value(QStringLiteral("text"))
                   .toString()
                   .toStdU16String(),
-              message.toStdU16String());
+              expected.toStdU16String());
 }
 
 // The password given in the environment is gone from it once read: neither the process's

@@ -289,6 +289,46 @@ TEST_F(SessionFixture, GarbageAndHomeRedirectKeepTheSessionGoing)
     EXPECT_TRUE(Session.ChannelRunning);
 }
 
+// A reconnect answer whose host is no host label names no channel: the polls stay on the
+// channel in use, and the second such answer in a row ends the session.
+TEST_F(SessionFixture, AHostThatIsNoHostLabelKeepsTheChannelThenEndsTheSession)
+{
+    signInFully();
+    waitForLaterPoll();
+    QString before;
+    {
+        std::lock_guard lock(Session.DataLock);
+        before = Session.ChannelName;
+    }
+    ASSERT_FALSE(before.isEmpty());
+    sim.addFault({FaultKind::ChannelHostNotALabel});
+    sim.clearRecords();
+    sim.forceRefresh(me.id);
+    ASSERT_TRUE(sim.waitFor(
+        [](const QList<sim::RecordedRequest> &requests, const QList<sim::Action> &) {
+            for (const sim::RecordedRequest &r : requests)
+                if (r.path == QLatin1String("/ajax/presence/reconnect.php"))
+                    return true;
+            return false;
+        },
+        15s));
+    // Polling again, on the channel it had.
+    ASSERT_TRUE(sim.waitForHeldPoll(me.id, 15s));
+    {
+        std::lock_guard lock(Session.DataLock);
+        EXPECT_EQ(Session.ChannelName, before);
+    }
+    {
+        std::lock_guard lock(rec.m);
+        EXPECT_EQ(rec.count(Notify::SessionLost), 0);
+    }
+    sim.forceRefresh(me.id);
+    ASSERT_TRUE(rec.waitForPost(Notify::SessionLost, 15s));
+    JoinAllWorkers();
+    std::lock_guard lock(rec.m);
+    EXPECT_EQ(rec.count(Notify::SessionLost), 1);
+}
+
 TEST_F(SessionFixture, SignOutDuringLongPollIsPromptAndSilent)
 {
     sim.setHoldTime(30s);
@@ -666,6 +706,29 @@ INSTANTIATE_TEST_SUITE_P(
                        s.injectTyping(kBot, me);
                        ASSERT_TRUE(r.waitFor([&] { return !r.typing.empty(); }));
                        EXPECT_EQ(r.typing.front(), 4294967301ull);
+                   }},
+        HostileRow{"MessagesWithoutASenderIdOrTextAreDropped",
+                   {},
+                   Notify::SignedIn,
+                   {},
+                   [](SessionFixture &, sim::Simulator &s, Recorder &r) {
+                       const QString me = s.demoAccount().id;
+                       s.injectMessage(QStringLiteral("12ab"), me, QStringLiteral("from no id"));
+                       s.injectMessage(QStringLiteral("0x1F"), me, QStringLiteral("from hex"));
+                       s.injectMessage(kBot, me, QString());
+                       s.injectMessage(kBot, me, QStringLiteral("after them"));
+                       ASSERT_TRUE(r.waitFor([&] {
+                           return std::any_of(r.messages.begin(), r.messages.end(),
+                                              [](const TMSg &m) {
+                                                  return m.Text == QLatin1String("after them");
+                                              });
+                       }));
+                       std::lock_guard lock(r.m);
+                       for (const TMSg &m : r.messages) {
+                           EXPECT_FALSE(m.Text.isEmpty());
+                           EXPECT_NE(m.Text, QStringLiteral("from no id"));
+                           EXPECT_NE(m.Text, QStringLiteral("from hex"));
+                       }
                    }},
         HostileRow{"SequenceNumberOverflows",
                    {},

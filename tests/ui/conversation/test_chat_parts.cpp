@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QImage>
 #include <QMimeData>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextDocument>
@@ -190,6 +191,50 @@ TEST(ChatLogViewer, ShowsTheNamedLogAndKeepsItOnReactivation)
 
     viewer.ShowLog(dir.filePath(QStringLiteral("missing.htm")), QStringLiteral("x"));
     EXPECT_TRUE(viewer.WebBrowser1->GetDisplayBody().isEmpty());
+}
+
+// A long log opens on its last page, at its end, without reading the rest; scrolling to the top
+// brings the page before above what is shown, which stays in view, until the log's first line.
+TEST(ChatLogViewer, ReadsALongLogAPageAtATimeFromItsEnd)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("100200.htm"));
+    const int total = 2 * kLogPageLines + 50;
+    QStringList lines;
+    for (int i = 0; i < total; ++i)
+        lines << QStringLiteral("<font>Bob: line %1<br /></font>").arg(i);
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(EncodeLogLines(lines));
+    }
+    const auto shown = [](const TchatlogDlg &v) {
+        return v.WebBrowser1->GetDisplayBody().count(QStringLiteral("Bob: line "));
+    };
+    const auto has = [](const TchatlogDlg &v, int line) {
+        return v.WebBrowser1->GetDisplayBody().contains(
+            QStringLiteral("Bob: line %1<br").arg(line));
+    };
+    TchatlogDlg viewer;
+    viewer.ShowLog(path, QStringLiteral("Bob 's chat history"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    EXPECT_EQ(shown(viewer), kLogPageLines);
+    EXPECT_TRUE(has(viewer, total - 1));
+    EXPECT_FALSE(has(viewer, total - kLogPageLines - 1));
+    QScrollBar *bar = viewer.WebBrowser1->verticalScrollBar();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "opens at the end";
+
+    for (const int expected : {2 * kLogPageLines, total}) {
+        const int before = shown(viewer);
+        bar->setValue(bar->minimum());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(viewer) != before; }, 5000));
+        EXPECT_EQ(shown(viewer), expected);
+        EXPECT_GT(bar->value(), bar->minimum()) << "what was shown stays in view";
+    }
+    EXPECT_TRUE(has(viewer, 0));
+    bar->setValue(bar->minimum());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shown(viewer), total) << "nothing before the first line";
 }
 
 }  // namespace parloo::test

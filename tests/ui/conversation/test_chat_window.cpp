@@ -512,25 +512,30 @@ TEST_F(ChatWindowTest, TheContextMenuFollowsTheInput)
     EXPECT_EQ(page->RichEdit1->toPlainText(), QStringLiteral("abc"));
 }
 
+// On the offscreen platform's 800 x 800 screen: half its width less 20, half its height
+// plus 10, where no size is remembered.
 TEST_F(ChatWindowTest, WindowSizeComesFromTheSettingsOrHalfTheScreen)
 {
-    const QSize screen = window->screen()->size();
+    ASSERT_EQ(window->screen()->size(), QSize(800, 800));
     window->show();
     struct Row {
         bool remember;
         int savedW, savedH;
-        int w, h;
+        QSize size;
     } rows[] = {
-        {true, 500, 400, 500, 400},
-        {true, 0, 400, screen.width() / 2 - 20, 400},
-        {false, 500, 400, screen.width() / 2 - 20, screen.height() / 2 + 10},
+        {true, 500, 400, {500, 400}},
+        {true, 0, 400, {380, 400}},
+        {true, 500, 0, {500, 410}},
+        {false, 500, 400, {380, 410}},
+        {true, 120, 100, {200, 250}},  // never below the smallest size
     };
     for (const Row &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.remember << ' ' << row.savedW << 'x' << row.savedH);
         Options.RememberWindowSize = row.remember;
         settings.width = row.savedW;
         settings.height = row.savedH;
         window->ApplyWindowSize();
-        EXPECT_EQ(window->size(), QSize(std::max(row.w, 200), std::max(row.h, 250)));
+        EXPECT_EQ(window->size(), row.size);
         EXPECT_EQ(settings.width, window->width()) << "resizing saves the size";
     }
 }

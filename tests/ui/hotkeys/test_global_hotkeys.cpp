@@ -108,9 +108,14 @@ TEST_F(GlobalHotkeysOnX11, OpenChatRaisesTheConversationWindowOnly)
     ASSERT_NO_FATAL_FAILURE(startProgram());
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
     XClient keyboard;
-    // A hidden conversation window stays hidden.
+    // A hidden conversation window stays hidden. The keys reach the program in order: once the
+    // main window's combination pressed after it has brought that window back, this one has
+    // been handled too.
+    form().close();  // closing only hides it
+    ASSERT_TRUE(WaitUi([&] { return !form().isVisible(); }));
     keyboard.press({kAltL, kShiftL, kC});
-    QTest::qWait(300);
+    keyboard.press({kAltL, kC});
+    ASSERT_TRUE(WaitUi([&] { return form().isVisible(); }, 5000));
     EXPECT_FALSE(chat().isVisible());
 
     chat().show();

@@ -6,9 +6,12 @@
 #include "ui/main/TForm1.h"
 #include "ui/common/TaskRunner.h"
 
+#include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QMap>
+#include <QPointer>
+#include <QTime>
 #include <QSet>
 #include <condition_variable>
 #include <QStringList>
@@ -353,6 +356,33 @@ struct FakeMusic : MusicSources {
     }
 };
 
+// The retries' clock stands still at noon; a timer runs only when the test fires it.
+struct FakeRetryTimer : RetryTimer {
+    struct Started {
+        int ms;
+        QPointer<QObject> context;
+        std::function<void()> due;
+    };
+    QTime now{12, 0, 0};
+    std::vector<Started> started;  // every timer started, in order; fired ones stay listed
+    size_t fired = 0;  // how many of `started` have run
+    QTime Now() override { return now; }
+    void Start(int ms, QObject *context, std::function<void()> due) override
+    {
+        started.push_back({ms, context, std::move(due)});
+    }
+    // Runs the timers that are due and not yet run, as the event loop would.
+    void fireDue()
+    {
+        while (fired < started.size()) {
+            Started &t = started[fired++];
+            if (t.context)
+                t.due();
+        }
+    }
+    bool pending() const { return fired < started.size(); }
+};
+
 struct FakeLookup : BuddyLookup {
     QMap<QString, QString> names;
     QStringList marked;
@@ -361,6 +391,40 @@ struct FakeLookup : BuddyLookup {
         return names.value(id);
     }
     void MarkSignOn(const QStringList &n) override { marked << n; }
+};
+
+// Qt's model tester on a view's model for as long as it lives: every change the model reports
+// is checked for consistency (rows, parents, persistent indexes), and what it finds is kept.
+class CheckedModel {
+public:
+    explicit CheckedModel(QAbstractItemModel *model)
+        : m_tester(model, QAbstractItemModelTester::FailureReportingMode::Warning)
+    {
+        s_findings = &m_findings;
+        s_previous = qInstallMessageHandler(record);
+    }
+    ~CheckedModel()
+    {
+        qInstallMessageHandler(s_previous);
+        s_findings = nullptr;
+    }
+    CheckedModel(const CheckedModel &) = delete;
+    CheckedModel &operator=(const CheckedModel &) = delete;
+    const QStringList &findings() const { return m_findings; }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (s_findings && context.category &&
+            QLatin1String(context.category) == QLatin1String("qt.modeltest"))
+            s_findings->append(text);
+        else if (s_previous)
+            s_previous(type, context, text);
+    }
+    static inline QStringList *s_findings = nullptr;
+    static inline QtMessageHandler s_previous = nullptr;
+    QStringList m_findings;
+    QAbstractItemModelTester m_tester;
 };
 
 inline void ResetGlobals()
@@ -395,19 +459,34 @@ struct MainWindowFixture : ::testing::Test {
     FakeCommands commands;
     FakeSocial social;
     FakeMusic music;
+    FakeRetryTimer retries;
     TaskRunner tasks;
     std::unique_ptr<TForm1> w;
+    std::unique_ptr<CheckedModel> treeChecks;
 
     void SetUp() override
     {
         ResetGlobals();
+        makeWindow();
+    }
+    // A main window as the program makes one at its start (the settings fake keeps its values).
+    void makeWindow()
+    {
+        if (treeChecks) {
+            EXPECT_EQ(treeChecks->findings(), QStringList());
+            treeChecks.reset();
+        }
+        w.reset();
         w = std::make_unique<TForm1>(MainWindowServices{session, settings, boxes, conversations,
                                                         alerts, lookup, tasks, commands, social,
-                                                        music, QString()});
+                                                        music, retries, QString()});
         w->FormCreate();
+        treeChecks = std::make_unique<CheckedModel>(w->TreeView1->model());
     }
     void TearDown() override
     {
+        EXPECT_EQ(treeChecks->findings(), QStringList());
+        treeChecks.reset();
         w.reset();
         tasks.joinAll();
     }

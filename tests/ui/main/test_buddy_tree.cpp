@@ -18,6 +18,7 @@ struct TreeFixture : ::testing::Test {
     FakeAlerts alerts;
     FakeLookup lookup;
     std::unique_ptr<BuddyTree> tree;
+    std::unique_ptr<CheckedModel> checks;
     QString soundFile;
 
     void SetUp() override
@@ -28,6 +29,12 @@ struct TreeFixture : ::testing::Test {
         soundFile = QStringLiteral(PARLOO_SOURCE_DIR) + QStringLiteral("/CMakeLists.txt");
         Options.IsSoundSignin = true;
         Options.SoundSignin = soundFile;  // any existing file
+        checks = std::make_unique<CheckedModel>(widget.model());
+    }
+    void TearDown() override
+    {
+        EXPECT_EQ(checks->findings(), QStringList());
+        checks.reset();
     }
     QStringList children(BuddyNode *node) const
     {

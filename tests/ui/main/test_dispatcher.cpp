@@ -5,10 +5,13 @@
 #include "session/SessionEvents.h"
 #include "ui/main/QtSessionEvents.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QTreeView>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 using namespace parloo;
@@ -46,6 +49,41 @@ bool WaitWithoutEvents(const std::function<bool()> &pred, int ms = 5000)
     while (!pred() && t.elapsed() < ms)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return pred();
+}
+
+// Joins a worker that has to return by itself in time. One that has not is let go by the
+// events' shutdown; one still stuck after that ends the test program at once with the
+// failure, rather than hanging it until the test runner's time-out.
+void JoinWorker(std::thread &worker, const std::atomic<bool> &returned, QtSessionEvents &events)
+{
+    if (!ProcessUntil([&] { return returned.load(); })) {
+        ADD_FAILURE() << "the worker did not return";
+        events.shutdown();
+        if (!WaitWithoutEvents([&] { return returned.load(); })) {
+            std::fprintf(stderr, "FAILED: the worker is stuck for good\n");
+            std::_Exit(1);
+        }
+    }
+    worker.join();
+}
+
+// Whether another thread can take the conversation lock within the deadline.
+bool OtherThreadTakesTheConversationLock()
+{
+    std::atomic<bool> taken{false};
+    std::thread other([&] {
+        const QDeadlineTimer deadline(5000);
+        while (!taken && !deadline.hasExpired()) {
+            if (ConversationLock.try_lock()) {
+                ConversationLock.unlock();
+                taken = true;
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    });
+    other.join();
+    return taken;
 }
 
 }  // namespace
@@ -193,8 +231,7 @@ TEST(QtSessionEventsTest, PostsInOrderAndBlocksForMessagesFromWorkers)
         events.MessageArrived(std::make_unique<TMSg>());
         returned = true;
     });
-    EXPECT_TRUE(ProcessUntil([&] { return returned.load(); }));
-    worker.join();
+    JoinWorker(worker, returned, events);
     ASSERT_EQ(sink.events.size(), 2u);
     EXPECT_EQ(sink.events[0], std::make_pair(1, 1));
     EXPECT_EQ(sink.events[1], std::make_pair(2, 0));
@@ -219,8 +256,7 @@ TEST(QtSessionEventsTest, ShutdownReleasesABlockedWorker)
     events.shutdown();
     const bool released = WaitWithoutEvents([&] { return returned.load(); });
     // A worker still waiting is let go by running its call, so the thread can be joined.
-    QCoreApplication::processEvents();
-    worker.join();
+    JoinWorker(worker, returned, events);
     EXPECT_TRUE(blocked);
     EXPECT_TRUE(released);
     EXPECT_EQ(events.waitingWorkers(), 0);
@@ -255,13 +291,11 @@ TEST_P(MessagePaths, WorkerReturnsOnEveryPath)
         events.MessageArrived(Msg(QStringLiteral("1"), QStringLiteral("hello")));
         returned = true;
     });
-    EXPECT_TRUE(ProcessUntil([&] { return returned.load(); }));
-    worker.join();
+    JoinWorker(worker, returned, events);
     EXPECT_EQ(conversations.pages.value(QStringLiteral("1")).messages.size(),
               GetParam() == Path::Shown ? 1 : 0);
     // The conversation lock was released: another thread can take it.
-    std::thread other([] { std::lock_guard l(ConversationLock); });
-    other.join();
+    EXPECT_TRUE(OtherThreadTakesTheConversationLock());
 }
 
 INSTANTIATE_TEST_SUITE_P(All, MessagePaths,

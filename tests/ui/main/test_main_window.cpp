@@ -4,16 +4,14 @@
 #include "i18n/LanguageFile.h"
 #include "i18n/StringTable.h"
 #include "ui/common/UiText.h"
+#include "unit/conversation/PrintQString.h"
 
 #include <QMenu>
 #include <QTreeView>
 
-#include <QDeadlineTimer>
 #include <QScopeGuard>
-#include <QElapsedTimer>
 #include <QTabWidget>
 #include <QTest>
-#include <QTime>
 
 using namespace parloo;
 using namespace parloo::test;
@@ -32,6 +30,14 @@ struct AppEnv : ::testing::Environment {
 const auto *const kEnv = ::testing::AddGlobalTestEnvironment(new AppEnv);
 
 const QString kCaption = QStringLiteral("Parloo for Facebook");
+
+// "Remember me" and "Sign in automatically" ticked.
+void TickAutomatic(TForm1 &w)
+{
+    w.chkremember->setChecked(true);
+    w.chkrememberClick();
+    w.chkAuto->setChecked(true);
+}
 
 struct InputRow {
     const char *email;
@@ -219,13 +225,11 @@ class SignInFailures : public MainWindowFixture,
 TEST_P(SignInFailures, LeaveTheSignInPageWithTheirText)
 {
     const FailureRow row = GetParam();
-    w->RetryFirstMs = 0;  // retries at once here; the back-off has its own test
-    w->chkremember->setChecked(true);
-    w->chkrememberClick();
-    w->chkAuto->setChecked(true);
+    TickAutomatic(*w);
     signIn();
     w->lblLoginError->setText(QStringLiteral("earlier"));
     w->WMSessionEvent(1, row.event);
+    retries.fireDue();  // the back-off has its own test
     settle();
     EXPECT_EQ(w->PageControl1->currentWidget(), w->TabSheet1);
     // An automatic retry is signing in again: the preferences stay closed meanwhile.
@@ -233,7 +237,9 @@ TEST_P(SignInFailures, LeaveTheSignInPageWithTheirText)
     EXPECT_EQ(alerts.tray, 0);
     if (row.text) {
         EXPECT_FALSE(w->lblLoginError->isHidden());
-        EXPECT_EQ(w->lblLoginError->text(), DisplayLines(Str(row.text)));
+        EXPECT_EQ(w->lblLoginError->text(),
+                  DisplayLines(Str(row.text)) +
+                      (row.retries ? QStringLiteral("\nNext attempt at 12:00:05") : QString()));
     } else {
         EXPECT_EQ(w->lblLoginError->text(), QStringLiteral("earlier"));
     }
@@ -257,69 +263,141 @@ TEST_F(MainWindowFixture, TheNextAttemptIsShownInTheChosenLanguage)
     ASSERT_TRUE(
         LoadLanguageStrings(QStringLiteral("French.lang"), doc, Strings, QStringLiteral("1.42")));
     const auto english = qScopeGuard([] { Strings.reset(); });
-    w->RetryFirstMs = 60000;
-    w->chkremember->setChecked(true);
-    w->chkrememberClick();
-    w->chkAuto->setChecked(true);
+    TickAutomatic(*w);
     signIn();
     w->WMSessionEvent(1, 2);  // SessionLost
-    const QString last = w->lblLoginError->text().split(QLatin1Char('\n')).last();
-    EXPECT_TRUE(last.startsWith(QStringLiteral("Prochaine tentative \u00E0 ")))
-        << last.toStdString();
-    EXPECT_TRUE(QTime::fromString(last.section(QLatin1Char(' '), -1), QStringLiteral("HH:mm:ss"))
-                    .isValid());
+    EXPECT_EQ(w->lblLoginError->text().split(QLatin1Char('\n')).last(),
+              QStringLiteral("Prochaine tentative \u00E0 12:00:05"));
 }
 
+// Each automatic retry in a row waits twice as long as the one before, up to five minutes; the
+// last line of the sign-in page names the time of the next attempt, and only the timer starts it.
 TEST_F(MainWindowFixture, AutomaticRetriesBackOffAndShowTheNextAttempt)
 {
-    w->RetryFirstMs = 100;
-    w->RetryMaxMs = 400;
-    w->chkremember->setChecked(true);
-    w->chkrememberClick();
-    w->chkAuto->setChecked(true);
+    TickAutomatic(*w);
     signIn();
-    std::vector<qint64> waits;
-    for (int i = 0; i < 4; ++i) {
+    const struct {
+        int ms;
+        const char *at;
+    } steps[] = {{5000, "12:00:05"},   {10000, "12:00:10"}, {20000, "12:00:20"},
+                 {40000, "12:00:40"},  {80000, "12:01:20"}, {160000, "12:02:40"},
+                 {300000, "12:05:00"}, {300000, "12:05:00"}};
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        SCOPED_TRACE(i);
         const int before = session.count(QStringLiteral("signin"));
-        QElapsedTimer t;
-        t.start();
         w->WMSessionEvent(1, 2);  // SessionLost
-        // The time of the next attempt is the status text's last line.
-        const QStringList lines = w->lblLoginError->text().split(QLatin1Char('\n'));
-        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("Next attempt at ")));
-        EXPECT_TRUE(QTime::fromString(lines.last().section(QLatin1Char(' '), -1),
-                                      QStringLiteral("HH:mm:ss"))
-                        .isValid())
-            << w->lblLoginError->text().toStdString();
-        EXPECT_EQ(session.count(QStringLiteral("signin")), before);  // not at once
-        const QDeadlineTimer deadline(10000);
-        while (session.count(QStringLiteral("signin")) == before && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        waits.push_back(t.elapsed());
+        ASSERT_EQ(retries.started.size(), i + 1);
+        EXPECT_EQ(retries.started.back().ms, steps[i].ms);
+        EXPECT_EQ(w->lblLoginError->text().split(QLatin1Char('\n')).last(),
+                  QStringLiteral("Next attempt at ") + QLatin1String(steps[i].at));
+        settle();
+        EXPECT_EQ(session.count(QStringLiteral("signin")), before);  // not before its time
+        retries.fireDue();
+        settle();
+        EXPECT_EQ(session.count(QStringLiteral("signin")), before + 1);
+    }
+}
+
+namespace {
+// What the user does while an automatic retry waits, and how many sign-ins follow in all.
+struct PendingRetryRow {
+    const char *what;
+    std::function<void(MainWindowFixture &)> meanwhile;
+    int signIns;
+};
+void PrintTo(const PendingRetryRow &row, std::ostream *os) { *os << row.what; }
+class PendingRetry : public MainWindowFixture,
+                     public ::testing::WithParamInterface<PendingRetryRow> {};
+}  // namespace
+
+TEST_P(PendingRetry, GivesWayToWhatTheUserDidMeanwhile)
+{
+    TickAutomatic(*w);
+    signIn();
+    w->WMSessionEvent(1, 2);  // SessionLost
+    settle();
+    ASSERT_TRUE(retries.pending());
+    const int before = session.count(QStringLiteral("signin"));
+    GetParam().meanwhile(*this);
+    retries.fireDue();
+    settle();
+    EXPECT_EQ(session.count(QStringLiteral("signin")) - before, GetParam().signIns);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, PendingRetry,
+    ::testing::Values(PendingRetryRow{"nothing", [](MainWindowFixture &) {}, 1},
+                      PendingRetryRow{"a sign-in by hand, still under way",
+                                      [](MainWindowFixture &f) { f.signIn(); }, 1},
+                      PendingRetryRow{"a sign-in by hand, cancelled",
+                                      [](MainWindowFixture &f) {
+                                          f.signIn();
+                                          f.w->btnCancelClick();
+                                          ASSERT_TRUE(f.w->btnSignin->isEnabled());
+                                      },
+                                      1},
+                      PendingRetryRow{"automatic sign-in unticked",
+                                      [](MainWindowFixture &f) { f.w->chkAuto->setChecked(false); },
+                                      0}),
+    [](const auto &info) { return std::to_string(info.index); });
+
+// A session that reached its buddy list starts the back-off afresh.
+TEST_F(MainWindowFixture, TheBackOffStartsAgainAfterTheBuddyList)
+{
+    TickAutomatic(*w);
+    signIn();
+    for (int i = 0; i < 2; ++i) {
+        w->WMSessionEvent(1, 2);  // SessionLost
+        retries.fireDue();
         settle();
     }
-    ASSERT_EQ(waits.size(), 4u);
-    EXPECT_GE(waits[0], 90);
-    EXPECT_GE(waits[1], 190);
-    EXPECT_GE(waits[2], 390);
-    EXPECT_GE(waits[3], 390);  // capped
+    ASSERT_EQ(retries.started.back().ms, 10000);
+    w->WMSessionEvent(1, 1);  // SignedIn: not yet a good session
+    w->WMSessionEvent(1, 2);
+    EXPECT_EQ(retries.started.back().ms, 20000);
+    retries.fireDue();
+    settle();
+    w->WMSessionEvent(1, 1);
+    w->WMSessionEvent(2, 0);  // BuddyListReady
+    settle();
+    w->WMSessionEvent(1, 2);
+    EXPECT_EQ(retries.started.back().ms, 5000);
+}
+
+// The main window's size is kept whenever it changes and comes back at the next start when
+// the preference says so; otherwise the next start has the usual width.
+TEST_F(MainWindowFixture, TheWindowSizeComesBackAtTheNextStart)
+{
+    for (const bool remember : {true, false}) {
+        SCOPED_TRACE(remember);
+        Options.RememberMainWindowSize = remember;
+        w->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+        w->resize(430, 520);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settings.w == 430 && settings.h == 520; }))
+            << settings.w << "x" << settings.h;
+        makeWindow();
+        if (remember)
+            EXPECT_EQ(w->size(), QSize(430, 520));
+        else
+            EXPECT_EQ(w->width(), 400);
+    }
 }
 
 TEST_F(MainWindowFixture, FourthExpiryAsksBeforeTheAutomaticRetry)
 {
-    w->RetryFirstMs = 0;
-    w->chkremember->setChecked(true);
-    w->chkrememberClick();
-    w->chkAuto->setChecked(true);
+    TickAutomatic(*w);
     signIn();
     for (int i = 1; i <= 3; ++i) {
         w->WMSessionEvent(1, 3);
+        retries.fireDue();
         settle();
         EXPECT_TRUE(boxes.shown.empty()) << i;
     }
     EXPECT_EQ(session.count(QStringLiteral("signin")), 4);
     boxes.answers.push_back(false);
     w->WMSessionEvent(1, 3);
+    retries.fireDue();
     settle();
     EXPECT_EQ(w->ExpiredCount, 4);
     ASSERT_EQ(boxes.shown.size(), 1u);

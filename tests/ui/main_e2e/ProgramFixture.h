@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 #include <QTreeView>
 #include <gtest/gtest.h>
@@ -93,6 +94,18 @@ protected:
             if (a.alwaysOnline && !a.bot && me.friends.contains(a.id))
                 return a;
         return {};
+    }
+
+    // Waits until the program's background work is done and the event loop has turned once
+    // more, so that whatever was already due has happened: a check that something did not
+    // happen means something after it.
+    bool waitUntilQuiet()
+    {
+        if (!WaitUi([&] { return !program->tasks().busy(); }))
+            return false;
+        const auto turned = std::make_shared<bool>(false);
+        QTimer::singleShot(0, qApp, [turned] { *turned = true; });
+        return WaitUi([turned] { return *turned; });
     }
 
     QString pageText(const QString &buddyId)

@@ -216,7 +216,7 @@ TEST_F(HardeningE2E, PictureBombAndProgressiveJpeg)
             EXPECT_TRUE(WaitUi([&] { return !form().profileImg->pixmap().isNull(); }));
             EXPECT_EQ(page->Image1->pixmap().size(), QSize(120, 120));
         } else {
-            QTest::qWait(300);  // the answer has been decoded (or refused) by now
+            ASSERT_TRUE(waitUntilQuiet());  // the answers have been decoded (or refused)
             EXPECT_TRUE(page->Image1->pixmap().isNull() || page->Image1->pixmap().width() <= 4096);
             EXPECT_TRUE(form().profileImg->pixmap().isNull() ||
                         form().profileImg->pixmap().width() <= 4096);
@@ -306,7 +306,7 @@ TEST_F(LargeWorldE2E, FloodOfUnreadConversations)
         return n;
     };
     ASSERT_TRUE(WaitUi([&] { return historyFetches() >= 20 && !Session.HistoryLoading; }, 30000));
-    QTest::qWait(500);
+    ASSERT_TRUE(waitUntilQuiet());
     EXPECT_EQ(historyFetches(), 20);
     EXPECT_LE(chat().PageCount(), TChatDlg::kMaxPages);
     int shown = 0;
@@ -429,7 +429,6 @@ void ExitE2E::exitWhileHanging(bool oneShot)
                                 return true;
                         return false;
                     }));
-        QTest::qWait(100);
         QElapsedTimer exit;
         exit.start();
         form().Exit1->trigger();

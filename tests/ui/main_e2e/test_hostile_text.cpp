@@ -139,6 +139,7 @@ TEST_F(HostileTextE2E, EveryWindowShowsServiceTextAsItIs)
         chat().SetStatusText(name);
         // The status line is drawn at most a few times a second.
         const QList<QLabel *> status = chat().findChild<QStatusBar *>()->findChildren<QLabel *>();
+        ASSERT_FALSE(status.isEmpty());
         EXPECT_TRUE(WaitUi(
             [&] {
                 for (QLabel *l : status)

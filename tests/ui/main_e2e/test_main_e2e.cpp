@@ -165,10 +165,33 @@ TEST_F(ProgramE2E, ReplayShowsTheBuddysMessagesAroundTheUsersOwn)
     EXPECT_GT(own, first);
     EXPECT_GT(later, own);
     EXPECT_EQ(chat().PageCaption(chat().FindPage(buddy.id)), buddy.name);
-    // Replayed lines are not written to the chat log again.
-    QFile log(chat().ChatLogPathOf(buddy.id));
-    if (log.open(QIODevice::ReadOnly))
-        EXPECT_FALSE(QString::fromUtf8(log.readAll()).contains(QStringLiteral("my own answer")));
+    // Replayed lines are not written to the chat log again; a live one is.
+    ASSERT_TRUE(sim.injectMessage(buddy.id, me.id, QStringLiteral("now live")));
+    const QString path = chat().ChatLogPathOf(buddy.id);
+    auto logged = [&] {
+        QFile log(path);
+        return log.open(QIODevice::ReadOnly) ? DecodeLogBytes(log.readAll()) : QString();
+    };
+    ASSERT_TRUE(WaitUi([&] { return logged().contains(QStringLiteral("now live")); }))
+        << path.toStdString();
+    EXPECT_FALSE(logged().contains(QStringLiteral("my own answer")));
+    EXPECT_FALSE(logged().contains(QStringLiteral("first from friend")));
+    EXPECT_FALSE(logged().contains(QStringLiteral("later from friend")));
+}
+
+// The system-wide hotkeys are held from the start, but before the main window is made (the
+// splash, the start-up prompts) a press brings nothing up; the start goes on as usual.
+TEST_F(ProgramE2E, AGlobalHotkeyBeforeTheMainWindowIsMadeBringsNothingUp)
+{
+    ASSERT_NO_FATAL_FAILURE(launchProgram());
+    ASSERT_FALSE(form().Created());
+    for (const int id : {1, 2})
+        program->GlobalHotkeyPressed(id);
+    EXPECT_FALSE(form().isVisible());
+    EXPECT_FALSE(chat().isVisible());
+    EXPECT_TRUE(program->host().isVisible());
+    ASSERT_TRUE(WaitUi([&] { return form().isVisible(); }));
+    EXPECT_FALSE(program->host().isVisible());
 }
 
 TEST_F(ProgramE2E, TheAccountsViewDecidesWhetherFriendListsShow)

@@ -62,7 +62,7 @@ TEST_F(ProductE2E, AnExitDuringTheSplashEndsCleanlyAndKeepsTheRememberedPassword
     EXPECT_TRUE(program->host().isVisible());
     program->host().Exit2Click();
     EXPECT_TRUE(program->host().closed());
-    QTest::qWait(100);  // window steps that were due would run here
+    ASSERT_TRUE(waitUntilQuiet());  // window steps that were due would have run
     EXPECT_EQ(Session.MainWindow, nullptr);
     EXPECT_EQ(m_credentials.secrets().value(OptionsStore::AccountSecretKey(me.email)), me.password);
     EXPECT_EQ(m_registry.value(key, QStringLiteral("Email"))->text, me.email);
@@ -271,16 +271,18 @@ TEST_F(ProductE2E, BannersRotateOpenTheirLinksAndTheLastOneShowsAtTheNextStart)
     EXPECT_FALSE(picture->pixmap().isNull());
     EXPECT_FALSE(form().Panel2->captionLabel()->isVisible());
 
-    // A click opens the link of the banner shown.
-    ASSERT_TRUE(WaitUi([&] { return picture->toolTip() == QStringLiteral("First banner"); }));
+    // A click opens the link of the banner shown, whichever it is.
     product().rotator().stop();  // the picture stays as it is from here on
-    const QString link = product().rotator().current().Link;
+    ASSERT_TRUE(waitUntilQuiet());
+    const QString tip = picture->toolTip();
+    ASSERT_TRUE(tip == QStringLiteral("First banner") || tip == QStringLiteral("Second banner"))
+        << tip.toStdString();
     QTest::mouseClick(picture, Qt::LeftButton);
-    ASSERT_FALSE(urls.opened.isEmpty());
-    EXPECT_EQ(urls.opened.last(), link);
-    EXPECT_TRUE(link == QStringLiteral("https://example.com/a") ||
-                link.startsWith(site() + QStringLiteral("/index.php?lang=en&b=2")))
-        << link.toStdString();
+    ASSERT_EQ(urls.opened.size(), 1);
+    if (tip == QStringLiteral("First banner"))
+        EXPECT_EQ(urls.opened.last(), QStringLiteral("https://example.com/a"));
+    else
+        EXPECT_EQ(urls.opened.last(), site() + QStringLiteral("/index.php?lang=en&b=2"));
 
     // Exit saves the picture; the next start shows it before any new banner arrives.
     const QImage shown = picture->pixmap().toImage();

@@ -121,15 +121,16 @@ TEST(DesktopNotify, NotifyCallReachesTheServiceOnTheSessionBus)
     bool failed = false;
     notifier.Notify(QStringLiteral("Parloo for Facebook"), QStringLiteral("Bob is online."),
                     [&] { failed = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !service.bodies.isEmpty(); }, 5000));
-    QTest::qWait(100);
+    // The service is there but the call fails (no such object): the error reply counts. The
+    // service answers the calls in order, so once this error is in, the answer to the first
+    // call has been handled too.
+    FreedesktopNotifier refusing(name, QStringLiteral("/org/parloo/NoSuchObject"));
+    bool refused = false;
+    refusing.Notify(QStringLiteral("s"), QStringLiteral("b"), [&] { refused = true; });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refused; }, 5000));
     EXPECT_FALSE(failed);
     EXPECT_EQ(service.summaries, QStringList{QStringLiteral("Parloo for Facebook")});
     EXPECT_EQ(service.bodies, QStringList{QStringLiteral("Bob is online.")});
-    // The service is there but the call fails (no such object): the error reply counts.
-    FreedesktopNotifier refusing(name, QStringLiteral("/org/parloo/NoSuchObject"));
-    refusing.Notify(QStringLiteral("s"), QStringLiteral("b"), [&] { failed = true; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return failed; }, 5000));
     bus.unregisterService(name);
     bus.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
 }

@@ -69,24 +69,33 @@ TEST_F(PreferencesTest, SixPagesInTheTreeAndTheFirstShownOnOpening)
     EXPECT_TRUE(dlg->isModal());
 }
 
+// One box apart from all the others, in turn: two boxes crossed with each other, or a box that
+// shows or writes another's setting, come out wrong.
 TEST_F(PreferencesTest, EveryCheckBoxShowsItsSettingAndWritesItBack)
 {
-    for (bool value : {true, false}) {
-        SCOPED_TRACE(value);
-        for (const CheckRow &r : kChecks)
-            Options.*r.setting = value;
-        dlg->FillFromOptions();
-        EXPECT_FALSE(dlg->Changed);
-        EXPECT_FALSE(dlg->ProxyChanged);
-        for (const CheckRow &r : kChecks) {
-            auto *c = dlg->findChild<QCheckBox *>(QLatin1String(r.control));
-            ASSERT_TRUE(c) << r.control;
-            EXPECT_EQ(c->isChecked(), value) << r.control;
-            c->setChecked(!value);
+    for (const bool others : {false, true}) {
+        for (const CheckRow &odd : kChecks) {
+            SCOPED_TRACE(std::string(odd.control) + (others ? " off, the rest on" : " on, the rest off"));
+            for (const CheckRow &r : kChecks)
+                Options.*r.setting = r.setting == odd.setting ? !others : others;
+            dlg->FillFromOptions();
+            EXPECT_FALSE(dlg->Changed);
+            EXPECT_FALSE(dlg->ProxyChanged);
+            for (const CheckRow &r : kChecks) {
+                auto *c = dlg->findChild<QCheckBox *>(QLatin1String(r.control));
+                ASSERT_TRUE(c) << r.control;
+                EXPECT_EQ(c->isChecked(), r.setting == odd.setting ? !others : others)
+                    << r.control;
+            }
+            // Written back the other way round.
+            for (const CheckRow &r : kChecks)
+                dlg->findChild<QCheckBox *>(QLatin1String(r.control))
+                    ->setChecked(r.setting == odd.setting ? others : !others);
+            dlg->ApplyChanges();
+            for (const CheckRow &r : kChecks)
+                EXPECT_EQ(Options.*r.setting, r.setting == odd.setting ? others : !others)
+                    << r.control;
         }
-        dlg->ApplyChanges();
-        for (const CheckRow &r : kChecks)
-            EXPECT_EQ(Options.*r.setting, !value) << r.control;
     }
 }
 

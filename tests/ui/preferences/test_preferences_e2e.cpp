@@ -3,6 +3,7 @@
 
 #include "i18n/StringTable.h"
 #include "app/ProductWindows.h"
+#include "protocol/SettingsBinding.h"
 #include "ui/preferences/TFontDlg.h"
 #include "ui/preferences/TOptionDlg.h"
 
@@ -11,6 +12,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 using namespace parloo;
 using namespace parloo::test;
@@ -133,4 +135,89 @@ TEST_F(ProgramE2E, ModalDialogsBlockTheirOwners)
     ASSERT_TRUE(WaitUi([&] { return !about.isVisible(); }));
     ClickThroughWindow(form().btnSignin);
     EXPECT_EQ(boxes.shown.size(), 1);
+}
+
+// A proxy changed in the preferences takes effect at once while signed out; while signed in,
+// the session keeps its way to the service and the next sign-in takes the new proxy.
+TEST_F(ProgramE2E, AProxyChangedWhileSignedInWaitsForTheNextSignIn)
+{
+    const auto direct = qScopeGuard([] {
+        Options.UseProxy = Options.SavedUseProxy = false;
+        ApplyProxyOptions();
+    });
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn ? "signed in" : "signed out");
+        ASSERT_NO_FATAL_FAILURE(startProgram());
+        if (signedIn) {
+            ASSERT_NO_FATAL_FAILURE(signIn());
+        }
+        TOptionDlg &prefs = program->preferences();
+        form().Option1->trigger();
+        ASSERT_TRUE(WaitUi([&] { return prefs.isVisible(); }));
+        prefs.chkIsUseProxy->setChecked(true);
+        prefs.txtProxyServer->setText(QStringLiteral("proxy.invalid"));
+        prefs.txtProxyPort->setText(QStringLiteral("3128"));
+        QTest::mouseClick(prefs.PreferencesOKBtn, Qt::LeftButton);
+        EXPECT_TRUE(Options.SavedUseProxy);
+        EXPECT_EQ(Options.UseProxy, !signedIn);  // the proxy in force
+        if (!signedIn)
+            EXPECT_EQ(Options.ProxyHost, QStringLiteral("proxy.invalid"));
+        EXPECT_EQ(boxes.shown.contains(Str("msgProxy")), signedIn);
+        if (signedIn) {
+            form().Signout1->trigger();
+            ASSERT_TRUE(WaitUi([&] { return form().btnSignin->isEnabled(); }, 30000));
+            EXPECT_FALSE(Options.UseProxy);
+            // The next sign-in goes through the proxy (which is not there).
+            QTest::mouseClick(form().btnSignin, Qt::LeftButton);
+            EXPECT_TRUE(Options.UseProxy);
+            EXPECT_EQ(Options.ProxyHost, QStringLiteral("proxy.invalid"));
+            ASSERT_TRUE(WaitUi([&] { return form().btnSignin->isEnabled(); }, 30000));
+        }
+        program->host().FormClose();
+        program.reset();
+        boxes.shown.clear();
+        Options.UseProxy = Options.SavedUseProxy = false;
+        m_registry.setValue(QStringLiteral("Software\\Facebook Chat Client"),
+                            QStringLiteral("isUsingProxy"), RegistryValue::fromDword(0));
+    }
+}
+
+// The buddy selected under Online stays selected after the preferences' OK, which orders the
+// tree anew: here a friend who came online last moves in the most-recent order, and the
+// selected buddy beside it moves with it.
+TEST_F(ProgramE2E, TheSelectedBuddyStaysSelectedAfterPreferencesOk)
+{
+    SetBuddyPollTiming({50ms, 300ms});
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    sim::Account late;
+    for (const sim::Account &a : sim.world().accounts)
+        if (me.friends.contains(a.id) && !a.alwaysOnline && !a.bot && late.id.isEmpty())
+            late = a;
+    ASSERT_FALSE(late.id.isEmpty());
+    sim.setOnline(late.id, true);
+    ASSERT_TRUE(WaitUi([&] {
+        BuddyNode *n = treeNode(late.id);
+        return n && BuddyTree::NodeImage(n) == 0;
+    }));
+    BuddyNode *online = form().buddyTree()->onlineGroup();
+    const int lateRow = treeNode(late.id)->row();
+    // A neighbour of the late friend, whose row changes when the late friend moves.
+    BuddyNode *node = online->child(lateRow + 1 < online->childCount() ? lateRow + 1 : lateRow - 1);
+    ASSERT_NE(node, nullptr);
+    const int row = node->row();
+    const QString id = BuddyTree::NodeId(node);
+    form().buddyTree()->SetCurrentNode(node);
+    ASSERT_EQ(form().buddyTree()->CurrentNode(), node);
+    TOptionDlg &prefs = program->preferences();
+    form().Option1->trigger();
+    ASSERT_TRUE(WaitUi([&] { return prefs.isVisible(); }));
+    prefs.rdMostrecent->setChecked(true);
+    QTest::mouseClick(prefs.PreferencesOKBtn, Qt::LeftButton);
+    ASSERT_FALSE(prefs.isVisible());
+    ASSERT_NE(treeNode(id)->row(), row) << "the order around the selected buddy changed";
+    BuddyNode *current = form().buddyTree()->CurrentNode();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(BuddyTree::NodeId(current), id);
+    EXPECT_TRUE(form().buddyTree()->IsSelected(current));
 }

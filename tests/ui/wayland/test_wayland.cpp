@@ -80,7 +80,12 @@ TEST_F(WaylandSession, RunsNativelyAndDegradesQuietly)
     });
     ASSERT_NE(popup, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
-    QTest::qWait(200);  // let late reports arrive
+    // The compositor answers in order: once a window shown after the pop-up is on screen,
+    // whatever it had to report about the pop-up has arrived.
+    QWidget later;
+    later.resize(40, 40);
+    later.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&later));
 
     const QStringList warnings = log.lines();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();

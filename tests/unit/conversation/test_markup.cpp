@@ -155,12 +155,39 @@ TEST(ColorToHtml, FormatsRedGreenBlueInUpperCase)
     EXPECT_EQ(ColorToHtml(0), QStringLiteral("#000000"));
 }
 
+// A system colour is the desktop's colour of its role: a palette with a colour of its own for
+// every role shows which role each one reads.
 TEST(ColorToHtml, SystemColourGivesItsCurrentValue)
 {
-    const QColor text = QGuiApplication::palette().color(QPalette::WindowText);
-    EXPECT_EQ(ColorToHtml(clWindowText), text.name(QColor::HexRgb).toUpper());
-    const QColor base = QGuiApplication::palette().color(QPalette::Base);
-    EXPECT_EQ(ColorToHtml(clWindow), base.name(QColor::HexRgb).toUpper());
+    const QPalette before = QGuiApplication::palette();
+    QPalette p;
+    const std::pair<QPalette::ColorRole, const char *> roles[] = {
+        {QPalette::Base, "#010203"},          {QPalette::WindowText, "#040506"},
+        {QPalette::Highlight, "#070809"},     {QPalette::HighlightedText, "#0A0B0C"},
+        {QPalette::Button, "#0D0E0F"},        {QPalette::Dark, "#101112"},
+        {QPalette::ButtonText, "#131415"},    {QPalette::Light, "#161718"},
+        {QPalette::Shadow, "#191A1B"},        {QPalette::Midlight, "#1C1D1E"},
+        {QPalette::ToolTipText, "#1F2021"},   {QPalette::ToolTipBase, "#222324"},
+        {QPalette::Link, "#252627"},          {QPalette::Window, "#28292A"},
+        {QPalette::Text, "#2B2C2D"},
+    };
+    for (const auto &[role, colour] : roles)
+        p.setColor(role, QColor(QLatin1String(colour)));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x2E, 0x2F, 0x30));
+    QGuiApplication::setPalette(p);
+    // The index of the desktop colour (the low byte) and the colour it gives.
+    const std::pair<int, const char *> rows[] = {
+        {5, "#010203"},  {7, "#040506"},  {8, "#040506"},  {9, "#040506"},  {13, "#070809"},
+        {29, "#070809"}, {14, "#0A0B0C"}, {15, "#0D0E0F"}, {16, "#101112"}, {17, "#2E2F30"},
+        {18, "#131415"}, {20, "#161718"}, {21, "#191A1B"}, {22, "#1C1D1E"}, {23, "#1F2021"},
+        {24, "#222324"}, {26, "#252627"}, {0, "#28292A"},  {1, "#28292A"},  {4, "#28292A"},
+    };
+    for (const auto &[index, colour] : rows)
+        EXPECT_EQ(ColorToHtml(int32_t(0xFF000000u | uint32_t(index))), QLatin1String(colour))
+            << index;
+    EXPECT_EQ(ColorToHtml(clWindowText), QStringLiteral("#040506"));
+    EXPECT_EQ(ColorToHtml(clWindow), QStringLiteral("#010203"));
+    QGuiApplication::setPalette(before);
 }
 
 TEST(ColorNameTable, HoldsTheHtmlNamesWithTheirCssValues)

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QTextDocumentFragment>
 #include <gtest/gtest.h>
 
 #include "PrintQString.h"
@@ -164,13 +165,19 @@ TEST_F(Rendering, LongMessageIsCutWithANote)
 
 TEST_F(Rendering, TwoMessagesAppendToTheDocumentAndTheLog)
 {
-    Receive(QStringLiteral("one"));
-    const QString first = m_display.GetDisplayBody();
+    Receive(QStringLiteral("one"), AfternoonMillis());
     const QString firstLog = LogText();
-    Receive(QStringLiteral("two"));
-    EXPECT_TRUE(m_display.GetDisplayBody().startsWith(first));
+    Receive(QStringLiteral("two"), AfternoonMillis());
+    const QString title = QStringLiteral(
+        "<font size=\"2\" face=\"Arial\" color=\"#000000\">Bob (3:05 pm):<br /></font>");
     EXPECT_EQ(m_display.Html(),
-              QString(kDisplayHead) + m_display.GetDisplayBody() + QString(kDisplayTail));
+              QString(kDisplayHead) + title +
+                  QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#0000FF\"><prev>one"
+                                 "</prev> <br /></font>") +
+                  title +
+                  QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#0000FF\"><prev>two"
+                                 "</prev> <br /></font>") +
+                  QString(kDisplayTail));
 
     QFile f(LogPath());
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
@@ -384,12 +391,19 @@ TEST_F(Rendering, LineBreaksAndTabs)
         "<prev>a</prev><Br><prev>b</prev><Br><prev>c</prev>&nbsp;&nbsp;&nbsp;<prev>d</prev> ")));
 }
 
-// Every tag in the text run of a buddy's message is one the renderer writes itself.
-class HostileText : public Rendering, public ::testing::WithParamInterface<const char *> {};
+// A buddy's message is shown, and every tag in its text run is one the renderer writes
+// itself: what the text says is what the reader sees, as text.
+struct HostileCase {
+    const char *text;
+    const char *seen;  // the visible text of the run; U+FFFC stands for an emoticon
+};
+void PrintTo(const HostileCase &c, std::ostream *os) { *os << c.text; }
+
+class HostileText : public Rendering, public ::testing::WithParamInterface<HostileCase> {};
 
 TEST_P(HostileText, IsShownAsInertText)
 {
-    Receive(QString::fromUtf8(GetParam()));
+    ASSERT_EQ(Receive(QString::fromUtf8(GetParam().text)), MessageRenderer::Outcome::Shown);
     const QString text = LastText();
     static const QRegularExpression tag(QStringLiteral("<[^>]*>"));
     static const QRegularExpression allowed(
@@ -400,17 +414,26 @@ TEST_P(HostileText, IsShownAsInertText)
         const QString t = it.next().captured(0);
         EXPECT_TRUE(allowed.match(t).hasMatch()) << t.toStdString() << " in " << text.toStdString();
     }
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(text).toPlainText().trimmed(),
+              QString::fromUtf8(GetParam().seen))
+        << text.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileText,
-    ::testing::Values("a<b", "<img src=\"http://evil.example/x.png\">",
-                      "<B>not bold</B><U>nor this</U><P ALIGN=\"LEFT\">",
-                      "&lt;img src=x onerror=alert(1)&gt;", "&#60;a href=x&#62;link&#60;/a&#62;",
-                      "<a href=\"file:///etc/passwd\">x</a>", "<script>alert(1)</script>",
-                      "prlfbemcbrp_uniquestr/ref1.png :) ", "\"><img src=file:///etc/x>",
-                      "<3 <3 *<b>*", "<!-- x --> <style>body{}</style>",
-                      "<iframe src=\"http://evil.example\"></iframe>"));
+    ::testing::Values(
+        HostileCase{"a<b", "a<b"},
+        HostileCase{"<img src=\"http://evil.example/x.png\">", "<img src=\"http://evil.example/x.png\">"},
+        HostileCase{"<B>not bold</B><U>nor this</U><P ALIGN=\"LEFT\">", "<B>not bold</B><U>nor this</U><P ALIGN=\"LEFT\">"},
+        HostileCase{"&lt;img src=x onerror=alert(1)&gt;", "<img src=x onerror=alert(1)>"},
+        HostileCase{"&#60;a href=x&#62;link&#60;/a&#62;", "<a href=x>link</a>"},
+        HostileCase{"<a href=\"file:///etc/passwd\">x</a>", "<a href=\"file:///etc/passwd\">x</a>"},
+        HostileCase{"<script>alert(1)</script>", "<script>alert(1)</script>"},
+        HostileCase{"prlfbemcbrp_uniquestr/ref1.png :) ", "prlfbemcbrp_uniquestr/ref1.png \uFFFC"},
+        HostileCase{"\"><img src=file:///etc/x>", "\"><img src=file:///etc/x>"},
+        HostileCase{"<3 <3 *<b>*", "\uFFFC\uFFFC<b>"},
+        HostileCase{"<!-- x --> <style>body{}</style>", "<!-- x --> <style>body{}</style>"},
+        HostileCase{"<iframe src=\"http://evil.example\"></iframe>", "<iframe src=\"http://evil.example\"></iframe>"}));
 
 TEST_F(Rendering, BuddyTextLessThanShowsAsText)
 {

@@ -203,6 +203,36 @@ TEST_F(FileRegistryTest, CommitWritesTheFileAndANewStoreReadsIt)
     EXPECT_EQ(again.value(kKey, QStringLiteral("issoundmessage"))->dword, 1u);
 }
 
+// The store names the user's account (once it held a password): every save leaves it readable
+// by the user alone, a file made wider by an older version or by hand included.
+TEST_F(FileRegistryTest, EverySaveLeavesTheFileToTheUserAlone)
+{
+    constexpr QFileDevice::Permissions kPrivate = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+    const struct {
+        const char *what;
+        QFileDevice::Permissions before;  // none: no file yet
+    } rows[] = {
+        {"new file", {}},
+        {"0644", kPrivate | QFileDevice::ReadGroup | QFileDevice::ReadOther},
+        {"0666", kPrivate | QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                     QFileDevice::ReadOther | QFileDevice::WriteOther},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        QFile::remove(path());
+        if (r.before) {
+            QDir().mkpath(QFileInfo(path()).absolutePath());
+            writeFile(path(), "Windows Registry Editor Version 5.00\r\n\r\n");
+            ASSERT_TRUE(QFile::setPermissions(path(), r.before));
+        }
+        FileRegistryStore s(path());
+        s.setValue(kKey, QStringLiteral("Email"), RegistryValue::fromString(QStringLiteral("a@b")));
+        ASSERT_TRUE(s.commit());
+        EXPECT_EQ(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+                  kPrivate);
+    }
+}
+
 TEST_F(FileRegistryTest, ReadsAHandEditedUtf16File)
 {
     QDir().mkpath(QFileInfo(path()).absolutePath());

@@ -27,6 +27,23 @@ TEST(ChannelParsing, ExtractSeqAndFrom)
     }
 }
 
+// Every kind of line break becomes the one the pages take, so no lone CR reaches a page or a log.
+TEST(ChannelParsing, ChatTextLinesGivesEveryBreakAsLfCr)
+{
+    const struct {
+        const char16_t *decoded;
+        const char16_t *lines;
+    } rows[] = {
+        {u"a\nb", u"a\n\rb"},       {u"a\r\nb", u"a\n\rb"},
+        {u"a\rb", u"a\n\rb"},       {u"a\r\rb\r", u"a\n\r\n\rb\n\r"},
+        {u"a\n\rb", u"a\n\r\n\rb"}, {u"plain", u"plain"},
+    };
+    for (const auto &r : rows) {
+        EXPECT_EQ(ChatTextLines(QString::fromUtf16(r.decoded)), QString::fromUtf16(r.lines))
+            << QString::fromUtf16(r.decoded).toStdString();
+    }
+}
+
 TEST(ChannelParsing, ParseMessageTable)
 {
     struct Row {

@@ -1,14 +1,20 @@
 #include "productweb/ErrorReport.h"
 #include "session/Endpoints.h"
+#include "protocol/BuddyList.h"
+#include "protocol/Channel.h"
+#include "protocol/Friends.h"
 #include "protocol/Pictures.h"
 #include "protocol/Sending.h"
 #include "protocol/SignIn.h"
+#include "session/Scraping.h"
 
 #include <QBuffer>
 #include <QImageWriter>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace parloo;
 
@@ -173,5 +179,76 @@ TEST(Pictures, DecodeWithinSizeBounds)
         } else {
             EXPECT_FALSE(image.has_value());
         }
+    }
+}
+
+// A name of megabytes from the service (a message's sender, a buddy, a friend list, a friend of
+// the directory, the user's own name) is cut where it is read, and its line breaks go, before
+// it reaches a tab, a title, the display or a log line.
+TEST(Names, AreCappedWhereTheyAreRead)
+{
+    const QString huge = QStringLiteral("Eve\r") + QString(2 * 1024 * 1024, u'e');
+    const QString json = huge;  // no character of it needs a JSON escape
+    const struct {
+        const char *where;
+        std::function<QString()> read;
+    } readers[] = {
+        {"channel message",
+         [&] {
+             TMSg m;
+             ParseMessage(QStringLiteral(R"({"t":"msg","ms":[{"msg":{"text":"hi","time":1,)"
+                                         R"("clientTime":2,"msgID":"1"},"from":9,"from_name":")") +
+                              QString(json).replace(u'\r', QLatin1String("\\r")) +
+                              QStringLiteral(R"("}]})"),
+                          m);
+             return m.FromName;
+         }},
+        {"buddy names of a poll",
+         [&] {
+             return BuddyNamesFromInfo(QStringLiteral(R"(},"userInfos":{"12":{"name":")") +
+                                       QString(json).replace(u'\r', QLatin1String("\\r")) +
+                                       QStringLiteral(R"("}})"))
+                 .value(QStringLiteral("12"));
+         }},
+        {"one buddy's name",
+         [&] {
+             return BuddyNameFromInfo(QStringLiteral("12"),
+                                      QStringLiteral(R"(},"userInfos":{"12":{"name":")") +
+                                          QString(json).replace(u'\r', QLatin1String("\\r")) +
+                                          QStringLiteral(R"("}})"));
+         }},
+        {"friend list",
+         [&] {
+             QStringList buddy, signOn;
+             ReadFriendLists(QStringLiteral(R"({"flData":{"10":{"n":"A"},"20":{"n":")") +
+                                 QString(json).replace(u'\r', QLatin1String("\\r")) +
+                                 QStringLiteral(R"("}}},"x":1)"),
+                             buddy, signOn);
+             return buddy.value(0).mid(4);  // "G20:" + name
+         }},
+        {"friends directory",
+         [&] {
+             return ReadDirectoryPage(
+                        QStringLiteral(R"({"payload":{"entries":[{"id":"1001","title":")") +
+                        QString(json).replace(u'\r', QLatin1String("\\r")) +
+                        QStringLiteral(R"(","pic":""}]}})"))
+                 .value(0)
+                 .Name;
+         }},
+        {"own name on the signed-in page",
+         [&] {
+             return ScrapeSessionTokens(
+                        QStringLiteral("<script>window.Env={user:1001,method:\"GET\"};</script>"
+                                       "<a id=\"navAccountName\" href=\"x\">") +
+                        huge + QStringLiteral("</a>"))
+                 .UserName;
+         }},
+    };
+    for (const auto &r : readers) {
+        SCOPED_TRACE(r.where);
+        const QString name = r.read();
+        EXPECT_EQ(name.size(), kMaxNameLength);
+        EXPECT_TRUE(name.startsWith(QStringLiteral("Eve eee")));
+        EXPECT_FALSE(name.contains(u'\r'));
     }
 }

@@ -414,3 +414,32 @@ TEST(ReadJsonString, StopsAtTheBound)
 }
 
 }  // namespace
+
+// A name is one line of at most kMaxNameLength characters wherever it shows (tab, title, log
+// line); the cut never leaves half a character or half an escape behind.
+TEST(CapName, OneLineAndCutWhole)
+{
+    const QString a255 = QString(kMaxNameLength - 1, u'a');
+    const QString a252 = QString(kMaxNameLength - 4, u'a');
+    const struct {
+        const char *what;
+        QString name;
+        QString expected;
+    } rows[] = {
+        {"short", QStringLiteral("Ann \u00c9"), QStringLiteral("Ann \u00c9")},
+        {"line breaks and controls", QStringLiteral("Ann\rSignedOut\nB\r\nC\tD\u2028E\x1b"),
+         QStringLiteral("Ann SignedOut B  C D E ")},
+        {"exactly the cap", QString(kMaxNameLength, u'a'), QString(kMaxNameLength, u'a')},
+        {"megabytes", QString(4 * 1024 * 1024, u'a'), QString(kMaxNameLength, u'a')},
+        {"surrogate pair across the cap", a255 + QStringLiteral("\U0001F600b"), a255},
+        {"escape across the cap", a252 + QStringLiteral("\\u00e9b"), a252},
+        {"escape before the cap", a252.left(kMaxNameLength - 6) + QStringLiteral("\\u00e9bb"),
+         a252.left(kMaxNameLength - 6) + QStringLiteral("\\u00e9")},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        const QString got = CapName(r.name);
+        EXPECT_LE(got.size(), kMaxNameLength);
+        EXPECT_EQ(got, r.expected);
+    }
+}

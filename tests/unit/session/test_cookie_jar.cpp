@@ -62,13 +62,15 @@ std::string caseName(std::string n)
 
 TEST(MonthNumber, TableOfAbbreviations)
 {
-    const char *months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                            "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
-    for (int i = 0; i < 12; ++i)
-        EXPECT_EQ(MonthNumber(QLatin1String(months[i])),
-                  QStringLiteral("%1").arg(i + 1, 2, 10, QLatin1Char('0')));
-    for (const char *other : {"jan", "DEC", "", "Janu", "13"})
-        EXPECT_EQ(MonthNumber(QLatin1String(other)), QStringLiteral("00")) << other;
+    const std::pair<const char *, const char *> rows[] = {
+        {"Jan", "01"}, {"Feb", "02"}, {"Mar", "03"}, {"Apr", "04"},  {"May", "05"},
+        {"Jun", "06"}, {"Jul", "07"}, {"Aug", "08"}, {"Sep", "09"},  {"Oct", "10"},
+        {"Nov", "11"}, {"Dec", "12"}, {"jan", "00"}, {"DEC", "00"},  {"", "00"},
+        {"Janu", "00"}, {"13", "00"}, {"Ja", "00"},
+    };
+    for (const auto &[abbreviation, number] : rows)
+        EXPECT_EQ(MonthNumber(QLatin1String(abbreviation)), QLatin1String(number))
+            << abbreviation;
 }
 
 struct ImportCase {
@@ -190,10 +192,80 @@ TEST(ImportCookies, DuplicateNameLosesOnlyItsFirstOccurrence)
     CookieJar jar;
     jar.append(named("x", "1", ".a.test"));
     jar.append(named("y", "2", ".a.test"));
-    jar.append(named("X", "3", ".b.test"));
-    jar.importCookies(lines({"Set-Cookie: x=4; domain=.c.test"}), QStringLiteral("www.c.test"),
+    jar.append(named("X", "3", ".a.test"));
+    jar.importCookies(lines({"Set-Cookie: x=4; domain=.a.test"}), QStringLiteral("www.a.test"),
                       kNow);
     EXPECT_EQ(names(jar), QStringLiteral("y=2,X=3,x=4"));
+}
+
+// A cookie replaces, and "deleted" removes, only the cookie of its own name, domain and path:
+// a host met on the way (a redirect, a picture host) cannot drop the session's cookie.
+TEST(ImportCookies, ReplacesOrDeletesOnlyTheSameNameDomainAndPath)
+{
+    const struct {
+        const char *what;
+        const char *line;
+        const char *origin;
+        const char *after;
+    } rows[] = {
+        {"same name in another case, domain and path",
+         "Set-Cookie: C_USER=2; domain=.a.test; path=/", "www.a.test", "xs=1,C_USER=2"},
+        {"deleted by another domain", "Set-Cookie: c_user=deleted; domain=.b.test; path=/",
+         "www.b.test", "c_user=1,xs=1"},
+        {"deleted by a host-only cookie of a host below", "Set-Cookie: c_user=deleted; path=/",
+         "www.a.test", "c_user=1,xs=1"},
+        {"another path", "Set-Cookie: c_user=2; domain=.a.test; path=/ajax", "www.a.test",
+         "c_user=1,xs=1,c_user=2"},
+        {"deleted by the same name, domain and path",
+         "Set-Cookie: c_user=deleted; domain=.a.test; path=/", "www.a.test", "xs=1"},
+    };
+    for (const auto &r : rows) {
+        CookieJar jar;
+        for (const char *n : {"c_user", "xs"}) {
+            Cookie c = named(n, "1", ".a.test");
+            c.path = QStringLiteral("/");
+            jar.append(c);
+        }
+        jar.importCookies(lines({r.line}), QLatin1String(r.origin), kNow);
+        EXPECT_EQ(names(jar), QLatin1String(r.after)) << r.what;
+    }
+}
+
+// A domain wider than one site (a public suffix of the list libcurl uses, with or without a
+// dot) or an IP address is refused, by the session's reading and by the client's own.
+TEST(CookieDomains, PublicSuffixesAndAddressesAreRefused)
+{
+    const struct {
+        const char *host;
+        const char *domain;
+        bool kept;
+    } rows[] = {
+        {"www.facebook.com", ".facebook.com", true},
+        {"www.service.localhost", ".service.localhost", true},
+        {"www.example.co.uk", ".example.co.uk", true},
+        {"www.example.co.uk", ".co.uk", false},
+        {"www.example.co.uk", ".uk", false},
+        {"www.facebook.com", ".com", false},
+        {"parloo.github.io", ".github.io", false},
+        {"127.0.0.1", "127.0.0.1", false},
+        {"127.0.0.1", ".0.0.1", false},
+        {"10.1.2.3", "1.2.3", false},
+        {"::1", "::1", false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.host) + " sets " + r.domain);
+        const QByteArray line = QByteArray("Set-Cookie: c=1; path=/; domain=") + r.domain;
+        CookieJar imported;
+        imported.importCookies({line}, QLatin1String(r.host), kNow);
+        EXPECT_EQ(imported.size(), r.kept ? 1 : 0);
+        CookieJar stored;
+        const QString host = QLatin1String(r.host).contains(QLatin1Char(':'))
+                                 ? QLatin1Char('[') + QLatin1String(r.host) + QLatin1Char(']')
+                                 : QLatin1String(r.host);
+        stored.storeFromAnswer({line}, QUrl(QStringLiteral("http://") + host + QLatin1Char('/')),
+                               kNow);
+        EXPECT_EQ(stored.size(), r.kept ? 1 : 0);
+    }
 }
 
 TEST(ImportCookies, SecureKeptControlCharactersAndFloodsRefused)
@@ -313,6 +385,63 @@ TEST(StoreFromAnswer, UsualAttributes)
 
     jar.storeFromAnswer(lines({"Set-Cookie: keep=; Domain=a.test; Path=/; Max-Age=0"}), url, kNow);
     EXPECT_EQ(names(jar), QStringLiteral("here=2,safe=5"));
+}
+
+// A cookie is one of a name, a domain (or the host that set it) and a path: two of one name
+// with another path or another host live side by side, and each goes where it belongs.
+TEST(StoreFromAnswer, OneNameWithAnotherPathOrHostLivesBeside)
+{
+    CookieJar jar;
+    jar.storeFromAnswer(lines({"Set-Cookie: id=root; Path=/", "Set-Cookie: id=ajax; Path=/ajax"}),
+                        QUrl(QStringLiteral("http://www.a.test/index.php")), kNow);
+    jar.storeFromAnswer(lines({"Set-Cookie: id=chat"}),
+                        QUrl(QStringLiteral("http://chat.a.test/index.php")), kNow);
+    EXPECT_EQ(names(jar), QStringLiteral("id=root,id=ajax,id=chat"));
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/home.php")), kNow),
+              QByteArray("id=root"));
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/ajax/send.php")), kNow),
+              QByteArray("id=root; id=ajax"));
+    EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://chat.a.test/home.php")), kNow),
+              QByteArray("id=chat"));
+    // A new value replaces only the cookie of its own path.
+    jar.storeFromAnswer(lines({"Set-Cookie: id=ajax2; Path=/ajax"}),
+                        QUrl(QStringLiteral("http://www.a.test/index.php")), kNow);
+    EXPECT_EQ(names(jar), QStringLiteral("id=root,id=chat,id=ajax2"));
+}
+
+// Expires is read by curl's date parser in each of the forms servers send; Max-Age, when
+// there is one, decides over Expires wherever it stands in the line.
+TEST(StoreFromAnswer, ExpiresAndMaxAge)
+{
+    struct Row {
+        const char *line;
+        QDateTime expires;  // invalid: the cookie is gone
+    };
+    const QDateTime june2021 = QDateTime::fromSecsSinceEpoch(1623233894);  // 09 Jun 2021 10:18:14
+    const Row rows[] = {
+        {"Set-Cookie: a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT", june2021},
+        {"Set-Cookie: a=1; Expires=Wednesday, 09-Jun-21 10:18:14 GMT", june2021},
+        {"Set-Cookie: a=1; Expires=Wed Jun  9 10:18:14 2021", june2021},
+        {"Set-Cookie: a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=60", kNow.addSecs(60)},
+        {"Set-Cookie: a=1; Max-Age=60; Expires=Wed, 09 Jun 2021 10:18:14 GMT", kNow.addSecs(60)},
+        {"Set-Cookie: a=1; Expires=Wed, 09 Jun 2021 10:18:14 GMT; Max-Age=0", {}},
+        {"Set-Cookie: a=1; Max-Age=0; Expires=Wed, 09 Jun 2021 10:18:14 GMT", {}},
+        {"Set-Cookie: a=1; Max-Age=soon; Expires=Wed, 09 Jun 2021 10:18:14 GMT", june2021},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.line);
+        CookieJar jar;
+        jar.storeFromAnswer(lines({r.line}), QUrl(QStringLiteral("http://www.a.test/")), kNow);
+        const QList<Cookie> got = jar.cookies();
+        if (!r.expires.isValid()) {
+            EXPECT_TRUE(got.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(got.size(), 1);
+        EXPECT_EQ(got[0].expires.toSecsSinceEpoch(), r.expires.toSecsSinceEpoch());
+        EXPECT_EQ(jar.cookieHeader(QUrl(QStringLiteral("http://www.a.test/")), kNow),
+                  QByteArray("a=1"));
+    }
 }
 
 // The channel jar is filled by the session's requests while the channel worker reads it.

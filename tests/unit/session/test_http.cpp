@@ -134,8 +134,8 @@ TEST_F(HttpLayer, HeaderSetOfEachClientKind)
          {"Connection", "Cache-Control"}},
         {"AJAX post with content type",
          [&](const QString &u) {
-             auto c = NewAjaxClient(
-                 false, QStringLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
+             auto c =
+                 NewAjaxClient(QStringLiteral("application/x-www-form-urlencoded; charset=UTF-8"));
              c->addField(QStringLiteral("a"), QStringLiteral("1"));
              c->post(u, ref);
          },
@@ -190,7 +190,7 @@ TEST_F(HttpLayer, FormFieldsGoInOrderUrlEncodedAsUtf8AndAreClearedAfterThePost)
     EXPECT_EQ(SessionPost(url("/login"), QString(), fields), QStringLiteral("ok\r\n"));
     EXPECT_EQ(SessionPost(url("/again"), QString(), {}), QStringLiteral("ok\r\n"));
 
-    auto ajax = NewAjaxClient(false);
+    auto ajax = NewAjaxClient();
     for (const FormField &f : fields)
         ajax->addField(f.name, f.value);
     EXPECT_EQ(ajax->post(url("/ajax")), QStringLiteral("ok"));  // raw text: no CR LF added
@@ -305,7 +305,7 @@ TEST_F(HttpLayer, FailuresGiveEmptyText)
     EXPECT_EQ(FetchPage(url("/error")), QString());
     EXPECT_EQ(FetchPage(url("/portal")), QString());  // its Location is no page either
     EXPECT_EQ(FetchImage(url("/error")), QByteArray());
-    EXPECT_EQ(NewAjaxClient(false)->post(url("/error")), QString());
+    EXPECT_EQ(NewAjaxClient()->post(url("/error")), QString());
     // Redirects go to http and https only.
     EXPECT_EQ(SessionGet(url("/ftp")), QString());
     EXPECT_EQ(SessionGet(url("/file")), QString());
@@ -331,7 +331,7 @@ TEST_F(HttpLayer, AnswersAreDecodedByTheirCharset)
          {"/plain", TestHttpResponse::text("Andr\xE9", "text/html")}});
     EXPECT_EQ(SessionGet(url("/utf8")), QStringLiteral("Andr\u00E9\r\nB\u00FC\r\n"));
     EXPECT_EQ(SessionGet(url("/plain")), QStringLiteral("Andr\u00E9\r\n"));
-    EXPECT_EQ(NewAjaxClient(false)->post(url("/utf8")), QStringLiteral("Andr\u00E9\nB\u00FC"));
+    EXPECT_EQ(NewAjaxClient()->post(url("/utf8")), QStringLiteral("Andr\u00E9\nB\u00FC"));
 }
 
 TEST_F(HttpLayer, CookiesAreImportedIntoBothJarsAndSent)
@@ -382,7 +382,7 @@ TEST_F(HttpLayer, OneShotClientGetsACopyOfTheSessionCookiesForTheServiceDomain)
                          .with("Set-Cookie", "sct=9; path=/home; domain=.www.localhost")},
             {"/send", TestHttpResponse::text("{\"error\":0}")}});
     SessionGet(QStringLiteral("http://www.localhost:%1/set").arg(server->port()));
-    auto ajax = NewAjaxClient(false, QString());
+    auto ajax = NewAjaxClient(QString());
     ajax->addField(QStringLiteral("a"), QStringLiteral("1"));
     EXPECT_EQ(ajax->post(QStringLiteral("http://www.ajax.localhost:%1/send").arg(server->port())),
               QStringLiteral("{\"error\":0}"));
@@ -563,7 +563,7 @@ TEST_F(HttpLayer, EveryKindHasATotalTimeOutAndABodyLimit)
     const auto started = std::chrono::steady_clock::now();
     EXPECT_EQ(SessionGet(url("/slow")), QString());
     EXPECT_EQ(ChannelGet(url("/slow"), QString()), QString());
-    EXPECT_EQ(NewAjaxClient(false)->post(url("/slow")), QString());
+    EXPECT_EQ(NewAjaxClient()->post(url("/slow")), QString());
     EXPECT_EQ(FetchPage(url("/slow")), QString());
     EXPECT_EQ(FetchImage(url("/slow")), QByteArray());
     // Five requests of 10 s each without the time-out; generous bound, only to catch a hang.
@@ -632,7 +632,7 @@ TEST_F(HttpLayer, CloseConnectionsEndsPicturesAndOneShotPostsToo)
     });
     const QString u = url("/held");
     auto picture = std::async(std::launch::async, [u] { return FetchImage(u); });
-    auto post = std::async(std::launch::async, [u] { return NewAjaxClient(false)->post(u); });
+    auto post = std::async(std::launch::async, [u] { return NewAjaxClient()->post(u); });
     auto page = std::async(std::launch::async, [u] { return FetchPage(u); });
     ASSERT_TRUE(server->waitForHeld(3));
     CloseConnections();
@@ -661,12 +661,12 @@ TEST_F(HttpLayer, AOneShotClientMadeBeforeACloseIsRefusedAfterIt)
     } clients[] = {
         {"AJAX post",
          [] {
-             std::shared_ptr<AjaxClient> c = NewAjaxClient(false);
+             std::shared_ptr<AjaxClient> c = NewAjaxClient();
              return [c](const QString &u) { return c->post(u); };
          }},
         {"AJAX get",
          [] {
-             std::shared_ptr<AjaxClient> c = NewAjaxClient(true);
+             std::shared_ptr<AjaxClient> c = NewAjaxClient();
              return [c](const QString &u) { return c->get(u); };
          }},
         {"plain client",
@@ -742,8 +742,8 @@ protected:
 }  // namespace
 
 // A redirect from https down to http would hand the next request, its cookies and the page to
-// anyone on the way: the session's clients refuse it. One that stays on https, or goes up to
-// it, is followed.
+// anyone on the way: every client refuses it. One that stays on https, or goes up to it, is
+// followed.
 TEST_F(HttpsLayer, RedirectsDownToHttpAreRefusedAndOthersFollowed)
 {
     const std::string plainNext = server->url("/next");
@@ -769,6 +769,13 @@ TEST_F(HttpsLayer, RedirectsDownToHttpAreRefusedAndOthersFollowed)
              return SessionPost(u, QString(), {{QStringLiteral("pass"), QStringLiteral("secret")}});
          }},
         {"ChannelGet", [](const QString &u) { return ChannelGet(u, QString()); }},
+        // These two follow redirects by themselves.
+        {"FetchPage", [](const QString &u) { return FetchPage(u); }},
+        {"FetchImage",
+         [](const QString &u) {
+             const QByteArray bytes = FetchImage(u);
+             return bytes.isEmpty() ? QString() : QString::fromLatin1(bytes + "\r\n");
+         }},
     };
     const struct {
         const char *what;
@@ -796,6 +803,67 @@ TEST_F(HttpsLayer, RedirectsDownToHttpAreRefusedAndOthersFollowed)
             }
         }
     }
+}
+
+// The login form posts over https and its answer sends the browser on to the service's home
+// page over http. That redirect is followed with a GET: the form and its password are not sent
+// again, and a cookie marked secure stays behind. A post's redirect down to http anywhere but
+// the service's own hosts, and every other downgrade, stays refused.
+TEST_F(HttpsLayer, ALoginPostMayLeadDownToTheServicesHomePage)
+{
+    const TEndpoints before = CurrentEndpoints();
+    TEndpoints endpoints;
+    endpoints.WebHost = QStringLiteral("127.0.0.1:%1").arg(server->port());
+    endpoints.CookieDomain = QStringLiteral(".service.localhost");
+    SetEndpoints(endpoints);
+    const std::string home = server->url("/home.php");
+    const std::string elsewhere =
+        "http://localhost:" + std::to_string(server->port()) + "/home.php";
+    https.setHandler([&](const TestHttpRequest &r) {
+        const std::string to = r.path() == "/login-home" ? home : elsewhere;
+        return TestHttpResponse::redirect(to)
+            .with("Set-Cookie", "secret_s=1; path=/; secure")
+            .with("Set-Cookie", "c_user=7; path=/");
+    });
+    server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("home"); });
+    const FormFieldList login = {{QStringLiteral("email"), QStringLiteral("a@b.test")},
+                                 {QStringLiteral("pass"), QStringLiteral("secret")}};
+    const struct {
+        const char *what;
+        std::function<QString()> call;
+        bool arrives;
+    } rows[] = {
+        {"login post to the service's home",
+         [&] { return SessionPost(q(https.url("/login-home")), QString(), login); }, true},
+        {"login post to another host",
+         [&] { return SessionPost(q(https.url("/login-elsewhere")), QString(), login); }, false},
+        {"page to the service's home", [&] { return SessionGet(q(https.url("/login-home"))); },
+         false},
+        {"channel to the service's home",
+         [&] { return ChannelGet(q(https.url("/login-home")), QString()); }, false},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        CreateSessionHttp();
+        CreateChannelHttp();
+        server->clearRequests();
+        https.clearRequests();
+        const QString answer = r.call();
+        const auto plain = server->requests();
+        if (!r.arrives) {
+            EXPECT_NE(answer, QStringLiteral("home\r\n"));
+            EXPECT_TRUE(plain.empty()) << "nothing went out over http";
+            continue;
+        }
+        EXPECT_EQ(answer, QStringLiteral("home\r\n"));
+        ASSERT_EQ(plain.size(), 1u);
+        EXPECT_EQ(plain[0].method, "GET");
+        EXPECT_EQ(plain[0].path(), "/home.php");
+        EXPECT_EQ(plain[0].body, "");
+        EXPECT_EQ(plain[0].target.find("secret"), std::string::npos);
+        EXPECT_EQ(plain[0].header("Cookie"), "c_user=7");
+    }
+    SetEndpoints(before);
 }
 
 // The trusted authorities replace the system's, and nothing turns the check off: a client made
@@ -858,9 +926,10 @@ TEST(ProxyFromOptions, TheInForceProxyReachesEveryNewClient)
     SetProxySettings({});
 }
 
-TEST_F(HttpLayer, ProxyOnlyWhereTheClientTableSaysSo)
+// Every client goes through the proxy the user set, the session's own (login, pages) as well:
+// with a proxy that does not exist every request fails, and nothing reaches the server direct.
+TEST_F(HttpLayer, EveryClientGoesThroughTheProxy)
 {
-    // A proxy that does not exist: every client that uses it fails, the session client not.
     Options.UseProxy = true;
     Options.ProxyHost = QStringLiteral("127.0.0.1");
     Options.ProxyPort = QString::number(parloo::test::FreeLoopbackPort());
@@ -868,17 +937,20 @@ TEST_F(HttpLayer, ProxyOnlyWhereTheClientTableSaysSo)
     CreateSessionHttp();
     CreateChannelHttp();
     server->setHandler([](const TestHttpRequest &) { return TestHttpResponse::text("direct"); });
-    EXPECT_EQ(SessionGet(url("/")), QStringLiteral("direct\r\n"));
-    EXPECT_EQ(SessionPost(url("/"), QString(), {}), QStringLiteral("direct\r\n"));
+    EXPECT_EQ(SessionGet(url("/")), QString());
+    EXPECT_EQ(SessionPost(url("/"), QString(), {}), QString());
     EXPECT_EQ(ChannelGet(url("/"), QString()), QString());
     EXPECT_EQ(FetchPage(url("/")), QString());
     EXPECT_EQ(FetchImage(url("/")), QByteArray());
-    EXPECT_EQ(NewAjaxClient(true)->post(url("/")), QString());
-    EXPECT_EQ(NewAjaxClient(false)->post(url("/")), QStringLiteral("direct"));
+    EXPECT_EQ(NewAjaxClient()->post(url("/")), QString());
+    EXPECT_EQ(NewAjaxClient()->get(url("/")), QString());
+    EXPECT_TRUE(server->requests().empty());
 
     Options.ProxyPort.clear();
     ApplyProxyOptions();
+    CreateSessionHttp();
     EXPECT_EQ(FetchPage(url("/")), QStringLiteral("direct\r\n"));
+    EXPECT_EQ(SessionGet(url("/")), QStringLiteral("direct\r\n"));
     Options = TOption{};
     SetProxySettings({});
 }

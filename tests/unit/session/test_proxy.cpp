@@ -146,16 +146,23 @@ TEST_P(RealProxy, RequestGoesThroughTheProxy)
     const ProxyCase &c = GetParam();
     const QString page = QString::fromStdString(m_server.url("/ip"));
     const QString expected = c.getsThrough ? QStringLiteral("via proxy\r\n") : QString();
+    // Every kind of client: the login post and the pages of the session as well.
     EXPECT_EQ(FetchPage(page), expected);
+    EXPECT_EQ(QString::fromLatin1(FetchImage(page)),
+              c.getsThrough ? QStringLiteral("via proxy") : QString());
     CreateSessionHttp();
     CreateChannelHttp();
     EXPECT_EQ(ChannelGet(page, QString()), expected);
+    EXPECT_EQ(SessionGet(page), expected);
+    EXPECT_EQ(SessionPost(page, QString(), {{QStringLiteral("pass"), QStringLiteral("x")}}),
+              expected);
+    EXPECT_EQ(NewAjaxClient()->post(page), c.getsThrough ? QStringLiteral("via proxy") : QString());
 
     if (!c.getsThrough) {
         EXPECT_TRUE(m_server.requests().empty()) << "a refused login must not reach the server";
         return;
     }
-    ASSERT_EQ(m_server.requests().size(), 2u);
+    ASSERT_EQ(m_server.requests().size(), 6u);
     if (c.server == Server::Tiny) {
         // tinyproxy names itself in the Via header of what it forwards.
         for (const TestHttpRequest &r : m_server.requests())

@@ -6,7 +6,10 @@
 #include "settings/OptionsStore.h"
 
 #include <QTemporaryDir>
+#include <chrono>
 #include <condition_variable>
+#include <functional>
+#include <future>
 #include <mutex>
 #include <gtest/gtest.h>
 
@@ -97,6 +100,33 @@ TOption changedOptions()
     o.RemindOptionUpdate = false;
     return o;
 }
+
+// The stored switches, each under a name of its own.
+const std::pair<bool TOption::*, const char *> kStoredFlags[] = {
+    {&TOption::AutoDetectLanguage, "AutoDetectLanguage"},
+    {&TOption::AutoSignin, "AutoSignin"},
+    {&TOption::AutoUpdate, "AutoUpdate"},
+    {&TOption::HideOffline, "HideOffline"},
+    {&TOption::TurnOffNotify, "TurnOffNotify"},
+    {&TOption::RememberSignin, "RememberSignin"},
+    {&TOption::ShowDemographics, "ShowDemographics"},
+    {&TOption::ShowLastMsg, "ShowLastMsg"},
+    {&TOption::AutoClearHistory, "AutoClearHistory"},
+    {&TOption::RememberMainWindowSize, "RememberMainWindowSize"},
+    {&TOption::RememberWindowSize, "RememberWindowSize"},
+    {&TOption::DisableChatLog, "DisableChatLog"},
+    {&TOption::AddTimeStamp, "AddTimeStamp"},
+    {&TOption::AddDateStamp, "AddDateStamp"},
+    {&TOption::SortList, "SortList"},
+    {&TOption::ShowGroup, "ShowGroup"},
+    {&TOption::DisableEmoticon, "DisableEmoticon"},
+    {&TOption::IsSoundMessage, "IsSoundMessage"},
+    {&TOption::IsSoundSignin, "IsSoundSignin"},
+    {&TOption::IsSoundStatus, "IsSoundStatus"},
+    {&TOption::IsShowAnnounce, "IsShowAnnounce"},
+    {&TOption::SavedUseProxy, "SavedUseProxy"},
+    {&TOption::RemindOptionUpdate, "RemindOptionUpdate"},
+};
 
 void expectSameStored(const TOption &a, const TOption &b)
 {
@@ -300,6 +330,22 @@ TEST_F(OptionsStoreTest, SavedValuesComeBackAtTheNextStart)
     EXPECT_EQ(loaded.ProxyUserName, QStringLiteral("user"));
     EXPECT_EQ(loaded.ProxyPassword, QStringLiteral("proxy secret"));
     EXPECT_EQ(loaded.ProxyType, 2);
+
+    // One switch apart from all the others, in turn: two switches whose names are crossed, or
+    // one saved from another, come back wrong.
+    for (const bool others : {false, true}) {
+        for (const auto &[odd, oddName] : kStoredFlags) {
+            SCOPED_TRACE(std::string(oddName) + (others ? " off, the rest on" : " on, the rest off"));
+            m_options = changedOptions();
+            for (const auto &[flag, name] : kStoredFlags)
+                m_options.*flag = flag == odd ? !others : others;
+            m_store.SaveOptions();
+            TOption back;
+            makeStore(&back, &demographics, &session).LoadOptions();
+            for (const auto &[flag, name] : kStoredFlags)
+                EXPECT_EQ(back.*flag, flag == odd ? !others : others) << name;
+        }
+    }
 }
 
 TEST_F(OptionsStoreTest, SecretsGoToTheCredentialStoreOnly)
@@ -576,10 +622,11 @@ public:
         m_open = true;
         m_changed.notify_all();
     }
-    void waitForARead()
+    // False when no read has started within the deadline.
+    bool waitForARead()
     {
         std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_waiting > 0; });
+        return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_waiting > 0; });
     }
 
 private:
@@ -589,6 +636,18 @@ private:
     int m_waiting = 0;
     bool m_open = false;
 };
+
+// Runs `call` on a thread of its own: false when it has not returned within the deadline,
+// waiting for the store's answer; the store is then opened so that the call can end.
+bool ReturnsWithoutTheStore(SlowCredentialStore &store, const std::function<void()> &call)
+{
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready)
+        return true;
+    store.open();
+    done.wait();
+    return false;
+}
 
 class LateSecretsTest : public OptionsStoreTest {
 protected:
@@ -608,8 +667,9 @@ protected:
 TEST_F(LateSecretsTest, TheSettingsAreReadWithoutWaitingForTheSecrets)
 {
     OptionsStore store = slowStore();
-    store.BeginLoadOptions();  // returns although the credential store has not answered
-    m_slow.waitForARead();
+    // Returns although the credential store has not answered.
+    ASSERT_TRUE(ReturnsWithoutTheStore(m_slow, [&] { store.BeginLoadOptions(); }));
+    ASSERT_TRUE(m_slow.waitForARead() || (m_slow.open(), false));
     EXPECT_EQ(m_session.Email, kAccount);
     EXPECT_TRUE(m_options.RememberSignin);
     EXPECT_TRUE(m_session.Password.isEmpty());
@@ -678,9 +738,9 @@ TEST_F(LateSecretsTest, SigningInWaitsOnlyForSecretsItCanUse)
         OptionsStore store(registry, &slow, m_autostart, {},
                            {&options, &m_demographics, Account(session)});
         store.BeginLoadOptions();
-        slow.waitForARead();
+        ASSERT_TRUE(slow.waitForARead() || (slow.open(), false));  // no hang on the way out
         if (!r.waits)
-            store.AwaitSignInSecrets();  // would hang here if it waited
+            EXPECT_TRUE(ReturnsWithoutTheStore(slow, [&] { store.AwaitSignInSecrets(); }));
         slow.open();
         store.AwaitSignInSecrets();
         EXPECT_EQ(options.SavedProxyPassword.isEmpty(), !r.waits);
