@@ -111,7 +111,7 @@ TEST_F(GlobalHotkeysOnX11, OpenChatRaisesTheConversationWindowOnly)
     // A hidden conversation window stays hidden. The keys reach the program in order: once the
     // main window's combination pressed after it has brought that window back, this one has
     // been handled too.
-    form().close();  // closing only hides it
+    form().hide();  // as closing it does when the desktop has a tray
     ASSERT_TRUE(WaitUi([&] { return !form().isVisible(); }));
     keyboard.press({kAltL, kShiftL, kC});
     keyboard.press({kAltL, kC});
