@@ -42,6 +42,7 @@ struct CountingAlerts : Alerts {
     void FlashConversation(QWidget *) override {}
     void SetTrayIcon(int) override {}
     void SetTraySignOutEnabled(bool) override {}
+    bool TrayShown() override { return true; }
     void ResetPopupStack() override {}
 };
 

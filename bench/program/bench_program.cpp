@@ -11,6 +11,7 @@
 #include "platform/Autostart.h"
 #include "platform/CredentialStore.h"
 #include "platform/RegistryStore.h"
+#include "platform/SingleInstance.h"
 #include "protocol/BuddyList.h"
 #include "session/Session.h"
 #include "ui/conversation/ChatWindow.h"
@@ -145,11 +146,13 @@ int main(int argc, char **argv)
     Boxes boxes;
     Prompts prompts;
     const sim::Account me = sim.demoAccount();
+    SingleInstance instance(dir.filePath(QStringLiteral("PRLFB_instance")));
 
     auto program = std::make_unique<Program>(ProgramEnvironment{
         registry, credentials, autostart, boxes, prompts, config,
         dir.filePath(QStringLiteral("data")),
-        DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}, QString()});
+        DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}, QString(),
+        instance});
     program->start();
     TForm1 &form = program->mainWindow();
     if (!QTest::qWaitFor([&] { return form.isVisible(); }, 30000))

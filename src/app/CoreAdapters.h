@@ -42,6 +42,7 @@ public:
     void MarkAnnouncedToday(const QString &email) override;
     void LoadMainWindowSize(int &width, int &height) override;
     void SaveMainWindowSize(int width, int height) override;
+    PasswordNotKept AccountPasswordKept() override { return m_store.AccountPasswordKept(); }
 
 private:
     OptionsStore &m_store;

@@ -12,6 +12,7 @@
 #include "platform/GlobalHotkeys.h"
 #include "platform/PrivateFiles.h"
 #include "platform/ShellOpen.h"
+#include "platform/SingleInstance.h"
 #include "platform/SpecialFolders.h"
 #include "protocol/Pictures.h"
 #include "protocol/SettingsBinding.h"
@@ -34,7 +35,9 @@
 #include "ui/preferences/TFontDlg.h"
 #include "ui/preferences/TOptionDlg.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QWindow>
 #include <QTimer>
 #include <QMessageBox>
 
@@ -102,7 +105,8 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             buildWindows();
             return *m_events;
         },
-        [this] { return m_windowsBuilt == m_windowSteps.size(); }, *m_tasks, *m_product});
+        [this] { return m_windowsBuilt == m_windowSteps.size(); }, *m_tasks, *m_product,
+        m_env.instance});
 
     // The other windows are made while the splash is up, one a turn of the event loop, so
     // that the splash paints and the start-up worker's answer is taken as soon as it comes;
@@ -141,6 +145,10 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             m_main = std::make_unique<TForm1>(MainWindowServices{
                 *m_session, *m_settings, m_env.boxes, *m_chatView, *m_alerts, *m_lookup, *m_tasks,
                 *this, *m_social, *m_music, m_retryTimer, m_env.dataFolder});
+            // The about box is modal to the main window: while it shows, the window takes no
+            // click and no key.
+            TAboutBox &about = m_product->aboutBox();
+            about.setParent(m_main.get(), about.windowFlags());
         },
         [this] {
             m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
@@ -152,9 +160,13 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
         [this] {
             m_fontDlg = std::make_unique<TFontDlg>(m_env.boxes, m_preferencePrompts);
             m_fontDlg->ApplyLanguage(Options.CurrentLang);
+            // Modal to their owners: the preferences to the main window, the font dialog to the
+            // preferences.
             m_optionDlg = std::make_unique<TOptionDlg>(
                 OptionDlgParts{*m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this,
-                               *m_fontDlg, m_env.locale.languageName});
+                               *m_fontDlg, m_env.locale.languageName},
+                m_main.get());
+            m_fontDlg->setParent(m_optionDlg.get(), m_fontDlg->windowFlags());
             m_optionDlg->ApplyLanguage(Options.CurrentLang);
         },
         [this] {
@@ -258,8 +270,8 @@ Program::~Program()
     // the main window, so it goes first.
     m_host.reset();
     m_product.reset();
+    m_fontDlg.reset();  // a child of the preferences dialog, which is one of the main window
     m_optionDlg.reset();
-    m_fontDlg.reset();
     m_groupEdit.reset();
     m_composer.reset();
     m_chat.reset();
@@ -271,6 +283,17 @@ Program::~Program()
 
 void Program::start()
 {
+    // Which of the two windows the user had last: a later start brings that one back.
+    QObject::connect(qApp, &QGuiApplication::focusWindowChanged, m_host.get(),
+                     [this](QWindow *focused) {
+                         if (!focused)
+                             return;
+                         if (m_chat && focused == m_chat->windowHandle())
+                             m_chatLastActive = true;
+                         else if (m_main && focused == m_main->windowHandle())
+                             m_chatLastActive = false;
+                     });
+    m_env.instance.listen([this] { SecondStart(); });
     m_host->FormCreate();
     m_host->show();
     buildNextWindowLater();
@@ -403,6 +426,34 @@ void Program::GlobalHotkeyPressed(int id)
         w.raise();
         w.activateWindow();
     }
+}
+
+void Program::SecondStart()
+{
+    PARLOO_ASSERT_UI_THREAD();
+    if (m_host->closed())
+        return;
+    const auto bringBack = [](QWidget &w) {
+        if (!w.isVisible())
+            w.show();
+        if (w.isMinimized())
+            w.showNormal();
+        w.raise();
+        w.activateWindow();
+    };
+    if (!m_main || !m_main->Created()) {
+        // The splash, an update prompt or the announcement: whatever of the start-up shows.
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && !w->isMinimized()) {
+                w->raise();
+                w->activateWindow();
+            }
+        return;
+    }
+    if (m_chatLastActive && m_chat->isVisible())
+        bringBack(*m_chat);
+    else
+        bringBack(*m_main);
 }
 
 bool Program::TakeBanner(QImage &picture, QString &hint)

@@ -26,6 +26,7 @@ class ProductWebFront;
 class ProtocolLookup;
 class QtSessionEvents;
 class RegistryStore;
+class SingleInstance;
 class StoreSettings;
 class TChatDlg;
 class CoreSocial;
@@ -53,6 +54,9 @@ struct ProgramEnvironment {
     DetectedLocale locale;
     // The updater stand-in (`parloo-updater` beside the program); it may not exist.
     QString updaterPath;
+    // The single-instance guard of this copy: the program listens on it for later starts
+    // from start() until the host form closes.
+    SingleInstance &instance;
 };
 
 class Program final : public MainCommands, public MainWindowAccess, public PreferencesHost {
@@ -93,6 +97,10 @@ public:
     bool ApplyLanguageEverywhere() override;
     // System-wide hotkey `id` (1: the main window, 2: the conversation window) was pressed.
     void GlobalHotkeyPressed(int id);
+    // A later start of the program asked this copy to show itself: the window the user had
+    // last active (the main window, or the conversation window), shown, restored, raised and
+    // activated; before the main window, whatever of the start-up is on screen, raised.
+    void SecondStart();
 
     // MainCommands.
     void ShowPreferences() override;
@@ -158,6 +166,7 @@ private:
     std::unique_ptr<GlobalHotkeys> m_globalHotkeys;
     std::vector<std::function<void()>> m_windowSteps;
     size_t m_windowsBuilt = 0;
+    bool m_chatLastActive = false;  // of the two, the conversation window had the focus last
 };
 
 // The message boxes of the running program.

@@ -10,6 +10,7 @@
 #include "platform/CredentialStore.h"
 #include "platform/RegistryStore.h"
 #include "platform/ShellOpen.h"
+#include "platform/SingleInstance.h"
 #include "platform/SpecialFolders.h"
 #include "productweb/PublicAddress.h"
 #include "session/Endpoints.h"
@@ -163,6 +164,8 @@ void TSplashScreen::FormClose()
     if (m_closed)
         return;
     m_closed = true;
+    // A start from now on waits for this copy to end instead of asking it to show itself.
+    m_p.instance.stopListening();
     if (m_mainShown) {
         TForm1 &main = m_p.main();
         Options.RememberSignin = main.chkremember->isChecked();
@@ -183,7 +186,10 @@ void TSplashScreen::FormClose()
         m_p.main().hide();
     }
     m_p.store.SaveOptions();
-    m_p.credentials.flush();  // the secrets saved at the end reach the keyring before exit
+    // The secrets saved at the end reach the keyring before the process ends, unless it does
+    // not answer: a locked keyring may wait for a password that nobody types now. The write is
+    // then abandoned, and the next start says that the password was not remembered.
+    m_p.credentials.flush(kExitKeyringWaitMs);
     m_p.tray.remove();
     // Every worker stops and is joined before the objects they use go away. A worker blocked
     // in MessageArrived is released first; no continuation of the windows runs any more.

@@ -15,9 +15,13 @@ class CredentialStore;
 class OptionsStore;
 class ProductWebFront;
 class QtSessionEvents;
+class SingleInstance;
 class TForm1;
 class TaskRunner;
 class TrayIcon;
+
+// The longest the end of the application waits for the keyring.
+constexpr int kExitKeyringWaitMs = 2000;
 
 class TSplashScreen : public QWidget {
     Q_OBJECT
@@ -34,6 +38,8 @@ public:
         std::function<bool()> windowsBuilt;
         TaskRunner &tasks;
         ProductWebFront &product;
+        // Later starts stop being heard as soon as the application ends.
+        SingleInstance &instance;
     };
     explicit TSplashScreen(Parts parts);
     ~TSplashScreen() override;

@@ -1,4 +1,5 @@
-// parloo: the desktop client. One running copy per user; a second start ends at once.
+// parloo: the desktop client. One running copy per user: a later start asks the running copy to
+// show itself and ends.
 #include "app/ApplicationSetup.h"
 #include "app/Program.h"
 #include "i18n/LanguageDetection.h"
@@ -74,8 +75,15 @@ int main(int argc, char **argv)
     // people read the windows' titles.
     parloo::SetApplicationIdentity();
     parloo::SingleInstance guard;
-    if (!guard.acquire())
+    switch (guard.acquireOrHandOver()) {
+    case parloo::SingleInstance::Start::First:
+        break;
+    case parloo::SingleInstance::Start::HandedOver:
         return 0;
+    case parloo::SingleInstance::Start::NoAnswer:
+        std::fputs("parloo: another copy is running and does not answer\n", stderr);
+        return 1;
+    }
     QApplication::setQuitOnLastWindowClosed(false);
     QApplication::setWindowIcon(
         QIcon::fromTheme(QStringLiteral("parloo"),
@@ -95,7 +103,8 @@ int main(int argc, char **argv)
         parloo::ConfigFolder(),
         parloo::DataFolder(),
         {parloo::DetectLanguageName(), parloo::DetectCountryName()},
-        QCoreApplication::applicationDirPath() + QStringLiteral("/parloo-updater")});
+        QCoreApplication::applicationDirPath() + QStringLiteral("/parloo-updater"),
+        guard});
     program.start();
     return app.exec();
 }

@@ -66,12 +66,27 @@ private:
 
 }  // namespace
 
+namespace {
+CredentialProblem problemOf(const QKeychain::Job &job)
+{
+    if (job.error() == QKeychain::NoBackendAvailable)
+        return CredentialProblem::NoService;
+    // The Secret Service library reports a missing service as a D-Bus error of its own.
+    const QString why = job.errorString();
+    if (why.contains(QLatin1String("org.freedesktop.secrets")) ||
+        why.contains(QLatin1String("ServiceUnknown")))
+        return CredentialProblem::NoService;
+    return CredentialProblem::Refused;
+}
+}  // namespace
+
 // What a store shares with its jobs, which may finish after the store is gone.
 struct KeychainCredentialStore::Worker {
     std::mutex mutex;
     std::condition_variable idle;
     int pending = 0;
     QString lastError;
+    CredentialProblem problem = CredentialProblem::None;
 
     // Runs the job on the keychain thread; `done` gets the finished job there.
     static void submit(const std::shared_ptr<Worker> &self, std::function<QKeychain::Job *()> make,
@@ -92,8 +107,12 @@ struct KeychainCredentialStore::Worker {
                 {
                     std::lock_guard lock(self->mutex);
                     if (job->error() != QKeychain::NoError &&
-                        job->error() != QKeychain::EntryNotFound)
+                        job->error() != QKeychain::EntryNotFound) {
                         self->lastError = job->errorString();
+                        self->problem = problemOf(*job);
+                    } else if (!qobject_cast<QKeychain::ReadPasswordJob *>(job)) {
+                        self->problem = CredentialProblem::None;
+                    }
                     --self->pending;
                 }
                 self->idle.notify_all();
@@ -103,14 +122,14 @@ struct KeychainCredentialStore::Worker {
     }
 };
 
-KeychainCredentialStore::KeychainCredentialStore(QString service, int timeoutMs)
-    : m_service(std::move(service)), m_timeoutMs(timeoutMs)
+KeychainCredentialStore::KeychainCredentialStore(QString service, int readTimeoutMs)
+    : m_service(std::move(service)), m_timeoutMs(readTimeoutMs)
 {
     if (KeychainThread::instance())
         m_worker = std::make_shared<Worker>();
 }
 
-KeychainCredentialStore::~KeychainCredentialStore() { flush(); }
+KeychainCredentialStore::~KeychainCredentialStore() = default;
 
 QString KeychainCredentialStore::lastError() const
 {
@@ -152,6 +171,7 @@ std::optional<QString> KeychainCredentialStore::read(const QString &key)
                              [&] { return answer->done; })) {
         std::lock_guard errorLock(m_worker->mutex);
         m_worker->lastError = QStringLiteral("no answer from the credential store");
+        m_worker->problem = CredentialProblem::NoAnswer;
         return std::nullopt;
     }
     return answer->value;
@@ -184,13 +204,25 @@ bool KeychainCredentialStore::remove(const QString &key)
     });
 }
 
-bool KeychainCredentialStore::flush()
+bool KeychainCredentialStore::flush(int waitMs)
 {
     if (!m_worker)
         return true;
     std::unique_lock lock(m_worker->mutex);
-    return m_worker->idle.wait_for(lock, std::chrono::milliseconds(m_timeoutMs),
-                                   [&] { return m_worker->pending == 0; });
+    if (m_worker->idle.wait_for(lock, std::chrono::milliseconds(waitMs),
+                                [&] { return m_worker->pending == 0; }))
+        return true;
+    m_worker->lastError = QStringLiteral("no answer from the credential store");
+    m_worker->problem = CredentialProblem::NoAnswer;
+    return false;
+}
+
+CredentialProblem KeychainCredentialStore::lastProblem()
+{
+    if (!m_worker)
+        return CredentialProblem::NoService;
+    std::lock_guard lock(m_worker->mutex);
+    return m_worker->problem;
 }
 
 std::optional<QString> MemoryCredentialStore::read(const QString &key)
@@ -204,10 +236,17 @@ std::optional<QString> MemoryCredentialStore::read(const QString &key)
 bool MemoryCredentialStore::write(const QString &key, const QString &secret)
 {
     std::lock_guard lock(m_mutex);
+    m_problem = m_reachable ? CredentialProblem::None : CredentialProblem::NoService;
     if (!m_reachable)
         return false;
     m_secrets.insert(key, secret);
     return true;
+}
+
+CredentialProblem MemoryCredentialStore::lastProblem()
+{
+    std::lock_guard lock(m_mutex);
+    return m_problem;
 }
 
 bool MemoryCredentialStore::remove(const QString &key)

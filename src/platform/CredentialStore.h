@@ -13,6 +13,14 @@ class Job;
 
 namespace parloo {
 
+// Why the store did not keep what it was given.
+enum class CredentialProblem {
+    None,
+    NoService,  // no secret store runs on this desktop
+    NoAnswer,  // the store did not answer in time (a locked keyring waiting for its password)
+    Refused,  // the store answered with an error
+};
+
 class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
@@ -22,9 +30,12 @@ public:
     virtual bool write(const QString &key, const QString &secret) = 0;
     // True when the key is absent afterwards.
     virtual bool remove(const QString &key) = 0;
-    // Waits until every change handed over has reached the store (the end of the program).
-    // False when some did not in time.
-    virtual bool flush() = 0;
+    // Waits up to `waitMs` until every change handed over has reached the store (the end of
+    // the program). False when some did not in time: they are abandoned.
+    virtual bool flush(int waitMs) = 0;
+    // Why the last change that did not reach the store failed; None when every change so far
+    // did, or is still under way. A change that reaches the store later clears it.
+    virtual CredentialProblem lastProblem() = 0;
 };
 
 // The system's credential store (Secret Service) through QtKeychain. Every job runs on the
@@ -32,17 +43,21 @@ public:
 // event loop. A read waits for its answer (start-up); a write or a removal is handed over and
 // returns at once (a save while the windows are in use never waits for a keyring prompt);
 // flush() waits for them at the end. Needs a QCoreApplication; without one, or without a
-// reachable service, every call fails and nothing is written anywhere.
+// reachable service, every call fails and nothing is written anywhere. Going away never waits:
+// a change still under way then is abandoned.
 class KeychainCredentialStore : public CredentialStore {
 public:
+    // `readTimeoutMs`: the longest a read waits for its answer.
     explicit KeychainCredentialStore(QString service = QStringLiteral("Parloo for Facebook"),
-                                     int timeoutMs = 20000);
+                                     int readTimeoutMs = 20000);
     ~KeychainCredentialStore() override;
     std::optional<QString> read(const QString &key) override;
-    // True when handed over; a failure shows in lastError() once the job has run.
+    // True when handed over; a failure shows in lastError() and lastProblem() once the job
+    // has run.
     bool write(const QString &key, const QString &secret) override;
     bool remove(const QString &key) override;
-    bool flush() override;
+    bool flush(int waitMs) override;
+    CredentialProblem lastProblem() override;
     // Why the last call failed, for diagnostics; never contains a secret.
     QString lastError() const;
 
@@ -62,7 +77,9 @@ public:
     std::optional<QString> read(const QString &key) override;
     bool write(const QString &key, const QString &secret) override;
     bool remove(const QString &key) override;
-    bool flush() override { return true; }
+    bool flush(int) override { return true; }
+    // NoService after a change refused because the store is unreachable.
+    CredentialProblem lastProblem() override;
 
     void setReachable(bool on);
     QHash<QString, QString> secrets();
@@ -71,6 +88,7 @@ private:
     std::mutex m_mutex;
     QHash<QString, QString> m_secrets;
     bool m_reachable = true;
+    CredentialProblem m_problem = CredentialProblem::None;
 };
 
 }  // namespace parloo

@@ -89,12 +89,14 @@ Qt::Key QtKeyFromVirtualKey(uint8_t vk)
     return Qt::Key_unknown;
 }
 
-QKeyCombination ShortcutKeyCombination(uint16_t shortcut)
+QKeyCombination ShortcutKeyCombination(uint32_t shortcut)
 {
     const uint8_t vk = shortcut & 0xFF;
-    if (!vk || IsModifierKey(shortcut))
+    const char16_t character = LayoutCharacter(shortcut);
+    if ((!vk && !character) || IsModifierKey(shortcut))
         return {};
-    const Qt::Key key = QtKeyFromVirtualKey(vk);
+    // A layout's key is Qt's key of its character (the upper-case letter for a letter).
+    const Qt::Key key = vk ? QtKeyFromVirtualKey(vk) : Qt::Key(character);
     if (key == Qt::Key_unknown)
         return {};
     Qt::KeyboardModifiers modifiers;

@@ -12,6 +12,6 @@ Qt::Key QtKeyFromVirtualKey(uint8_t virtualKey);
 
 // The shortcut as a Qt key combination; Qt::Key_unknown as its key for 0, a modifier key
 // alone, or a key Qt cannot name.
-QKeyCombination ShortcutKeyCombination(uint16_t shortcut);
+QKeyCombination ShortcutKeyCombination(uint32_t shortcut);
 
 }  // namespace parloo

@@ -97,13 +97,40 @@ HotkeyTable DefaultHotkeys()
     return t;
 }
 
-uint16_t ShortcutFromKey(uint8_t virtualKey, bool shift, bool ctrl, bool alt)
+uint32_t ShortcutFromKey(uint32_t key, bool shift, bool ctrl, bool alt)
 {
-    return uint16_t(virtualKey | (shift ? kShiftBit : 0) | (ctrl ? kCtrlBit : 0) |
-                    (alt ? kAltBit : 0));
+    return key | (shift ? kShiftBit : 0) | (ctrl ? kCtrlBit : 0) | (alt ? kAltBit : 0);
 }
 
-HotkeyParts ToHotkeyModifiers(uint16_t shortcut)
+namespace {
+// A character that names a key of a layout: printable, no blank, none of the letters and
+// digits that have virtual-key codes of their own.
+bool isLayoutCharacter(char32_t c)
+{
+    if (c <= 0x20 || c > 0xFFFF || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') ||
+        (c >= 'a' && c <= 'z'))
+        return false;
+    return QChar(char16_t(c)).isPrint();
+}
+}  // namespace
+
+uint32_t KeyFromQtKey(int qtKey, bool keypad)
+{
+    // Qt's key is what the layout gives the key: on a French keyboard the key left of "é" is
+    // "&" with Alt, "1" with Shift. Keys that type a character are kept as that character; the
+    // symbols are not mapped back to the keys of a US keyboard.
+    if (!keypad && qtKey > 0 && isLayoutCharacter(char32_t(qtKey))) {
+        // The punctuation keys that have codes of their own keep them (the same key again).
+        const QString name{QChar(char16_t(qtKey))};
+        for (const NamedKey &k : kKeyNames)
+            if (name == QLatin1String(k.name))
+                return k.vk;
+        return LayoutKey(QChar(char16_t(qtKey)).toUpper().unicode());
+    }
+    return QtKeyToVirtualKey(qtKey, keypad);
+}
+
+HotkeyParts ToHotkeyModifiers(uint32_t shortcut)
 {
     uint32_t mods = 0;
     if (shortcut & kAltBit)
@@ -115,7 +142,7 @@ HotkeyParts ToHotkeyModifiers(uint16_t shortcut)
     return {uint8_t(shortcut & 0xFF), mods};
 }
 
-bool IsModifierKey(uint16_t shortcut)
+bool IsModifierKey(uint32_t shortcut)
 {
     const uint8_t vk = shortcut & 0xFF;
     return vk == 16 || vk == 17 || vk == 18 || vk == 91 || vk == 92 || (vk >= 160 && vk <= 165);
@@ -135,12 +162,14 @@ QString KeyName(uint8_t vk)
     return {};
 }
 
-ShortcutDisplay ShortcutText(uint16_t shortcut)
+ShortcutDisplay ShortcutText(uint32_t shortcut)
 {
     ShortcutDisplay out;
     QString key = QStringLiteral("(unknown)");
     const uint8_t vk = shortcut & 0xFF;
-    if (cannotBeUsed(vk)) {
+    if (const char16_t c = LayoutCharacter(shortcut); c && !vk) {
+        key = QString(QChar(c));  // as the layout names the key
+    } else if (cannotBeUsed(vk)) {
         out.notice = ShortcutNotice::KeyCannotBeUsed;
         key.clear();
     } else if (IsModifierKey(shortcut)) {
@@ -166,18 +195,20 @@ ShortcutDisplay ShortcutText(uint16_t shortcut)
     return out;
 }
 
-QString ShortcutToText(uint16_t shortcut)
+QString ShortcutToText(uint32_t shortcut)
 {
     const uint8_t vk = shortcut & 0xFF;
     QString name;
-    if (vk >= 0x60 && vk <= 0x69)
+    if (const char16_t c = LayoutCharacter(shortcut); c && !vk)
+        name = QString(QChar(c));
+    else if (vk >= 0x60 && vk <= 0x69)
         name = QString(QChar('0' + (vk - 0x60)));
     for (const NamedKey &k : kStoredNames)
         if (k.vk == vk)
             name = QLatin1String(k.name);
     if (name.isEmpty())
         name = KeyName(vk);
-    if (name.isEmpty() || vk == 0)
+    if (name.isEmpty() || (vk == 0 && !LayoutCharacter(shortcut)))
         return {};
     QString prefix;
     if (shortcut & kShiftBit)
@@ -189,13 +220,13 @@ QString ShortcutToText(uint16_t shortcut)
     return prefix + name;
 }
 
-uint16_t TextToShortcut(const QString &text)
+uint32_t TextToShortcut(const QString &text)
 {
     QString rest = text.trimmed();
-    uint16_t mods = 0;
+    uint32_t mods = 0;
     static const struct {
         const char *prefix;
-        uint16_t bit;
+        uint32_t bit;
     } kPrefixes[] = {{"Shift+", kShiftBit}, {"Ctrl+", kCtrlBit}, {"Alt+", kAltBit}};
     for (bool found = true; found;) {
         found = false;
@@ -227,9 +258,12 @@ uint16_t TextToShortcut(const QString &text)
     for (const NamedKey &k : kKeyNames)
         if (!vk && same(QLatin1String(k.name)))
             vk = k.vk;
+    // Any other character is a key of the keyboard layout that types it.
+    if (!vk && rest.size() == 1 && isLayoutCharacter(rest[0].unicode()))
+        return LayoutKey(rest[0].toUpper().unicode()) | mods;
     if (!vk)
         return 0;
-    return uint16_t(vk | mods);
+    return vk | mods;
 }
 
 uint8_t QtKeyToVirtualKey(int qtKey, bool keypad)
@@ -354,7 +388,7 @@ uint8_t QtKeyToVirtualKey(int qtKey, bool keypad)
 
 bool IsShortcutInUse(const ShortcutBoxText &box, const QList<ShortcutBoxText> &boxes)
 {
-    const uint16_t shortcut = TextToShortcut(box.text);
+    const uint32_t shortcut = TextToShortcut(box.text);
     const uint8_t vk = shortcut & 0xFF;
     if ((shortcut & kModifierMask) == kCtrlBit && vk >= '0' && vk <= '9')
         return true;

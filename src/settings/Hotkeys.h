@@ -1,7 +1,9 @@
 #pragma once
 // The twenty key bindings: their table, defaults and registry form, and the text forms of a
-// key combination. A shortcut is 16 bits: the Windows virtual-key code in the low byte,
-// 0x2000 Shift, 0x4000 Ctrl, 0x8000 Alt; 0 is no shortcut.
+// key combination. A shortcut holds the Windows virtual-key code in the low byte and 0x2000
+// Shift, 0x4000 Ctrl, 0x8000 Alt; 0 is no shortcut. A key that the keyboard layout names by a
+// character of its own, and that has no fixed code (the "&" and "é" of a French keyboard, the
+// "ß" and "#" of a German one), has 0 in the low byte and its character in the high 16 bits.
 #include <QList>
 #include <QString>
 #include <array>
@@ -11,10 +13,10 @@ namespace parloo {
 
 class RegistryStore;
 
-constexpr uint16_t kShiftBit = 0x2000;
-constexpr uint16_t kCtrlBit = 0x4000;
-constexpr uint16_t kAltBit = 0x8000;
-constexpr uint16_t kModifierMask = 0xF000;
+constexpr uint32_t kShiftBit = 0x2000;
+constexpr uint32_t kCtrlBit = 0x4000;
+constexpr uint32_t kAltBit = 0x8000;
+constexpr uint32_t kModifierMask = 0xF000;
 
 // Windows hotkey modifier mask bits.
 constexpr uint32_t MOD_ALT = 1;
@@ -22,7 +24,7 @@ constexpr uint32_t MOD_CONTROL = 2;
 constexpr uint32_t MOD_SHIFT = 4;
 
 struct HotkeyEntry {
-    uint16_t Shortcut = 0;
+    uint32_t Shortcut = 0;
     bool Enabled = true;
     bool operator==(const HotkeyEntry &) const = default;
 };
@@ -70,14 +72,23 @@ extern const std::array<HotkeyInfo, kHotkeyCount> kHotkeyInfo;
 // Every default with every switch on.
 HotkeyTable DefaultHotkeys();
 
-uint16_t ShortcutFromKey(uint8_t virtualKey, bool shift, bool ctrl, bool alt);
+// `key`: a virtual-key code, or a layout's key (LayoutKey).
+uint32_t ShortcutFromKey(uint32_t key, bool shift, bool ctrl, bool alt);
+// The key of a layout that types `c` (no modifiers).
+constexpr uint32_t LayoutKey(char16_t c) { return uint32_t(c) << 16; }
+// The character of a layout's key; 0 for a key with a virtual-key code.
+inline char16_t LayoutCharacter(uint32_t shortcut) { return char16_t(shortcut >> 16); }
+// The key of a key press as the keyboard layout means it (Qt's key): the letters, digits,
+// function, keypad and named keys by their virtual-key code, any other key that types a
+// character by that character. 0 for a key without either (a dead key).
+uint32_t KeyFromQtKey(int qtKey, bool keypad);
 struct HotkeyParts {
     uint8_t key;
     uint32_t modifiers;  // MOD_ALT | MOD_CONTROL | MOD_SHIFT
 };
-HotkeyParts ToHotkeyModifiers(uint16_t shortcut);
+HotkeyParts ToHotkeyModifiers(uint32_t shortcut);
 // Shift, Ctrl, Alt, the Windows keys, and the left/right Shift, Ctrl and Alt keys.
-bool IsModifierKey(uint16_t shortcut);
+bool IsModifierKey(uint32_t shortcut);
 
 // The text shown while a key is captured: the key part with "Ctrl+", "Shift+", "Alt+" before
 // it. Some keys cannot be bound: the key part is then empty and `notice` says which message
@@ -91,16 +102,16 @@ struct ShortcutDisplay {
     QString text;
     ShortcutNotice notice = ShortcutNotice::None;
 };
-ShortcutDisplay ShortcutText(uint16_t shortcut);
+ShortcutDisplay ShortcutText(uint32_t shortcut);
 
 // Our own stand-in for the Windows key names; empty for a key without a name.
 QString KeyName(uint8_t virtualKey);
 
 // The stored text form: "Shift+", "Ctrl+", "Alt+" in that order, then the key name; empty
 // for 0 or a key without a name.
-QString ShortcutToText(uint16_t shortcut);
+QString ShortcutToText(uint32_t shortcut);
 // Reads a stored or shown text: prefixes in any order, case ignored; 0 when unreadable.
-uint16_t TextToShortcut(const QString &text);
+uint32_t TextToShortcut(const QString &text);
 
 // The Windows virtual-key code of a Qt key (Qt::Key); `keypad` for a key of the numeric keypad.
 // Shifted symbols of a US keyboard give the code of their key ("!" is the key 1). 0 for a key
@@ -123,6 +134,6 @@ void LoadHotkeys(RegistryStore &registry, HotkeyTable &table);
 void SaveHotkeys(RegistryStore &registry, const HotkeyTable &table);
 
 // The shortcut a window command gets: the entry's shortcut when it is on, else 0.
-inline uint16_t CommandShortcut(const HotkeyEntry &e) { return e.Enabled ? e.Shortcut : 0; }
+inline uint32_t CommandShortcut(const HotkeyEntry &e) { return e.Enabled ? e.Shortcut : 0; }
 
 }  // namespace parloo

@@ -94,19 +94,53 @@ void OptionsStore::AwaitSecrets()
     const Secrets found = m_secrets.get();
     m_secrets = {};
     if (found.password) {
+        // What the store holds, whether or not it is taken (something typed meanwhile wins).
+        m_rememberedEmail = found.email;
+        m_rememberedPassword = *found.password;
         std::lock_guard lock(*m_t.account.lock);
-        if (*m_t.account.email == found.email && *m_t.account.password == m_loadedPassword) {
+        if (*m_t.account.email == found.email && *m_t.account.password == m_loadedPassword)
             *m_t.account.password = *found.password;
-            m_rememberedEmail = found.email;
-        }
+    } else if (!found.email.isEmpty()) {
+        m_missingAtLoad = true;
+        m_loadProblem = found.problem;
     }
     TOption &o = *m_t.options;
+    if (found.proxyPassword)
+        m_heldProxyPassword = *found.proxyPassword;
+    else if (found.problem == CredentialProblem::None)
+        m_heldProxyPassword = QString();  // the store answered: it holds none
     if (found.proxyPassword && o.SavedProxyPassword == m_loadedProxyPassword) {
         // The proxy in force follows when it still mirrors the saved one, as the load left it.
         if (o.ProxyPassword == o.SavedProxyPassword)
             o.ProxyPassword = *found.proxyPassword;
         o.SavedProxyPassword = *found.proxyPassword;
     }
+}
+
+PasswordNotKept OptionsStore::AccountPasswordKept()
+{
+    // Still being read: nothing is known yet.
+    if (!m_credentials || !m_t.options->RememberSignin || m_secrets.valid())
+        return PasswordNotKept::No;
+    // The session's account is emptied at sign-out: the store's own record of it counts.
+    CredentialProblem problem = CredentialProblem::None;
+    if (!m_rememberedEmail.isEmpty())
+        problem = m_credentials->lastProblem();  // the last write given to the store
+    else if (m_missingAtLoad)
+        problem = m_loadProblem;
+    else
+        return PasswordNotKept::No;
+    switch (problem) {
+    case CredentialProblem::None:
+        return m_rememberedEmail.isEmpty() ? PasswordNotKept::NotFound : PasswordNotKept::No;
+    case CredentialProblem::NoService:
+        return PasswordNotKept::NoService;
+    case CredentialProblem::NoAnswer:
+        return PasswordNotKept::NoAnswer;
+    case CredentialProblem::Refused:
+        return PasswordNotKept::Refused;
+    }
+    return PasswordNotKept::No;
 }
 
 void OptionsStore::AwaitSignInSecrets()
@@ -142,6 +176,12 @@ void OptionsStore::BeginLoadOptions()
 
     readInto(key.readBool(N("Auto signin")), o.AutoSignin);
     readInto(key.readBool(N("Remember signin")), o.RememberSignin);
+    m_lastRemember = o.RememberSignin;
+    m_rememberedEmail.clear();
+    m_rememberedPassword.clear();
+    m_missingAtLoad = false;
+    m_loadProblem = CredentialProblem::None;
+    m_heldProxyPassword.reset();
     QString email, password;
     bool haveEmail = false, havePassword = false;
     if (auto v = key.readString(N("Email"))) {
@@ -162,6 +202,7 @@ void OptionsStore::BeginLoadOptions()
             found.email = email;
             if (!email.isEmpty())
                 found.password = credentials->read(AccountSecretKey(email));
+            found.problem = credentials->lastProblem();
             found.proxyPassword = credentials->read(ProxySecretKey());
             return found;
         });
@@ -245,24 +286,37 @@ void OptionsStore::saveSecrets(bool remember)
         email = *m_t.account.email;
         password = *m_t.account.password;
     }
-    if (m_credentials) {
-        const bool keep = remember && !email.isEmpty() && !password.isEmpty();
-        if (!m_rememberedEmail.isEmpty() &&
-            (!keep || AccountSecretKey(m_rememberedEmail) != AccountSecretKey(email)))
-            m_credentials->remove(AccountSecretKey(m_rememberedEmail));
-        if (keep) {
-            m_rememberedEmail =
-                m_credentials->write(AccountSecretKey(email), password) ? email : QString();
-        } else {
-            if (!email.isEmpty())
-                m_credentials->remove(AccountSecretKey(email));
-            m_rememberedEmail.clear();
+    if (!m_credentials)
+        return;
+    // Every request can make a locked keyring ask for its password: only a change is handed
+    // over, and a store that refused or did not answer is not asked again for the same.
+    const bool keep = remember && !email.isEmpty() && !password.isEmpty();
+    const bool sameAccount = !m_rememberedEmail.isEmpty() &&
+                             AccountSecretKey(m_rememberedEmail) == AccountSecretKey(email);
+    if (keep) {
+        if (!sameAccount || m_rememberedPassword != password) {
+            if (!m_rememberedEmail.isEmpty() && !sameAccount)
+                m_credentials->remove(AccountSecretKey(m_rememberedEmail));
+            m_credentials->write(AccountSecretKey(email), password);
+            m_rememberedEmail = email;
+            m_rememberedPassword = password;
+            m_missingAtLoad = false;
         }
-        const QString proxyPassword = m_t.options->SavedProxyPassword;
-        if (proxyPassword.isEmpty())
-            m_credentials->remove(ProxySecretKey());
-        else
+    } else if (!m_rememberedEmail.isEmpty() || (m_lastRemember && !remember && !email.isEmpty())) {
+        // "Remember" turned off (or the password emptied): what the store holds goes.
+        m_credentials->remove(
+            AccountSecretKey(m_rememberedEmail.isEmpty() ? email : m_rememberedEmail));
+        m_rememberedEmail.clear();
+        m_rememberedPassword.clear();
+    }
+    m_lastRemember = remember;
+    const QString proxyPassword = m_t.options->SavedProxyPassword;
+    if (m_heldProxyPassword != proxyPassword) {
+        if (!proxyPassword.isEmpty())
             m_credentials->write(ProxySecretKey(), proxyPassword);
+        else if (m_heldProxyPassword && !m_heldProxyPassword->isEmpty())
+            m_credentials->remove(ProxySecretKey());
+        m_heldProxyPassword = proxyPassword;
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // The preferences' persistent form: the settings key of the registry store, the secrets in the
 // credential store and the autostart entry.
+#include "platform/CredentialStore.h"
 #include "settings/Options.h"
 
 #include <QDate>
@@ -24,6 +25,15 @@ inline const QString kSettingsKey = QStringLiteral("Software\\Facebook Chat Clie
 struct DetectedLocale {
     QString languageName;
     QString countryName;
+};
+
+// Why a remembered account's password is not kept by the credential store.
+enum class PasswordNotKept {
+    No,  // it is kept (or nothing is to be remembered)
+    NoService,  // no secret store runs on this desktop
+    NoAnswer,  // the store did not answer in time (a locked keyring)
+    Refused,  // the store refused it
+    NotFound,  // the store did not hold it at start-up (an earlier write did not reach it)
 };
 
 // Where the account's e-mail and password are kept between the store and the session, and the
@@ -62,7 +72,13 @@ public:
     // Blocks until the pending secrets are read, from any thread; AwaitSecrets then takes them
     // at once. Does nothing when none is pending.
     std::function<void()> SecretsReadWaiter() const;
+    // Writes the settings file. The credential store is asked to change only what differs from
+    // what it was last given (or held at the load): the account's password when the password,
+    // the account or the "Remember" choice changed, the proxy's when it changed. A store that
+    // refused or did not answer is not asked again for the same secrets.
     void SaveOptions();
+    // With "Remember" on: whether the account's password is kept, and why not.
+    PasswordNotKept AccountPasswordKept();
     void LoadAccountView();
 
     bool IsAutorunSet();
@@ -98,11 +114,21 @@ private:
     DetectedLocale m_locale;
     Targets m_t;
     std::function<QDate()> m_today;
-    QString m_rememberedEmail;  // the account whose password was found at load
+    // The account whose password the credential store holds or was last given (with that
+    // password), as far as this store knows; empty for none.
+    QString m_rememberedEmail;
+    QString m_rememberedPassword;
+    bool m_lastRemember = false;  // the "Remember" choice of the load or the last save
+    // The password of the remembered account was asked for at the load and not found.
+    bool m_missingAtLoad = false;
+    CredentialProblem m_loadProblem{};
+    // The saved proxy password the credential store holds or was last given; none when unknown.
+    std::optional<QString> m_heldProxyPassword;
     struct Secrets {
         QString email;  // the account the password was asked for; empty for none
         std::optional<QString> password;
         std::optional<QString> proxyPassword;
+        CredentialProblem problem = CredentialProblem::None;  // of the reads
     };
     std::shared_future<Secrets> m_secrets;  // valid between BeginLoadOptions and AwaitSecrets
     QString m_loadedPassword, m_loadedProxyPassword;  // as the settings file gave them

@@ -8,6 +8,7 @@
 #include "platform/Autostart.h"
 #include "platform/CredentialStore.h"
 #include "platform/RegistryStore.h"
+#include "platform/SingleInstance.h"
 #include "protocol/BuddyList.h"
 #include "protocol/Workers.h"
 #include "session/Session.h"
@@ -112,8 +113,8 @@ protected:
         program = std::make_unique<Program>(ProgramEnvironment{
             m_registry, m_credentials, *m_autostart, boxes, prompts,
             m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
-            DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")},
-            updaterPath});
+            DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}, updaterPath,
+            m_instance});
     }
 
     TForm1 &form() { return program->mainWindow(); }
@@ -136,6 +137,8 @@ protected:
     MemoryRegistryStore m_registry;
     MemoryCredentialStore m_credentials;
     std::unique_ptr<AutostartEntry> m_autostart;
+    // The program listens beside it for later starts; no test holds its lock.
+    SingleInstance m_instance{m_dir.filePath(QStringLiteral("PRLFB_instance"))};
     AnsweringBoxes boxes;
     AnsweringPrompts prompts;
     std::unique_ptr<Program> program;

@@ -52,6 +52,8 @@ TrayIcon::~TrayIcon()
 
 bool TrayIcon::available() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
+bool TrayIcon::shown() const { return m_tray && m_tray->isVisible() && available(); }
+
 void TrayIcon::add()
 {
     if (m_tray || !available())
@@ -210,6 +212,8 @@ void AlertCenter::SetTrayIcon(int image)
     if (m_tray)
         m_tray->SetTrayIcon(image);
 }
+
+bool AlertCenter::TrayShown() { return m_tray && m_tray->shown(); }
 
 void AlertCenter::SetTraySignOutEnabled(bool enabled)
 {

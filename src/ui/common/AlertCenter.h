@@ -46,6 +46,8 @@ public:
     // The picture shown for image 0 (signed out) or 1 (signed in).
     const QIcon &picture(int image) const { return m_images[image]; }
     bool available() const;
+    // The icon is on the desktop's tray: added, and the tray is still there.
+    bool shown() const;
 
     // The menu's captions from the language file.
     void ApplyLanguage(const QString &languageFile);
@@ -83,6 +85,7 @@ public:
     void FlashConversation(QWidget *window) override;
     void SetTrayIcon(int image) override;
     void SetTraySignOutEnabled(bool enabled) override;
+    bool TrayShown() override;
     void ResetPopupStack() override { m_stack.PopupStackOffset = 0; }
 
     PopupStack &stack() { return m_stack; }

@@ -25,6 +25,8 @@ public:
     virtual void FlashConversation(QWidget *window) = 0;
     virtual void SetTrayIcon(int image) = 0;  // 0 signed out, 1 signed in
     virtual void SetTraySignOutEnabled(bool enabled) = 0;
+    // The desktop shows the tray icon now (it has a tray, and the icon is on it).
+    virtual bool TrayShown() = 0;
     virtual void ResetPopupStack() = 0;  // PopupStackOffset := 0
 };
 

@@ -46,7 +46,7 @@ int HotkeyModifiersFromQt(Qt::KeyboardModifiers modifiers)
     return mask;
 }
 
-void SplitShortcut(uint16_t shortcut, int &key, int &modifiers)
+void SplitShortcut(uint32_t shortcut, int &key, int &modifiers)
 {
     key = shortcut & 0xFF;
     modifiers = 0;

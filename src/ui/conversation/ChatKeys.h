@@ -14,6 +14,6 @@ int VirtualKeyFromQtKey(int qtKey, bool keypad = false);
 // Hotkey modifier mask of Qt modifiers: Alt 1, Ctrl 2, Shift 4.
 int HotkeyModifiersFromQt(Qt::KeyboardModifiers modifiers);
 // Splits a shortcut into its key code and its hotkey modifier mask.
-void SplitShortcut(uint16_t shortcut, int &key, int &modifiers);
+void SplitShortcut(uint32_t shortcut, int &key, int &modifiers);
 
 }  // namespace parloo

@@ -955,7 +955,7 @@ void TChatDlg::SelectNeighbourTab(int step)
 
 void TChatDlg::ApplyChatShortcuts(const HotkeyTable &table)
 {
-    ApplyChatShortcuts(std::array<uint16_t, ActionCount>{
+    ApplyChatShortcuts(std::array<uint32_t, ActionCount>{
         CommandShortcut(table[hkiOpenHistory]), CommandShortcut(table[hkiSaveChat]),
         CommandShortcut(table[hkiClearChat]), CommandShortcut(table[hkiNextTab]),
         CommandShortcut(table[hkiPreviousTab]), CommandShortcut(table[hkiChatBold]),
@@ -970,7 +970,7 @@ void TChatDlg::ApplyLanguage(const QString &languageFile)
     m_frmemot->setWindowTitle(ChatText("EmoticonCaption"));
 }
 
-void TChatDlg::ApplyChatShortcuts(const std::array<uint16_t, ActionCount> &shortcuts)
+void TChatDlg::ApplyChatShortcuts(const std::array<uint32_t, ActionCount> &shortcuts)
 {
     m_shortcuts = shortcuts;
     for (int i = 0; i < ActionCount; ++i)

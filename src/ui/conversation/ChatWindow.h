@@ -78,7 +78,7 @@ public:
     // Thread-safe: queues the typing notice for the window (low and high halves of the id).
     static void PostTypingNotice(QObject *window, uint32_t low, uint32_t high);
     // Sets the eight action shortcuts (0 = none), in ActionIndex order.
-    void ApplyChatShortcuts(const std::array<uint16_t, ActionCount> &shortcuts);
+    void ApplyChatShortcuts(const std::array<uint32_t, ActionCount> &shortcuts);
     // The conversation-window entries of the hotkey table; a switched-off entry gives none.
     void ApplyChatShortcuts(const HotkeyTable &table);
     // The captions of this window, its chat-log viewer and its emoticon picker from the
@@ -214,7 +214,7 @@ private:
     Tfrmemot *m_frmemot = nullptr;
     TConversationDisplay *m_activeDisplay = nullptr;
     std::array<QAction *, ActionCount> m_actions{};
-    std::array<uint16_t, ActionCount> m_shortcuts{};
+    std::array<uint32_t, ActionCount> m_shortcuts{};
     QLabel *m_statusPanel = nullptr;
     // The text the status bar shows, or is about to show: a burst of messages sets and clears
     // it for every message, the bar follows a few times a second.

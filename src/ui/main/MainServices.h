@@ -1,6 +1,7 @@
 #pragma once
 // What the main window needs from the rest of the program, one small interface per capability,
 // so that the window can be driven by the real core or by a test's fakes.
+#include "settings/OptionsStore.h"
 #include "ui/common/CommonServices.h"
 
 #include <QImage>
@@ -70,6 +71,8 @@ public:
     virtual void MarkAnnouncedToday(const QString &email) = 0;
     virtual void LoadMainWindowSize(int &width, int &height) = 0;
     virtual void SaveMainWindowSize(int width, int height) = 0;
+    // With "Remember" on: whether the desktop's keyring keeps the account's password.
+    virtual PasswordNotKept AccountPasswordKept() = 0;
 };
 
 // What the main window's menus and links open in other windows, and what it asks of the

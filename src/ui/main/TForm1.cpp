@@ -213,6 +213,12 @@ void TForm1::buildLoginPage()
     v->addWidget(chkremember);
     chkAuto = named(new QCheckBox(QStringLiteral("Sign in automatically "), TabSheet1), "chkAuto");
     v->addWidget(chkAuto);
+    lblRememberNote = named(new QLabel(TabSheet1), "lblRememberNote");
+    lblRememberNote->setTextFormat(Qt::PlainText);
+    lblRememberNote->setWordWrap(true);
+    lblRememberNote->setStyleSheet(QStringLiteral("color: #800000;"));
+    lblRememberNote->hide();
+    v->addWidget(lblRememberNote);
     lbForgotPassword =
         named(new ClickLabel(QStringLiteral("Forgot password"), TabSheet1), "lbForgotPassword");
     lbForgotPassword->setStyleSheet(QStringLiteral("color: navy; text-decoration: underline;"));
@@ -462,6 +468,8 @@ void TForm1::ApplyLanguage(const QString &languageFile)
     ApplyCaptions(languageFile, doc, captions);
     lblIntro->setText(UiText("msgIntro"));
     refreshStatusHints();
+    if (m_created)
+        ShowRememberNote();
 }
 
 void TForm1::FormCreate()
@@ -491,6 +499,7 @@ void TForm1::FormCreate()
         txtEmail->setText(email);
         txtPassword->setText(password);
     }
+    ShowRememberNote();
     tmSoundStatus->setInterval(Options.StatusInterval == 0 ? 30000
                                                            : Options.StatusInterval * 60000);
     m_created = true;
@@ -544,7 +553,13 @@ void TForm1::showEvent(QShowEvent *e)
 void TForm1::closeEvent(QCloseEvent *e)
 {
     ApplyMainWindowSize();
-    hide();
+    // Closing keeps the window. With an icon on the tray it hides, and the icon brings it back;
+    // on a desktop without a tray nothing on screen would lead back to a hidden window, so there
+    // it is minimized instead.
+    if (Tag != 10 && !m_s.alerts.TrayShown())
+        showMinimized();
+    else
+        hide();
     e->ignore();
 }
 
@@ -557,10 +572,15 @@ void TForm1::resizeEvent(QResizeEvent *e)
 
 bool TForm1::eventFilter(QObject *watched, QEvent *e)
 {
-    // The commands' keys come before the editing keys of the window's edit boxes: Ctrl+A is
-    // "About" here, not "select all". Not taking the override leaves the key to the shortcut.
+    // In an edit box the standard editing keys (select all, copy, cut, paste, undo, redo) keep
+    // their meaning, whatever command shares them: Ctrl+A selects the text typed there and is
+    // "About" everywhere else. The commands' other keys come before the box's own use of them:
+    // not taking the override leaves the key to the shortcut.
     if (e->type() == QEvent::ShortcutOverride && qobject_cast<QLineEdit *>(watched)) {
-        const QKeySequence pressed(static_cast<QKeyEvent *>(e)->keyCombination());
+        auto *key = static_cast<QKeyEvent *>(e);
+        if (IsEditingKey(*key))
+            return QMainWindow::eventFilter(watched, e);
+        const QKeySequence pressed(key->keyCombination());
         for (QAction *a : {SignOutAction, OptionAction, CheckUpdate, LoadHomePage, LoadAbout,
                            OpenSelectedHistory, Recommend, aSendMail, aWriteWall, MultiMail,
                            MultiWall, aMinimize})
@@ -614,6 +634,35 @@ void TForm1::TabSheet1Show()
     btnSignin->setEnabled(!m_signingOut);
     Signout1->setEnabled(false);
     m_s.alerts.SetTraySignOutEnabled(false);
+    if (m_created)
+        ShowRememberNote();
+}
+
+void TForm1::ShowRememberNote()
+{
+    const char *why = nullptr;
+    switch (m_s.settings.AccountPasswordKept()) {
+    case PasswordNotKept::No:
+        break;
+    case PasswordNotKept::NoService:
+        why = "msgKeyringMissing";
+        break;
+    case PasswordNotKept::NoAnswer:
+        why = "msgKeyringNoAnswer";
+        break;
+    case PasswordNotKept::Refused:
+        why = "msgKeyringRefused";
+        break;
+    case PasswordNotKept::NotFound:
+        why = "msgKeyringNotFound";
+        break;
+    }
+    if (!why || !chkremember->isChecked()) {
+        lblRememberNote->hide();
+        return;
+    }
+    lblRememberNote->setText(FormatText(UiText("msgPasswordNotKept"), UiText(why)));
+    lblRememberNote->show();
 }
 
 void TForm1::chkrememberClick()
@@ -623,6 +672,7 @@ void TForm1::chkrememberClick()
     } else {
         chkAuto->setChecked(false);
         chkAuto->setEnabled(false);
+        lblRememberNote->hide();
     }
 }
 

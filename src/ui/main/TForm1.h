@@ -88,6 +88,8 @@ public:
     QLineEdit *txtPassword;
     QCheckBox *chkremember;
     QCheckBox *chkAuto;
+    // Under the sign-in fields: why the password will not be remembered; hidden while it is.
+    QLabel *lblRememberNote;
     ClickLabel *lbForgotPassword;
     QPushButton *btnSignin;
     CaptionPanel *Panel1;
@@ -169,6 +171,8 @@ public:
     void Signout1Click();
     void Exit1Click();
     void chkrememberClick();
+    // Shows or hides lblRememberNote as the settings store tells.
+    void ShowRememberNote();
     void lbForgotPasswordClick();
     void Label5Click();
 

@@ -39,9 +39,9 @@ ShortcutBox::ShortcutBox(const QString &name, QWidget *parent) : QLineEdit(paren
     setAttribute(Qt::WA_InputMethodEnabled, false);
 }
 
-void ShortcutBox::captureKeyDown(uint8_t virtualKey, bool shift, bool ctrl, bool alt)
+void ShortcutBox::captureKeyDown(uint32_t key, bool shift, bool ctrl, bool alt)
 {
-    const uint16_t shortcut = ShortcutFromKey(virtualKey, shift, ctrl, alt);
+    const uint32_t shortcut = ShortcutFromKey(key, shift, ctrl, alt);
     if ((shortcut & kModifierMask) != (m_last & kModifierMask) || !IsModifierKey(shortcut)) {
         const ShortcutDisplay shown = ShortcutText(shortcut);
         setText(shown.text);
@@ -65,8 +65,9 @@ void ShortcutBox::keyPressEvent(QKeyEvent *e)
 {
     bool shift, ctrl, alt;
     heldModifiers(e, true, shift, ctrl, alt);
-    const uint8_t vk = QtKeyToVirtualKey(e->key(), e->modifiers() & Qt::KeypadModifier);
-    captureKeyDown(vk, shift, ctrl, alt);
+    // The key as the keyboard layout means it: on a French keyboard Alt with the key that
+    // types "&" is "Alt+&".
+    captureKeyDown(KeyFromQtKey(e->key(), e->modifiers() & Qt::KeypadModifier), shift, ctrl, alt);
     e->accept();
 }
 

@@ -13,10 +13,11 @@ public:
     explicit ShortcutBox(const QString &name, QWidget *parent = nullptr);
 
     // The shortcut last displayed (0: none remembered).
-    uint16_t remembered() const { return m_last; }
+    uint32_t remembered() const { return m_last; }
 
     // A key pressed or released, as the box handles it (the events call these).
-    void captureKeyDown(uint8_t virtualKey, bool shift, bool ctrl, bool alt);
+    // `key`: a virtual-key code, or a layout's key (LayoutKey).
+    void captureKeyDown(uint32_t key, bool shift, bool ctrl, bool alt);
     void captureKeyUp(bool shiftHeld, bool ctrlHeld, bool altHeld);
 
 Q_SIGNALS:
@@ -34,7 +35,7 @@ protected:
     bool event(QEvent *e) override;
 
 private:
-    uint16_t m_last = 0;
+    uint32_t m_last = 0;
 };
 
 }  // namespace parloo

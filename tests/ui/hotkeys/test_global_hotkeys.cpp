@@ -2,6 +2,10 @@
 // combinations through XTEST, as a person's keyboard would, whichever window has the focus.
 #include "ui/ProgramOnScreen.h"
 
+#include "ui/preferences/ShortcutBox.h"
+#include "ui/preferences/TOptionDlg.h"
+
+#include <QProcess>
 #include <QTest>
 
 #include <xcb/xcb.h>
@@ -42,11 +46,18 @@ public:
     // Presses the keys in order and lets them go in the opposite order.
     void press(const std::vector<uint32_t> &keysyms)
     {
+        std::vector<xcb_keycode_t> codes;
         for (uint32_t k : keysyms)
-            xcb_test_fake_input(m_c, XCB_KEY_PRESS, code(k), XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
-        for (auto it = keysyms.rbegin(); it != keysyms.rend(); ++it)
-            xcb_test_fake_input(m_c, XCB_KEY_RELEASE, code(*it), XCB_CURRENT_TIME, XCB_NONE, 0, 0,
-                                0);
+            codes.push_back(code(k));
+        pressCodes(codes);
+    }
+    // The same by the keys' places on the keyboard, whatever the layout makes of them.
+    void pressCodes(const std::vector<xcb_keycode_t> &codes)
+    {
+        for (xcb_keycode_t c : codes)
+            xcb_test_fake_input(m_c, XCB_KEY_PRESS, c, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+        for (auto it = codes.rbegin(); it != codes.rend(); ++it)
+            xcb_test_fake_input(m_c, XCB_KEY_RELEASE, *it, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
         sync();
     }
 
@@ -76,13 +87,13 @@ TEST_F(GlobalHotkeysOnX11, OpenMainBringsTheHiddenMainWindowBack)
     EXPECT_EQ(form().HotkeyOpenMain, 1);
     EXPECT_EQ(form().HotkeyOpenChat, 2);
     XClient keyboard;
-    form().close();  // closing only hides it
+    form().hide();  // as closing it does when the desktop has a tray
     ASSERT_TRUE(WaitUi([&] { return !form().isVisible(); }));
     keyboard.press({kAltL, kC});
     ASSERT_TRUE(WaitUi([&] { return form().isVisible() && form().isActiveWindow(); }, 5000));
 
     // With Caps Lock on the same combination still reaches the program.
-    form().close();
+    form().hide();
     ASSERT_TRUE(WaitUi([&] { return !form().isVisible(); }));
     keyboard.press({kCapsLock});
     keyboard.press({kAltL, kC});
@@ -100,7 +111,7 @@ TEST_F(GlobalHotkeysOnX11, OpenChatRaisesTheConversationWindowOnly)
     // A hidden conversation window stays hidden. The keys reach the program in order: once the
     // main window's combination pressed after it has brought that window back, this one has
     // been handled too.
-    form().close();  // closing only hides it
+    form().hide();  // as closing it does when the desktop has a tray
     ASSERT_TRUE(WaitUi([&] { return !form().isVisible(); }));
     keyboard.press({kAltL, kShiftL, kC});
     keyboard.press({kAltL, kC});
@@ -134,6 +145,81 @@ TEST_F(GlobalHotkeysOnX11, CombinationHeldByAnotherProgramIsLeftSilently)
     program->ApplyHotkeysEverywhere();
     EXPECT_EQ(form().HotkeyOpenChat, 0);
     EXPECT_TRUE(other.grab(kC, XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT));
+}
+
+// Key codes of a PC keyboard (evdev), by place: what they type depends on the layout.
+constexpr xcb_keycode_t kCodeAltL = 64, kCodeControlL = 37, kCodeRow1 = 10, kCodeRow2 = 11,
+                        kCodeQ = 24, kCodeY = 29, kCodeMinus = 20, kCodeBackslash = 51;
+
+// The X server's keyboard layout for the length of a test (setxkbmap); US again at the end.
+class KeyboardLayout {
+public:
+    ~KeyboardLayout() { set(QStringLiteral("us")); }
+    static bool set(const QString &layout)
+    {
+        return QProcess::execute(QStringLiteral("setxkbmap"), {layout}) == 0;
+    }
+};
+
+TEST_F(GlobalHotkeysOnX11, ShortcutBoxesTakeTheKeyAsTheLayoutTypesIt)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
+    XClient keyboard;
+    KeyboardLayout restore;
+    TOptionDlg &prefs = program->preferences();
+    form().Option1->trigger();
+    ASSERT_TRUE(WaitUi([&] { return prefs.isVisible(); }));
+    prefs.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&prefs));
+    ShortcutBox *box = prefs.box(hkiLoadHomePage);
+    prefs.hotkeyChecks[hkiLoadHomePage]->setChecked(true);
+    box->setFocus();
+    const struct {
+        const char *layout;
+        xcb_keycode_t modifier;
+        xcb_keycode_t key;
+        const char *shown;
+    } rows[] = {
+        {"fr", kCodeAltL, kCodeRow1, "Alt+&"},
+        {"fr", kCodeAltL, kCodeRow2, "Alt+\u00C9"},
+        {"fr", kCodeControlL, kCodeQ, "Ctrl+A"},
+        {"de", kCodeControlL, kCodeMinus, "Ctrl+\u00DF"},
+        {"de", kCodeControlL, kCodeBackslash, "Ctrl+#"},
+        {"de", kCodeControlL, kCodeY, "Ctrl+Z"},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.layout) + " " + r.shown);
+        ASSERT_TRUE(KeyboardLayout::set(QLatin1String(r.layout))) << "setxkbmap";
+        const QString shown = QString::fromUtf8(r.shown);
+        // The program reads the new layout when the server announces it: until then a press
+        // still has the old meaning, and the press is made again.
+        WaitUi(
+            [&] {
+                box->clear();
+                keyboard.pressCodes({r.modifier, r.key});
+                return WaitUi([&] { return !box->text().endsWith(u'+') && !box->text().isEmpty(); },
+                              500) &&
+                       box->text() == shown;
+            },
+            10000);
+        EXPECT_EQ(box->text(), shown);
+    }
+
+    // What was captured works: on the French keyboard Alt with the key that types "&"
+    // minimizes the windows once the combination is that command's.
+    ASSERT_TRUE(KeyboardLayout::set(QStringLiteral("fr")));
+    prefs.reject();
+    program->hotkeys()[hkiMinimizeChat].Shortcut = TextToShortcut(QStringLiteral("Alt+&"));
+    program->ApplyHotkeysEverywhere();
+    form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
+    EXPECT_TRUE(WaitUi(
+        [&] {
+            keyboard.pressCodes({kCodeAltL, kCodeRow1});
+            return WaitUi([&] { return form().isMinimized(); }, 500);
+        },
+        10000));
 }
 
 }  // namespace

@@ -77,6 +77,8 @@ struct FakeSettings : MainSettings {
     int marks = 0;
     int w = 0, h = 0;
     void SaveOptions() override { ++saves; }
+    PasswordNotKept passwordKept = PasswordNotKept::No;
+    PasswordNotKept AccountPasswordKept() override { return passwordKept; }
     int accountViews = 0;
     std::function<void()> onLoadAccountView;
     void LoadAccountView() override
@@ -220,6 +222,8 @@ struct FakeAlerts : Alerts {
     void FlashConversation(QWidget *) override { ++flashes; }
     void SetTrayIcon(int i) override { tray = i; }
     void SetTraySignOutEnabled(bool e) override { traySignOut = e; }
+    bool TrayShown() override { return trayShown; }
+    bool trayShown = true;
     void ResetPopupStack() override {}
 };
 

@@ -6,6 +6,7 @@
 #include "ui/common/UiText.h"
 #include "unit/conversation/PrintQString.h"
 
+#include <QMenu>
 #include <QTreeView>
 
 #include <QScopeGuard>
@@ -572,4 +573,21 @@ TEST_F(MainWindowFixture, EveryControlHasItsName)
                              "MultiWall",
                              "aMinimize"})
         EXPECT_NE(w->findChild<QObject *>(QString::fromLatin1(name)), nullptr) << name;
+}
+
+TEST_F(MainWindowFixture, ClosingHidesWithATrayIconAndMinimizesWithout)
+{
+    // Without a tray nothing on screen would bring a hidden window back: it stays on the task
+    // bar, minimized, and its menu keeps what the tray's menu offers.
+    for (const bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "with a tray icon" : "without a tray");
+        alerts.trayShown = tray;
+        w->showNormal();
+        ASSERT_TRUE(w->isVisible());
+        w->close();
+        EXPECT_EQ(w->isVisible(), !tray);
+        EXPECT_EQ(w->isMinimized(), !tray);
+    }
+    EXPECT_TRUE(w->Exit1->isEnabled());
+    EXPECT_TRUE(w->MessengerMenu->actions().contains(w->Signout1));
 }

@@ -152,12 +152,30 @@ TEST_F(LangKeysE2E, MainWindowCommandRunsFromItsKeys)
     form().aMinimize->setShortcut(QKeySequence(Qt::Key_F9));
     QTest::keyClick(form().txtEmail, Qt::Key_F9);
     EXPECT_EQ(minimize.count(), 1);
-    // A command's key wins over the edit box's own use of it: Ctrl+A is "About".
+    program->productWeb().aboutBox().reject();
+}
+
+TEST_F(LangKeysE2E, EditingKeysKeepTheirMeaningInTheEditBoxes)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    form().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form()));
     QSignalSpy about(form().LoadAbout, &QAction::triggered);
-    form().txtEmail->setText(QStringLiteral("someone@example.com"));
-    QTest::keyClick(form().txtEmail, Qt::Key_A, Qt::ControlModifier);
+    // Ctrl+A selects the text of the focused box, in each box of the window; so do copy, cut,
+    // paste and undo: no command runs from them.
+    for (QLineEdit *box : {form().txtEmail, form().txtPassword, form().txtStatus}) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        box->setText(QStringLiteral("someone@example.com"));
+        box->deselect();
+        QTest::keyClick(box, Qt::Key_A, Qt::ControlModifier);
+        EXPECT_EQ(box->selectedText(), QStringLiteral("someone@example.com"));
+        for (const Qt::Key k : {Qt::Key_C, Qt::Key_X, Qt::Key_V, Qt::Key_Z})
+            QTest::keyClick(box, k, Qt::ControlModifier);
+    }
+    EXPECT_EQ(about.count(), 0);
+    // A command bound to an editing key keeps it outside the boxes.
+    QTest::keyClick(form().TreeView1, Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(about.count(), 1);
-    EXPECT_FALSE(form().txtEmail->hasSelectedText());
     program->productWeb().aboutBox().reject();
 }
 

@@ -2,7 +2,9 @@
 #include "ui/main_e2e/ProgramFixture.h"
 
 #include "i18n/StringTable.h"
+#include "app/ProductWindows.h"
 #include "protocol/SettingsBinding.h"
+#include "ui/preferences/TFontDlg.h"
 #include "ui/preferences/TOptionDlg.h"
 
 #include <QCheckBox>
@@ -74,6 +76,65 @@ TEST_F(ProgramE2E, LanguageChosenWhileSignedOutReachesThePreferencesAtOnce)
     EXPECT_EQ(form().lblIntro->text(), Str("msgIntro"));
     Strings.reset();
     Options.CurrentLang = Options.AppliedLang = QStringLiteral("English.lang");
+}
+
+namespace {
+// A click as the desktop delivers it: through the window, so that a modal dialog can refuse it.
+void ClickThroughWindow(QWidget *control)
+{
+    QWidget *window = control->window();
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      control->mapTo(window, control->rect().center()));
+}
+}  // namespace
+
+TEST_F(ProgramE2E, ModalDialogsBlockTheirOwners)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    ASSERT_TRUE(WaitUi([&] { return form().isVisible(); }));
+    TOptionDlg &prefs = program->preferences();
+    TFontDlg &font = program->fontDialog();
+    // Preferences: the main window takes no click and no key. Without the block the click on
+    // "Sign in" with empty fields would show the incorrect-password box, and Ctrl+P would fill
+    // the dialog again and drop the edit.
+    form().Option1->trigger();
+    ASSERT_TRUE(WaitUi([&] { return prefs.isVisible(); }));
+    EXPECT_EQ(prefs.parentWidget(), &form());
+    const bool edited = !prefs.chkShowLastMsg->isChecked();
+    prefs.chkShowLastMsg->setChecked(edited);
+    ClickThroughWindow(form().btnSignin);
+    QTest::keyClick(form().windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'|').toStdString();
+    EXPECT_EQ(prefs.chkShowLastMsg->isChecked(), edited);
+    EXPECT_TRUE(form().btnSignin->isEnabled());
+
+    // The font dialog over the preferences: the preferences take no click.
+    QTest::mouseClick(prefs.lbSendTitle, Qt::LeftButton);
+    ASSERT_TRUE(WaitUi([&] { return font.isVisible(); }));
+    EXPECT_EQ(font.parentWidget(), &prefs);
+    ClickThroughWindow(prefs.PreferencesCancelBtn);  // unblocked, it would ask about the edit
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'|').toStdString();
+    EXPECT_TRUE(prefs.isVisible());
+    font.reject();
+    QTest::mouseClick(prefs.PreferencesCancelBtn, Qt::LeftButton);
+    ASSERT_EQ(boxes.shown.size(), 1);  // the edit is dropped only after a question
+    boxes.yes = true;
+    QTest::mouseClick(prefs.PreferencesCancelBtn, Qt::LeftButton);
+    boxes.yes = false;
+    boxes.shown.clear();
+    ASSERT_TRUE(WaitUi([&] { return !prefs.isVisible(); }));
+
+    // The about box.
+    TAboutBox &about = program->productWeb().aboutBox();
+    form().About1->trigger();
+    ASSERT_TRUE(WaitUi([&] { return about.isVisible(); }));
+    ClickThroughWindow(form().btnSignin);
+    EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'|').toStdString();
+    about.reject();
+    // Once they are closed the owner takes its clicks again.
+    ASSERT_TRUE(WaitUi([&] { return !about.isVisible(); }));
+    ClickThroughWindow(form().btnSignin);
+    EXPECT_EQ(boxes.shown.size(), 1);
 }
 
 // A proxy changed in the preferences takes effect at once while signed out; while signed in,

@@ -199,13 +199,15 @@ TEST_F(ShortcutBoxTest, CapturedCombinationsReachTheTableOnOk)
         HotkeyId box;
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        uint16_t shortcut;
+        uint32_t shortcut;
     } rows[] = {
         {hkiOpenMain, Qt::Key_F9, {}, 0x78},
-        {hkiOpenChat, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier,
-         uint16_t(kCtrlBit | kAltBit | 'K')},
-        {hkiCheckUpdate, Qt::Key_Exclam, Qt::ShiftModifier, uint16_t(kShiftBit | '1')},
-        {hkiChatUnderline, Qt::Key_Period, Qt::ControlModifier, uint16_t(kCtrlBit | 0xBE)},
+        {hkiOpenChat, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier, kCtrlBit | kAltBit | 'K'},
+        // The symbols as the layout gives them, not as the keys of a US keyboard.
+        {hkiCheckUpdate, Qt::Key_Exclam, Qt::ShiftModifier, kShiftBit | LayoutKey(u'!')},
+        {hkiChatUnderline, Qt::Key_Period, Qt::ControlModifier, kCtrlBit | 0xBE},
+        {hkiLoadHomePage, Qt::Key_Ampersand, Qt::AltModifier, kAltBit | LayoutKey(u'&')},
+        {hkiRecommend, Qt::Key_Eacute, Qt::AltModifier, kAltBit | LayoutKey(u'\u00C9')},
     };
     for (const auto &r : rows) {
         ShortcutBox *box = dlg->box(r.box);

@@ -68,7 +68,6 @@ TEST(ShortcutTextForm, ReadingIsLenient)
         {"Hyper+C", 0},
         {"Ctrl+F25", 0},
         {"Ctrl+CC", 0},
-        {"Ctrl+é", 0},
     };
     for (const auto &[text, shortcut] : rows)
         EXPECT_EQ(TextToShortcut(QString::fromUtf8(text)), shortcut) << text;
@@ -304,4 +303,46 @@ TEST(ShortcutKeys, EveryDefaultHasAKey)
     for (int i = 0; i < kHotkeyCount; ++i)
         EXPECT_NE(ShortcutKeyCombination(table[i].Shortcut).key(), Qt::Key_unknown)
             << kHotkeyInfo[i].valueName;
+}
+
+TEST(ShortcutKeys, TheLayoutsOwnKeysKeepTheirCharacter)
+{
+    // Qt's key of a press is what the layout types with the key: a French keyboard's "&", "é"
+    // and ")", a German one's "ß" and "#". Each stays that key in every form, and the
+    // combination given back to Qt is the one the layout produces again.
+    const struct {
+        int qtKey;
+        uint32_t modifiers;
+        const char *shown;
+        Qt::Key key;
+    } rows[] = {
+        {Qt::Key_Ampersand, kAltBit, "Alt+&", Qt::Key_Ampersand},
+        {Qt::Key_Eacute, kAltBit, "Alt+\u00C9", Qt::Key_Eacute},
+        {Qt::Key_ParenRight, kCtrlBit, "Ctrl+)", Qt::Key_ParenRight},
+        {Qt::Key_ssharp, kCtrlBit, "Ctrl+\u00DF", Qt::Key_ssharp},
+        {Qt::Key_NumberSign, kCtrlBit | kShiftBit, "Ctrl+Shift+#", Qt::Key_NumberSign},
+        {Qt::Key_Exclam, kShiftBit, "Shift+!", Qt::Key_Exclam},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.shown);
+        const uint32_t key = KeyFromQtKey(r.qtKey, false);
+        ASSERT_NE(LayoutCharacter(key), 0);
+        const uint32_t shortcut = key | r.modifiers;
+        EXPECT_EQ(ShortcutText(shortcut).text, QString::fromUtf8(r.shown));
+        EXPECT_EQ(ShortcutText(shortcut).notice, ShortcutNotice::None);
+        EXPECT_EQ(TextToShortcut(ShortcutToText(shortcut)), shortcut);
+        EXPECT_EQ(TextToShortcut(QString::fromUtf8(r.shown)), shortcut);
+        EXPECT_EQ(ShortcutKeyCombination(shortcut).key(), r.key);
+        EXPECT_FALSE(IsModifierKey(shortcut));
+    }
+    // A letter typed in lower case reads as the key's upper-case name, like the Latin ones.
+    EXPECT_EQ(TextToShortcut(QStringLiteral("Alt+\u00E9")), kAltBit | LayoutKey(u'\u00C9'));
+    // Letters, digits and the keypad keep their virtual-key codes.
+    EXPECT_EQ(KeyFromQtKey(Qt::Key_Z, false), uint32_t('Z'));
+    EXPECT_EQ(KeyFromQtKey(Qt::Key_1, false), uint32_t('1'));
+    EXPECT_EQ(KeyFromQtKey(Qt::Key_Plus, true), 0x6Bu);
+    EXPECT_EQ(KeyFromQtKey(Qt::Key_Space, false), 0x20u);
+    // A text stored by an earlier capture ("Ctrl+;") still gives the same key.
+    EXPECT_EQ(ShortcutKeyCombination(TextToShortcut(QStringLiteral("Ctrl+;"))),
+              QKeyCombination(Qt::ControlModifier, Qt::Key_Semicolon));
 }

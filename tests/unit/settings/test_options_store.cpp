@@ -613,7 +613,8 @@ public:
         return m_inner.write(key, secret);
     }
     bool remove(const QString &key) override { return m_inner.remove(key); }
-    bool flush() override { return true; }
+    bool flush(int) override { return true; }
+    CredentialProblem lastProblem() override { return m_inner.lastProblem(); }
 
     void open()
     {
@@ -772,4 +773,109 @@ TEST(SettingsFile, OptionsSurviveTheRegistryFile)
     OptionsStore(registry, nullptr, autostart, {}, {&loaded, &d, Account(s)}).LoadOptions();
     options.SavedProxyPassword.clear();  // no credential store: not kept
     expectSameStored(options, loaded);
+}
+
+// Counts what the settings ask of the credential store: on a locked keyring each request can
+// bring up its password prompt.
+class CountingCredentialStore : public CredentialStore {
+public:
+    explicit CountingCredentialStore(MemoryCredentialStore &inner) : m_inner(inner) {}
+    std::optional<QString> read(const QString &key) override
+    {
+        ++reads;
+        return m_inner.read(key);
+    }
+    bool write(const QString &key, const QString &secret) override
+    {
+        ++writes;
+        return m_inner.write(key, secret);
+    }
+    bool remove(const QString &key) override
+    {
+        ++removes;
+        return m_inner.remove(key);
+    }
+    bool flush(int) override { return true; }
+    CredentialProblem lastProblem() override { return m_inner.lastProblem(); }
+    int reads = 0, writes = 0, removes = 0;
+
+private:
+    MemoryCredentialStore &m_inner;
+};
+
+TEST_F(OptionsStoreTest, TheCredentialStoreIsAskedOnlyWhatChanged)
+{
+    put(QStringLiteral("Remember signin"), RegistryValue::fromDword(1));
+    put(QStringLiteral("Email"), RegistryValue::fromString(kAccount));
+    m_credentials.write(OptionsStore::AccountSecretKey(kAccount), QStringLiteral("account secret"));
+    CountingCredentialStore counting(m_credentials);
+    OptionsStore store = makeStore(&m_options, &m_demographics, &m_session, &counting);
+    store.LoadOptions();
+    ASSERT_EQ(m_session.Password, QStringLiteral("account secret"));
+    const int readsAtStart = counting.reads;
+    // Sign-in, the preferences' OK, the music button: the same secrets, nothing asked.
+    for (int i = 0; i < 3; ++i)
+        store.SaveOptions();
+    EXPECT_EQ(counting.writes, 0);
+    EXPECT_EQ(counting.removes, 0);
+    EXPECT_EQ(store.AccountPasswordKept(), PasswordNotKept::No);
+    // A new password is written once.
+    m_session.Password = QStringLiteral("new secret");
+    store.SaveOptions();
+    store.SaveOptions();
+    EXPECT_EQ(counting.writes, 1);
+    EXPECT_EQ(m_credentials.secrets().value(OptionsStore::AccountSecretKey(kAccount)),
+              QStringLiteral("new secret"));
+    // "Remember" off forgets it once; on again writes it once.
+    m_options.RememberSignin = false;
+    store.SaveOptions();
+    store.SaveOptions();
+    EXPECT_EQ(counting.removes, 1);
+    EXPECT_FALSE(m_credentials.secrets().contains(OptionsStore::AccountSecretKey(kAccount)));
+    m_options.RememberSignin = true;
+    store.SaveOptions();
+    store.SaveOptions();
+    EXPECT_EQ(counting.writes, 2);
+    // The proxy's password likewise.
+    m_options.SavedProxyPassword = QStringLiteral("proxy secret");
+    store.SaveOptions();
+    store.SaveOptions();
+    EXPECT_EQ(counting.writes, 3);
+    // Read only at start-up.
+    EXPECT_EQ(counting.reads, readsAtStart);
+}
+
+TEST_F(OptionsStoreTest, APasswordTheStoreRefusedIsToldAndNotAskedAgain)
+{
+    m_credentials.setReachable(false);
+    CountingCredentialStore counting(m_credentials);
+    OptionsStore store = makeStore(&m_options, &m_demographics, &m_session, &counting);
+    m_options.RememberSignin = true;
+    m_session.Email = kAccount;
+    m_session.Password = QStringLiteral("account secret");
+    store.SaveOptions();
+    EXPECT_EQ(store.AccountPasswordKept(), PasswordNotKept::NoService);
+    store.SaveOptions();
+    EXPECT_EQ(counting.writes, 1);
+    // The e-mail address is remembered all the same.
+    EXPECT_EQ(get(QStringLiteral("Email"))->text, kAccount);
+    // Remember off: nothing to say.
+    m_options.RememberSignin = false;
+    EXPECT_EQ(store.AccountPasswordKept(), PasswordNotKept::No);
+
+    // The next start, with the store there: it does not hold the password, and says so.
+    m_options.RememberSignin = true;
+    store.SaveOptions();
+    MemoryCredentialStore reachable;  // holds nothing: nothing reached it
+    TOption options;
+    TSession session;
+    OptionsStore next = makeStore(&options, &m_demographics, &session, &reachable);
+    next.LoadOptions();
+    EXPECT_EQ(session.Email, kAccount);
+    EXPECT_TRUE(session.Password.isEmpty());
+    EXPECT_EQ(next.AccountPasswordKept(), PasswordNotKept::NotFound);
+    // Once it is written, nothing more to say.
+    session.Password = QStringLiteral("account secret");
+    next.SaveOptions();
+    EXPECT_EQ(next.AccountPasswordKept(), PasswordNotKept::No);
 }
