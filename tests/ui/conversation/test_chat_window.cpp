@@ -397,7 +397,7 @@ TEST_F(ChatWindowTest, ShortcutsRunTheActions)
               QKeySequence(QStringLiteral("Ctrl+U")));
     b->btnBold->setEnabled(false);
     window->ApplyChatShortcuts(
-        std::array<uint16_t, TChatDlg::ActionCount>{0, 0, 0, 0, 0, 0x4000 | 'B', 0, 0});
+        std::array<uint32_t, TChatDlg::ActionCount>{0, 0, 0, 0, 0, 0x4000 | 'B', 0, 0});
     EXPECT_TRUE(window->RunShortcutAction('B', 2));
     EXPECT_EQ(ButtonTag(b->btnBold), 0) << "a disabled button is not clicked";
 }
