@@ -168,15 +168,16 @@ TEST_F(Rendering, TwoMessagesAppendToTheDocumentAndTheLog)
     Receive(QStringLiteral("one"), AfternoonMillis());
     const QString firstLog = LogText();
     Receive(QStringLiteral("two"), AfternoonMillis());
-    const QString title = QStringLiteral(
-        "<font size=\"2\" face=\"Arial\" color=\"#000000\">Bob (3:05 pm):<br /></font>");
+    // The display carries the chosen point size; the log keeps its size runs.
+    const QString title = QStringLiteral("<font face=\"Arial\" color=\"#000000\" "
+                                         "style=\"font-size:10pt\">Bob (3:05 pm):<br /></font>");
     EXPECT_EQ(m_display.Html(),
               QString(kDisplayHead) + title +
-                  QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#0000FF\"><prev>one"
-                                 "</prev> <br /></font>") +
+                  QStringLiteral("<font face=\"Arial\" color=\"#0000FF\" style=\"font-size:10pt\">"
+                                 "<prev>one</prev> <br /></font>") +
                   title +
-                  QStringLiteral("<font size=\"2\" face=\"Arial\" color=\"#0000FF\"><prev>two"
-                                 "</prev> <br /></font>") +
+                  QStringLiteral("<font face=\"Arial\" color=\"#0000FF\" style=\"font-size:10pt\">"
+                                 "<prev>two</prev> <br /></font>") +
                   QString(kDisplayTail));
 
     QFile f(LogPath());
@@ -460,7 +461,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"<script>alert(1)</script>", "<script>alert(1)</script>"},
         HostileCase{"prlfbemcbrp_uniquestr/ref1.png :) ", "prlfbemcbrp_uniquestr/ref1.png \uFFFC"},
         HostileCase{"\"><img src=file:///etc/x>", "\"><img src=file:///etc/x>"},
-        HostileCase{"<3 <3 *<b>*", "\uFFFC\uFFFC<b>"},
+        HostileCase{"<3 <3 *<b>*", "\uFFFC \uFFFC <b>"},
         HostileCase{"<!-- x --> <style>body{}</style>", "<!-- x --> <style>body{}</style>"},
         HostileCase{"<iframe src=\"http://evil.example\"></iframe>", "<iframe src=\"http://evil.example\"></iframe>"}));
 

@@ -104,7 +104,7 @@ public:
 TEST(StringTableTest, BuiltInTexts)
 {
     StringTable t;
-    EXPECT_EQ(StringTable::Ids().size(), 90);
+    EXPECT_EQ(StringTable::Ids().size(), 95);
     EXPECT_EQ(StringTable::Ids().first(), QStringLiteral("msgstatushint"));
     EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("EmoticonCaption"));
     EXPECT_EQ(t.text(QStringLiteral("msgLoginFail")),
