@@ -21,6 +21,10 @@ bool AnyWorkerRunning();
 void WakeWaiters();
 // Waits up to the duration; returns early (false) when StopRequested is set.
 bool WaitUnlessStopped(std::chrono::milliseconds duration);
+// A pause of a back-off: as WaitUnlessStopped, but it also ends early (true) at EndPauses.
+bool PauseUnlessStopped(std::chrono::milliseconds duration);
+// The network came back or the machine woke up: every pause ends now.
+void EndPauses();
 // Waits until the predicate holds (re-checked on every WakeWaiters and at least every
 // `step`); `pump` runs between checks (the interface's event processing).
 void WaitUntil(const std::function<bool()> &pred, const std::function<void()> &pump = {},
