@@ -157,6 +157,7 @@ class Gui:
         if not found:
             log("the GUI's main window did not appear")
             return
+        self.main = found[0]
         time.sleep(1.0)
         run_bench.EMAIL, run_bench.PASSWORD = GUI_EMAIL, GUI_PASSWORD
         if not run_bench.sign_in_through_window(self.screen, found[0], found[1], sim, seen):
@@ -182,14 +183,20 @@ class Gui:
                 self.counter.add(int(m.group(1)))
 
     def quit(self):
-        """Seconds from SIGTERM to the process's end."""
+        """Seconds from its menu's Exit to the process's end (None when it did not end)."""
         if not self.proc or self.proc.poll() is not None:
             return None
+        # Messenger, the first menu at the window's top left; its last item is Exit.
+        self.screen.xdo("windowraise", self.main)
+        self.screen.click(self.main, 30, 10)
+        time.sleep(0.5)
+        self.screen.xdo("key", "Up")
         t0 = time.monotonic()
-        self.proc.terminate()
+        self.screen.xdo("key", "Return")
         try:
             self.proc.wait(30)
         except subprocess.TimeoutExpired:
+            log("the GUI did not end by its menu's Exit")
             return None
         return time.monotonic() - t0
 
@@ -222,13 +229,13 @@ def soak(build, minutes, seed, per_minute, with_gui=True):
                         ["--world", "demo", "--hold", "25",
                          "--chaos", "%d:%d" % (seed, per_minute)])
     cli = gui = None
-    result = {"minutes": minutes, "seed": seed, "per_minute": per_minute}
+    result = {"minutes": minutes, "seed": seed, "per_minute": per_minute,
+              "gui_why": "not run (no GUI built, Xvfb, xdotool or xwd missing, or --no-gui)"}
     try:
         cli = Cli(build, sim, home)
         if with_gui:
             gui = Gui(build, sim, home)
-            if not gui.ok:
-                result["gui_why"] = "the GUI did not sign in"
+            result["gui_why"] = "" if gui.ok else "the GUI did not sign in"
         if not cli.ready.wait(120):
             result["cli_why"] = "parloo-cli did not sign in"
         time.sleep(2)
@@ -327,8 +334,10 @@ def rows(result):
         add(label + " messages out of order", r["disorder"], "messages", "0", r["disorder"] == 0)
         add(label + " sessions re-established", r["sessions"], "sessions", "", None)
         g = r.get("rss_mb_per_hour")
+        # Over a few minutes the slope is the warm-up's (pages, caches), not a leak's.
+        judged = g is not None and result["minutes"] >= 10
         add(label + " RSS growth", None if g is None else round(g, 2), "MB/h", "< 5 MB/h",
-            None if g is None else g < 5)
+            g < 5 if judged else None, "" if judged else note + "; too short a run to judge")
         e = r.get("exit_s")
         add(label + " exit at the end", None if e is None else round(e, 3), "s", "< 2 s",
             None if e is None else e < 2)
@@ -346,7 +355,8 @@ def main():
     ap.add_argument("--check", action="store_true")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
-    with_gui = not args.no_gui and all(shutil.which(p) for p in ("Xvfb", "xdotool", "xwd"))
+    with_gui = (not args.no_gui and os.path.exists(os.path.join(build, "bin", "parloo")) and
+                all(shutil.which(p) for p in ("Xvfb", "xdotool", "xwd")))
     # A Ctrl+C or a kill ends the run through the clean-up above.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     result = soak(build, args.minutes, args.seed, args.per_minute, with_gui)
@@ -368,7 +378,8 @@ def main():
     print("faults injected: %s" % ", ".join(result.get("fault_kinds", [])))
     print("written: %s" % args.out)
     if args.check:
-        bad = [r for r in new if r["unit"] == "messages" and r["value"] != 0]
+        bad = [r for r in new if r["unit"] == "messages" and r["value"] != 0
+               and not r["note"].startswith("not measured: not run")]
         sys.exit(1 if bad else 0)
 
 

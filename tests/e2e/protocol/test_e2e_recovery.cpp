@@ -2,6 +2,7 @@
 // once for ever; what the client shows is counted message by message.
 #include "SessionFixture.h"
 
+#include "protocol/Channel.h"
 #include "protocol/History.h"
 #include "session/Http.h"
 
@@ -205,3 +206,26 @@ INSTANTIATE_TEST_SUITE_P(
                       InstantRow{"MessageWithoutText", FaultKind::ChannelEmptyMessage},
                       InstantRow{"TypingWithoutSender", FaultKind::ChannelAnonymousTyping}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------- back on the network
+
+TEST_F(SessionFixture, NetworkBackAsksAHeldPollAgainAtOnce)
+{
+    // A poll held for long, as after a sleep on a connection that may be dead.
+    sim.setHoldTime(30s);
+    signInFully();
+    const auto polls = [](const QList<sim::RecordedRequest> &reqs) {
+        return std::count_if(reqs.begin(), reqs.end(), [](const sim::RecordedRequest &r) {
+            return r.hostRole == QLatin1String("channel");
+        });
+    };
+    const qsizetype before = polls(sim.requests());
+    NetworkBack();
+    EXPECT_TRUE(sim.waitFor([&](const QList<sim::RecordedRequest> &reqs,
+                                const QList<sim::Action> &) { return polls(reqs) > before; },
+                            5s));
+    sim.injectMessage(kChloe, me.id, QStringLiteral("after the wake-up"));
+    EXPECT_TRUE(rec.waitFor([&] { return !rec.messages.empty(); }));
+    std::lock_guard lock(rec.m);
+    EXPECT_EQ(rec.count(Notify::SessionLost), 0);
+}
