@@ -150,12 +150,15 @@ class Gui:
         self.tail = ""
         self.counter = Counter()
         seen = len(sim.requests())
-        self.stderr = open(os.path.join(home, "gui-stderr.txt"), "w")
+        artefacts = os.path.join(build, "soak-artefacts")
+        os.makedirs(artefacts, exist_ok=True)
+        self.stderr = open(os.path.join(artefacts, "gui-stderr.txt"), "w")
         self.proc = subprocess.Popen([os.path.join(build, "bin", "parloo")], env=env,
                                      stdout=subprocess.DEVNULL, stderr=self.stderr)
         found = run_bench.main_window(self.screen, self.proc, 60)
         if not found:
-            log("the GUI's main window did not appear")
+            log("the GUI's main window did not appear (code %s); its messages: %s/gui-stderr.txt"
+                % (self.proc.poll(), artefacts))
             return
         self.main = found[0]
         time.sleep(1.0)
@@ -235,6 +238,10 @@ def soak(build, minutes, seed, per_minute, with_gui=True):
         cli = Cli(build, sim, home)
         if with_gui:
             gui = Gui(build, sim, home)
+            if not gui.ok:
+                # Most often its X server went away under it: once more, on a new one.
+                gui.kill()
+                gui = Gui(build, sim, os.path.join(home, "again"))
             result["gui_why"] = "" if gui.ok else "the GUI did not sign in"
         if not cli.ready.wait(120):
             result["cli_why"] = "parloo-cli did not sign in"

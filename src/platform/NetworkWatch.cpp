@@ -3,7 +3,7 @@
 namespace parloo {
 
 namespace {
-QObject *systemReachability()
+QNetworkInformation *systemReachability()
 {
     // The backend (NetworkManager on most desktops) is loaded once per process; without one,
     // nothing is reported and the clients keep their back-off.
@@ -15,23 +15,11 @@ QObject *systemReachability()
 }  // namespace
 
 NetworkWatch::NetworkWatch(std::function<void()> onBack, QObject *parent)
-    : QObject(parent), m_onBack(std::move(onBack))
-{
-    watch(systemReachability(), QDBusConnection::systemBus());
-}
+    : NetworkWatch(std::move(onBack), systemReachability(), QDBusConnection::systemBus(), parent)
+{}
 
-NetworkWatch::NetworkWatch(std::function<void()> onBack, QObject *reachability, QDBusConnection bus,
-                           QObject *parent)
-    : QObject(parent), m_onBack(std::move(onBack))
+void NetworkWatch::watchSleep(QDBusConnection bus)
 {
-    watch(reachability, bus);
-}
-
-void NetworkWatch::watch(QObject *reachability, QDBusConnection bus)
-{
-    if (reachability)
-        connect(reachability, SIGNAL(reachabilityChanged(QNetworkInformation::Reachability)), this,
-                SLOT(reachabilityChanged(QNetworkInformation::Reachability)));
     if (bus.isConnected())
         bus.connect(QStringLiteral("org.freedesktop.login1"),
                     QStringLiteral("/org/freedesktop/login1"),

@@ -15,11 +15,18 @@ class NetworkWatch : public QObject {
 public:
     // The system's own sources.
     explicit NetworkWatch(std::function<void()> onBack, QObject *parent = nullptr);
-    // reachability: an object with a signal reachabilityChanged(QNetworkInformation::
-    // Reachability) (QNetworkInformation's own, or a stand-in); bus: where logind's Manager
-    // object announces sleep and wake-up.
-    NetworkWatch(std::function<void()> onBack, QObject *reachability, QDBusConnection bus,
-                 QObject *parent = nullptr);
+    // reachability: QNetworkInformation or a stand-in with the same signal (may be null);
+    // bus: where logind's Manager object announces sleep and wake-up.
+    template <class Source>
+    NetworkWatch(std::function<void()> onBack, Source *reachability, QDBusConnection bus,
+                 QObject *parent = nullptr)
+        : QObject(parent), m_onBack(std::move(onBack))
+    {
+        if (reachability)
+            connect(reachability, &Source::reachabilityChanged, this,
+                    &NetworkWatch::reachabilityChanged);
+        watchSleep(bus);
+    }
 
 public Q_SLOTS:
     void reachabilityChanged(QNetworkInformation::Reachability reachability);
@@ -27,7 +34,7 @@ public Q_SLOTS:
     void prepareForSleep(bool sleeping);
 
 private:
-    void watch(QObject *reachability, QDBusConnection bus);
+    void watchSleep(QDBusConnection bus);
 
     std::function<void()> m_onBack;
     bool m_disconnected = false;

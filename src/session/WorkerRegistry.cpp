@@ -132,6 +132,8 @@ void JoinAllWorkers()
         }
         joinList(all);
     }
+    // The run's sessions are over: a sign-in after this starts with nothing shown.
+    Session.Shown.clear();
 }
 
 namespace {

@@ -11,8 +11,9 @@ namespace parloo {
 void StartWorker(std::function<void()> body);
 // Joins every worker that has already returned (never blocks on a running one).
 void ReapWorkers();
-// Stops everything (sets StopRequested and CancelSignIn, closes the connections) and joins
-// every worker. Called before the process exits; must not be called from a worker.
+// Stops everything (sets StopRequested and CancelSignIn, closes the connections), joins
+// every worker and forgets the messages shown. Called before the process exits; must not be
+// called from a worker.
 void JoinAllWorkers();
 // True while a started worker has not returned yet.
 bool AnyWorkerRunning();

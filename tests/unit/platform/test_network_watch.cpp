@@ -75,7 +75,7 @@ TEST(NetworkWatch, WakingUpFromSleepOnTheLoginManagersSignal)
         QDBusConnection logind = QDBusConnection::connectToBus(address, QStringLiteral("logind"));
         ASSERT_TRUE(watched.isConnected());
         ASSERT_TRUE(logind.registerService(QStringLiteral("org.freedesktop.login1")));
-        NetworkWatch watch([&] { ++calls; }, nullptr, watched);
+        NetworkWatch watch([&] { ++calls; }, static_cast<FakeReachability *>(nullptr), watched);
         const auto announce = [&](bool sleeping) {
             QDBusMessage m =
                 QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/login1"),
