@@ -148,17 +148,19 @@ class Gui:
                                      GUI_ID + SENDER + ".htm")
         self.offset = 0
         self.tail = ""
+        self.questions = 0
         self.counter = Counter()
         seen = len(sim.requests())
         artefacts = os.path.join(build, "soak-artefacts")
         os.makedirs(artefacts, exist_ok=True)
-        self.stderr = open(os.path.join(artefacts, "gui-stderr.txt"), "w")
+        self.stderr = open(os.path.join(artefacts, "gui-stderr-%s.txt" % os.path.basename(home)),
+                           "w")
         self.proc = subprocess.Popen([os.path.join(build, "bin", "parloo")], env=env,
                                      stdout=subprocess.DEVNULL, stderr=self.stderr)
         found = run_bench.main_window(self.screen, self.proc, 60)
         if not found:
-            log("the GUI's main window did not appear (code %s); its messages: %s/gui-stderr.txt"
-                % (self.proc.poll(), artefacts))
+            log("the GUI's main window did not appear (code %s); its messages: %s"
+                % (self.proc.poll(), self.stderr.name))
             return
         self.main = found[0]
         time.sleep(1.0)
@@ -167,6 +169,17 @@ class Gui:
             log("the GUI's login form was not posted")
             return
         self.ok = True
+
+    def answer_questions(self):
+        """Answers Yes, as the person at the desk would, to a question box of the program: after
+        the fourth expired session in a row the automatic retry asks before it signs in."""
+        for wid in self.screen.xdo("search", "--onlyvisible", "--name",
+                                   "^Parloo for Facebook$").split():
+            m = re.search(r"Geometry: (\d+)x(\d+)", self.screen.xdo("getwindowgeometry", wid))
+            if m and 50 < int(m.group(2)) < 400:  # the box, not the main window
+                self.screen.xdo("windowfocus", "--sync", wid)
+                self.screen.xdo("key", "Return")
+                self.questions += 1
 
     def read_log(self):
         """Adds the numbers the chat log gained since the last look."""
@@ -237,11 +250,11 @@ def soak(build, minutes, seed, per_minute, with_gui=True):
     try:
         cli = Cli(build, sim, home)
         if with_gui:
-            gui = Gui(build, sim, home)
+            gui = Gui(build, sim, os.path.join(home, "gui"))
             if not gui.ok:
                 # Most often its X server went away under it: once more, on a new one.
                 gui.kill()
-                gui = Gui(build, sim, os.path.join(home, "again"))
+                gui = Gui(build, sim, os.path.join(home, "gui-again"))
             result["gui_why"] = "" if gui.ok else "the GUI did not sign in"
         if not cli.ready.wait(120):
             result["cli_why"] = "parloo-cli did not sign in"
@@ -274,14 +287,18 @@ def soak(build, minutes, seed, per_minute, with_gui=True):
                 next_sample += 10
             if gui and gui.ok:
                 gui.read_log()
+                if sent % 10 == 0:
+                    gui.answer_questions()
             time.sleep(1 / RATE)
-        # No more faults; what is still on its way arrives (a retry may wait 30 s and more).
+        # No more faults; what is still on its way arrives. After failures in a row the GUI's
+        # automatic retry waits up to 5 minutes (parloo-cli's 30 s): the drain outlasts it.
         sim.get("/_sim/chaos?per_minute=0")
         faults = [l for l in sim.get("/_sim/chaos").splitlines() if l.strip()]
-        deadline = time.monotonic() + 120
+        deadline = time.monotonic() + 330
         while time.monotonic() < deadline:
             if gui and gui.ok:
                 gui.read_log()
+                gui.answer_questions()
             done = len(set(cli.counter.numbers())) >= sent and (
                 not (gui and gui.ok) or len(set(gui.counter.numbers())) >= sent)
             if done:
@@ -307,7 +324,9 @@ def soak(build, minutes, seed, per_minute, with_gui=True):
             result["gui"]["rss_mb_per_hour"] = rss_slope(rss["gui"])
         result["cli"]["exit_s"] = cli.quit()
         if gui and gui.ok:
+            gui.answer_questions()
             result["gui"]["exit_s"] = gui.quit()
+            result["gui"]["questions"] = gui.questions
         return result
     finally:
         if cli:
