@@ -71,12 +71,13 @@ def free_port():
 
 
 class Sim:
-    """parloo-sim with 5,000 friends on a port of its own; control through /_sim/."""
+    """parloo-sim (by default with 5,000 friends) on a port of its own; control through
+    /_sim/."""
 
-    def __init__(self, binary, workdir):
+    def __init__(self, binary, workdir, args=("--world", "large:5000", "--hold", "25")):
         self.endpoints = os.path.join(workdir, "endpoints.ini")
         self.proc = subprocess.Popen(
-            [binary, "--world", "large:5000", "--hold", "25", "--endpoints-out", self.endpoints],
+            [binary, *args, "--endpoints-out", self.endpoints],
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
         self.port = None
         for line in self.proc.stdout:
@@ -768,6 +769,12 @@ def main():
               "<= 100 MB", gui["rss"] <= 100,
               "" if gui["pages"] == 20 else "only %d pages reached 1,000 messages" % gui["pages"])
 
+    # The chaos soak's last figures (./dev soak) stay, and show in the table.
+    try:
+        with open(out) as fh:
+            f.rows += [r for r in json.load(fh) if r["figure"].startswith("soak: ")]
+    except (OSError, ValueError, KeyError):
+        pass
     with open(out, "w") as fh:
         json.dump(f.rows, fh, indent=2)
         fh.write("\n")

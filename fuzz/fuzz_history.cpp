@@ -54,6 +54,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     for (const QString &id : UnreadConversationIds(display.isEmpty() ? text : display))
         fuzz::Check(IsDecimalId(id), "an unread conversation id that is not decimal", id);
     OwnHistoryText(text);
-    ShowHistoryMessages(text);
+    ShowHistoryMessages(text, HistoryShow::All);
     return 0;
 }

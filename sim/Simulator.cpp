@@ -15,6 +15,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <random>
 #include <mutex>
 
 namespace parloo::sim {
@@ -70,6 +71,8 @@ bool hasField(const FieldList &fields, const QString &name)
             return true;
     return false;
 }
+
+constexpr qsizetype kHistoryKept = 1000;
 
 const QRegularExpression ChannelPath(QStringLiteral("^/x/(\\d+)/(true|false)/p_(\\d+)=(-?\\d+)$"));
 
@@ -160,6 +163,99 @@ public:
     QList<Action> actionList;
     QHash<QString, QByteArray> pictureCache;
     int channelCounter = 4;
+
+    // Chaos ----------------------------------------------------------------------------------
+    std::mt19937_64 chaosRng;
+    int chaosPerMinute = 0;
+    quint64 chaosGeneration = 0;  // a new setChaos ends the chain of the one before
+    QStringList chaosLines;
+    std::chrono::steady_clock::time_point chaosStart;
+
+    void scheduleChaos()
+    {
+        if (chaosPerMinute <= 0)
+            return;
+        std::exponential_distribution<double> gap(chaosPerMinute / 60000.0);
+        const auto after = std::chrono::milliseconds(qint64(gap(chaosRng)) + 1);
+        server.schedule(after, [this, generation = chaosGeneration] {
+            std::lock_guard lock(mutex);
+            if (generation != chaosGeneration)
+                return;
+            injectChaos();
+            scheduleChaos();
+        });
+    }
+
+    // One fault of the chaos table. Faults on the web host go to its ajax endpoints only: a
+    // sign-in that fails is the user's to repeat, not the client's.
+    void injectChaos()
+    {
+        struct Row {
+            const char *name;
+            FaultKind kind;
+            const char *host;
+            int delayMs;
+        };
+        static const Row table[] = {
+            {"DropConnection", FaultKind::DropConnection, "channel", 0},
+            {"DropConnection", FaultKind::DropConnection, "www", 0},
+            {"Delay", FaultKind::Delay, "channel", 3000},
+            {"Delay", FaultKind::Delay, "www", 3000},
+            {"ServerError", FaultKind::ServerError, "channel", 0},
+            {"ServerError", FaultKind::ServerError, "www", 0},
+            {"EmptyAnswer", FaultKind::EmptyAnswer, "channel", 0},
+            {"EmptyAnswer", FaultKind::EmptyAnswer, "www", 0},
+            {"Trickle", FaultKind::Trickle, "channel", 20},
+            {"Refresh", FaultKind::Delay, nullptr, 0},
+            {"FullReload", FaultKind::ChannelFullReload, "channel", 0},
+            {"ExpireSession", FaultKind::Delay, nullptr, 0},
+            {"FallBehind", FaultKind::Delay, nullptr, 0},
+        };
+        constexpr int rows = int(sizeof table / sizeof table[0]);
+        const Row &row = table[std::uniform_int_distribution<int>(0, rows - 1)(chaosRng)];
+        // The signed-in users in a fixed order, so that the seed decides whom it hits.
+        QStringList users;
+        for (const SessionRec &rec : sessions)
+            if (!users.contains(rec.userId))
+                users.append(rec.userId);
+        users.sort();
+        const int pick = std::uniform_int_distribution<int>(0, 1 << 20)(chaosRng);
+        const QString who = users.isEmpty() ? QString() : users.at(pick % users.size());
+        const QString name = QString::fromLatin1(row.name);
+        QString target;
+        if (row.host) {
+            const QString host = QString::fromLatin1(row.host);
+            faults.append({row.kind, host, host == u"www" ? QStringLiteral("/ajax/") : QString(), 1,
+                           row.delayMs});
+            target = host;
+        } else if (who.isEmpty()) {
+            target = QStringLiteral("nobody signed in");
+        } else if (name == u"Refresh") {
+            if (channels.contains(who))
+                channels[who].refresh = true;
+            target = who;
+        } else if (name == u"ExpireSession") {
+            sessions.removeIf([&](const auto &it) { return it.value().userId == who; });
+            target = who;
+        } else {  // FallBehind
+            dropEvents(who, 0);
+            target = who;
+        }
+        const double at =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - chaosStart).count();
+        chaosLines.append(QStringLiteral("%1 %2 %3").arg(at, 0, 'f', 3).arg(name, target));
+        server.wake();
+    }
+
+    void dropEvents(const QString &userId, int keep)
+    {
+        auto it = channels.find(userId);
+        if (it == channels.end())
+            return;
+        while (it->events.size() > size_t(std::max(keep, 0)))
+            it->events.pop_front();
+        // A client that asks for a dropped event is sent on to the next one to come.
+    }
 
     // Host names ---------------------------------------------------------------------------
     QString withPort(const QString &host) const
@@ -691,10 +787,18 @@ public:
         if (takeFault(FaultKind::ChannelGarbage, ctx))
             return {HttpResponse::text(
                 "<html><body>Gateway says: \xc2\xaf\\_(\xe3\x83\x84)_/\xc2\xaf</body></html>")};
+        if (takeFault(FaultKind::ChannelEmptyMessage, ctx))
+            return {
+                js("for (;;);{\"t\":\"msg\",\"ms\":[{\"type\":\"msg\",\"msg\":{\"time\":1}}]}")};
+        if (takeFault(FaultKind::ChannelAnonymousTyping, ctx))
+            return {js("for (;;);{\"t\":\"msg\",\"ms\":[{\"type\":\"typ\",\"st\":1}]}")};
         const QString userId = m.captured(3);
         const qint64 seq = m.captured(4).toLongLong();
         if (!ctx.session || ctx.session->userId != userId)
             return {js(notLoggedIn())};
+        if (channels.contains(userId) && takeFault(FaultKind::ChannelFullReload, ctx))
+            return {js("for (;;);{\"t\":\"fullReload\",\"seq\":" +
+                       QByteArray::number(channels[userId].nextSeq) + "}")};
         const QString xs = ctx.xs;
         if (auto now = channelAnswer(xs, userId, channelName, seq, false))
             return {js(*now)};
@@ -894,8 +998,10 @@ public:
         for (const ChatLine &l : chat)
             if ((l.from == me && l.to == other) || (l.from == other && l.to == me))
                 lines.append(l);
-        if (lines.size() > 20)
-            lines = lines.mid(lines.size() - 20);
+        // The whole conversation as far as the service keeps it: far more than the channel's
+        // last 100 events, so a client that fell behind reads back what it skipped.
+        if (lines.size() > kHistoryKept)
+            lines = lines.mid(lines.size() - kHistoryKept);
         QByteArray items;
         for (const ChatLine &l : lines) {
             if (!items.isEmpty())
@@ -1248,6 +1354,9 @@ const QHash<QString, FaultKind> &faultNames()
         {QStringLiteral("QuotedTypingId"), FaultKind::QuotedTypingId},
         {QStringLiteral("SeqOverflow"), FaultKind::SeqOverflow},
         {QStringLiteral("ChannelNoEvent"), FaultKind::ChannelNoEvent},
+        {QStringLiteral("ChannelEmptyMessage"), FaultKind::ChannelEmptyMessage},
+        {QStringLiteral("ChannelAnonymousTyping"), FaultKind::ChannelAnonymousTyping},
+        {QStringLiteral("ChannelFullReload"), FaultKind::ChannelFullReload},
         {QStringLiteral("RedirectLoop"), FaultKind::RedirectLoop},
         {QStringLiteral("ServerError"), FaultKind::ServerError},
         {QStringLiteral("PictureBomb"), FaultKind::PictureBomb},
@@ -1326,6 +1435,14 @@ HttpResponse Simulator::Impl::control(const Ctx &ctx)
             return ok("UNKNOWN\n");
         return ok();
     }
+    if (what == u"chaos" && !q("per_minute").isEmpty()) {
+        chaosPerMinute = q("per_minute").toInt();
+        ++chaosGeneration;
+        scheduleChaos();
+        return ok();
+    }
+    if (what == u"chaos")
+        return ok(chaosLines.isEmpty() ? QByteArray() : (chaosLines.join(u'\n') + u'\n').toUtf8());
     if (what == u"faults/clear") {
         faults.clear();
         return ok();
@@ -1579,6 +1696,32 @@ void Simulator::expireSession(const QString &userId)
         m_impl->sessions.removeIf([&](const auto &it) { return it.value().userId == userId; });
     }
     m_impl->server.wake();
+}
+
+void Simulator::fallBehind(const QString &userId, int keep)
+{
+    {
+        std::lock_guard lock(m_impl->mutex);
+        m_impl->dropEvents(userId, keep);
+    }
+    m_impl->server.wake();
+}
+
+void Simulator::setChaos(quint64 seed, int perMinute)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->chaosRng.seed(seed);
+    m_impl->chaosPerMinute = perMinute;
+    ++m_impl->chaosGeneration;
+    m_impl->chaosLines.clear();
+    m_impl->chaosStart = std::chrono::steady_clock::now();
+    m_impl->scheduleChaos();
+}
+
+QStringList Simulator::chaosLog() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->chaosLines;
 }
 
 void Simulator::addFault(const Fault &fault)

@@ -91,6 +91,10 @@ enum class FaultKind {
     QuotedTypingId,  // typing events name their sender as a quoted string
     SeqOverflow,  // the channel answers a sequence number beyond any integer
     ChannelNoEvent,  // the channel answers at once with an empty object, no event
+    ChannelEmptyMessage,  // the channel answers at once with a message event without text
+    ChannelAnonymousTyping,  // the channel answers at once with a typing entry without sender
+    ChannelFullReload,  // the channel answers a full reload to its newest number: the events
+                        // in between are skipped
 };
 
 struct Fault {
@@ -208,6 +212,16 @@ public:
     void forceRefresh(const QString &userId);  // next poll answers {"t":"refresh"}
     void moveChannel(const QString &userId);  // new channel host; old one answers refresh
     void expireSession(const QString &userId);  // cookies no longer valid; held poll released
+    // Drops all but the newest `keep` events of the user's channel, as if the client had fallen
+    // that far behind the channel's window.
+    void fallBehind(const QString &userId, int keep = 0);
+
+    // Chaos: from now on about `perMinute` faults a minute, drawn from the chaos table (see
+    // README.md) by a generator seeded with `seed`, so a seed gives the same faults in the
+    // same order. Call after start(); perMinute 0 stops it.
+    void setChaos(quint64 seed, int perMinute);
+    // The faults injected so far, one line each ("12.345 DropConnection channel").
+    QStringList chaosLog() const;
 
     // Faults.
     void addFault(const Fault &fault);

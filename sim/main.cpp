@@ -1,5 +1,6 @@
 // parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] [--endpoints-out FILE]
 //            [--offer-version VERSION]
+//            [--chaos SEED:PER_MINUTE]
 // parloo-sim --help | --version
 #include "Simulator.h"
 
@@ -25,6 +26,7 @@ void usage(FILE *to)
     std::fputs("usage: parloo-sim [--port N] [--world demo|large:N] [--hold SECONDS] "
                "[--endpoints-out FILE]\n"
                "                  [--offer-version VERSION]\n"
+               "                  [--chaos SEED:PER_MINUTE]\n"
                "       parloo-sim --help | --version\n",
                to);
 }
@@ -40,6 +42,8 @@ int main(int argc, char **argv)
     parloo::sim::World world = parloo::sim::World::demo();
     int holdSeconds = 25;
     QString offeredVersion;  // empty: the version parloo-sim was built with
+    quint64 chaosSeed = 0;
+    int chaosPerMinute = 0;
     for (int i = 1; i < args.size(); ++i) {
         const QString &a = args[i];
         const QString next = i + 1 < args.size() ? args[i + 1] : QString();
@@ -65,6 +69,16 @@ int main(int argc, char **argv)
             ++i;
         } else if (a == u"--hold") {
             holdSeconds = next.toInt(&ok);
+            ++i;
+        } else if (a == u"--chaos") {
+            // SEED:PER_MINUTE, both whole numbers.
+            const QStringList parts = next.split(u':');
+            bool seedOk = false, rateOk = false;
+            if (parts.size() == 2) {
+                chaosSeed = parts[0].toULongLong(&seedOk);
+                chaosPerMinute = parts[1].toInt(&rateOk);
+            }
+            ok = seedOk && rateOk && chaosPerMinute >= 0 && chaosPerMinute <= 6000;
             ++i;
         } else if (a == u"--world") {
             if (next == u"demo")
@@ -99,6 +113,11 @@ int main(int argc, char **argv)
         if (!a.email.isEmpty())
             out << "  " << a.email << "  password: " << a.password << "  (" << a.name << ", id "
                 << a.id << ")\n";
+    if (chaosPerMinute > 0) {
+        sim.setChaos(chaosSeed, chaosPerMinute);
+        out << "chaos: seed " << chaosSeed << ", " << chaosPerMinute
+            << " faults a minute (listed at /_sim/chaos)\n";
+    }
     out << "control: http://" << sim.webHost() << "/_sim/...\n";
     out.flush();
     if (!endpointsOut.isEmpty() && !sim.writeEndpoints(endpointsOut)) {

@@ -295,7 +295,7 @@ void BM_ShowHistoryMessages(benchmark::State &state)
             state.range(0)) +
         QStringLiteral("]}");
     for (auto _ : state)
-        benchmark::DoNotOptimize(ShowHistoryMessages(text));
+        benchmark::DoNotOptimize(ShowHistoryMessages(text, HistoryShow::All));
     finish(state, text);
 }
 BENCHMARK(BM_ShowHistoryMessages)->Apply(bigSweep);
@@ -305,7 +305,7 @@ void BM_ShowHistoryMessagesUnclosed(benchmark::State &state)
 {
     const QString text = repeatedTo(QStringLiteral(R"("msg":{"text":"\" )"), state.range(0));
     for (auto _ : state)
-        benchmark::DoNotOptimize(ShowHistoryMessages(text));
+        benchmark::DoNotOptimize(ShowHistoryMessages(text, HistoryShow::All));
     finish(state, text);
 }
 BENCHMARK(BM_ShowHistoryMessagesUnclosed)->Apply(bigSweep);

@@ -29,6 +29,8 @@
 #include "ui/common/UiText.h"
 #include "ui/conversation/ChatWindow.h"
 #include "ui/main/QtSessionEvents.h"
+#include "platform/NetworkWatch.h"
+#include "protocol/Channel.h"
 #include "ui/main/TForm1.h"
 #include "ui/main/TGroupEditDlg.h"
 #include "ui/main/TmsgDlg.h"
@@ -174,6 +176,12 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             m_events = std::make_unique<QtSessionEvents>(m_sink.get());
             Session.MainWindow = m_events.get();
             m_globalHotkeys = NewGlobalHotkeys([this](int id) { GlobalHotkeyPressed(id); });
+            // Back on the network or awake again: reconnect now, not after the back-off.
+            m_networkWatch = std::make_unique<NetworkWatch>([this] {
+                NetworkBack();
+                if (m_main)
+                    m_main->RetryNow();
+            });
             ApplyHotkeysEverywhere();
         },
         [this] {
@@ -182,9 +190,9 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             // first message of a burst from a buddy who just came online does not wait for them
             // while the service's window of events runs on.
             PopupStack scratch;
-            const std::unique_ptr<TNotifyDlg> popup = std::make_unique<TNotifyDlg>(
-                scratch, QStringLiteral("Parloo"), QString(), true, QString(),
-                [](uint32_t, uint32_t) {});
+            const std::unique_ptr<TNotifyDlg> popup =
+                std::make_unique<TNotifyDlg>(scratch, QStringLiteral("Parloo"), QString(), true,
+                                             QString(), [](uint32_t, uint32_t) {});
             popup->winId();
             popup->grab();
             m_chat->grab();
@@ -268,6 +276,7 @@ Program::~Program()
     // The windows go before the runner whose continuations name them, and before the sink and
     // the notification front-end that reach them: the conversation window's services reach
     // the main window, so it goes first.
+    m_networkWatch.reset();
     m_host.reset();
     m_product.reset();
     m_fontDlg.reset();  // a child of the preferences dialog, which is one of the main window

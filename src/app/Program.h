@@ -32,6 +32,7 @@ class TChatDlg;
 class CoreSocial;
 class DesktopMusic;
 class GlobalHotkeys;
+class NetworkWatch;
 class TGroupEditDlg;
 class TmsgDlg;
 class TForm1;
@@ -164,6 +165,7 @@ private:
     std::unique_ptr<QtSessionEvents> m_events;
     std::unique_ptr<TSplashScreen> m_host;
     std::unique_ptr<GlobalHotkeys> m_globalHotkeys;
+    std::unique_ptr<NetworkWatch> m_networkWatch;
     std::vector<std::function<void()>> m_windowSteps;
     size_t m_windowsBuilt = 0;
     bool m_chatLastActive = false;  // of the two, the conversation window had the focus last

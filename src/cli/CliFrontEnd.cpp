@@ -16,6 +16,8 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QSocketNotifier>
+#include <QTimer>
+#include <algorithm>
 #include <unistd.h>
 
 namespace parloo {
@@ -65,6 +67,40 @@ QString terminalText(const QString &text)
 CliFrontEnd::CliFrontEnd(bool json, FILE *out) : m_json(json), m_out(out) {}
 
 CliFrontEnd::~CliFrontEnd() = default;
+
+namespace {
+constexpr int kRetryFirstMs = 1000;
+constexpr int kRetryMaxMs = 30000;
+}  // namespace
+
+void CliFrontEnd::setRetry(const QString &email, const QString &password)
+{
+    m_retry = true;
+    m_email = email;
+    m_password = password;
+    m_retryTimer = new QTimer(this);
+    m_retryTimer->setSingleShot(true);
+    connect(m_retryTimer, &QTimer::timeout, this, [this] {
+        if (!m_finishing)
+            BeginSignIn(m_email, m_password);
+    });
+}
+
+void CliFrontEnd::scheduleRetry()
+{
+    m_retryDelayMs = m_retryDelayMs > 0 ? std::min(m_retryDelayMs * 2, kRetryMaxMs) : kRetryFirstMs;
+    emitEvent(QStringLiteral("Retrying"), QJsonObject{{QStringLiteral("in_ms"), m_retryDelayMs}});
+    m_retryTimer->start(m_retryDelayMs);
+}
+
+void CliFrontEnd::retryNow()
+{
+    if (m_retryTimer && m_retryTimer->isActive()) {
+        m_retryTimer->stop();
+        if (!m_finishing)
+            BeginSignIn(m_email, m_password);
+    }
+}
 
 void CliFrontEnd::emitEvent(const QString &name, const QJsonObject &fields)
 {
@@ -206,6 +242,7 @@ void CliFrontEnd::handle(Notification n)
     if (n == Notify::BuddyListReady || n == Notify::BuddyListChanged) {
         emitEvent(name, QJsonObject{{QStringLiteral("buddies"), buddiesJson()}});
         if (n == Notify::BuddyListReady) {
+            m_retryDelayMs = 0;
             QString home;
             {
                 std::lock_guard lock(Session.DataLock);
@@ -223,6 +260,10 @@ void CliFrontEnd::handle(Notification n)
               QJsonObject{{QStringLiteral("group"), n.group}, {QStringLiteral("code"), n.event}});
     if (n == Notify::NoContacts)
         return;  // still signed in, without a buddy list
+    if (m_retry && (n == Notify::SessionLost || n == Notify::SessionExpired)) {
+        scheduleRetry();
+        return;
+    }
     if (n.group == GroupSignIn)
         finish(kExitSignInFailed);
 }
@@ -291,8 +332,9 @@ void CliFrontEnd::runCommand(const QString &line)
             return bad();
         const QString who = rest;
         StartWorker([who] {
-            ShowHistoryMessages(SessionGet(
-                ServiceUrl(QStringLiteral("/ajax/chat/history.php?id=%1&__a=1").arg(who))));
+            ShowHistoryMessages(SessionGet(ServiceUrl(
+                                    QStringLiteral("/ajax/chat/history.php?id=%1&__a=1").arg(who))),
+                                HistoryShow::All);
         });
     } else if (cmd == QLatin1String("/clear")) {
         if (!IsDecimalId(rest))

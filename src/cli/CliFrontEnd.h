@@ -14,6 +14,7 @@
 #include <mutex>
 
 class QSocketNotifier;
+class QTimer;
 
 namespace parloo {
 
@@ -29,6 +30,11 @@ public:
 
     // Starts reading commands from the file descriptor once signed in.
     void setInput(int fd) { m_inputFd = fd; }
+    // Signs in again after a lost or expired session, waiting longer after each failure in a
+    // row (as the desktop client's automatic retry does), instead of exiting.
+    void setRetry(const QString &email, const QString &password);
+    // The network came back or the machine woke up: a retry that waits is made at once.
+    void retryNow();
 
     // SessionEvents (any thread).
     void post(int group, int event) override;
@@ -53,6 +59,7 @@ private:
     void readInput();
     QJsonArray buddiesJson();
     void rememberNames();
+    void scheduleRetry();
 
     bool m_json;
     FILE *m_out;
@@ -65,6 +72,10 @@ private:
     ThreadMailbox m_mailbox;  // notices posted by the workers, handled on this loop
     std::mutex m_namesLock;
     QHash<QString, QString> m_names;  // user id -> display name, from the full lists
+    bool m_retry = false;
+    QString m_email, m_password;  // kept for the retries only
+    int m_retryDelayMs = 0;
+    QTimer *m_retryTimer = nullptr;
 };
 
 }  // namespace parloo

@@ -1,10 +1,12 @@
 // parloo-cli: the chat client in a terminal, over the same core as the desktop client.
-//   parloo-cli [--config-dir DIR] [--data-dir DIR] [--json] --email ADDRESS
+//   parloo-cli [--config-dir DIR] [--data-dir DIR] [--json] [--retry] --email ADDRESS
 //   parloo-cli --help | --version
 // The password comes from PARLOO_PASSWORD, else from a prompt without echo.
 #include "cli/CliFrontEnd.h"
 
+#include "platform/NetworkWatch.h"
 #include "platform/PrivateFiles.h"
+#include "protocol/Channel.h"
 #include "platform/SpecialFolders.h"
 #include "productweb/PublicAddress.h"
 #include "session/Endpoints.h"
@@ -28,9 +30,11 @@ namespace {
 // To standard output when asked for with --help, else to standard error.
 void usage(FILE *to)
 {
-    std::fputs("usage: parloo-cli [--config-dir DIR] [--data-dir DIR] [--json] --email ADDRESS\n"
+    std::fputs("usage: parloo-cli [--config-dir DIR] [--data-dir DIR] [--json] [--retry] "
+               "--email ADDRESS\n"
                "       parloo-cli --help | --version\n"
-               "The password is read from PARLOO_PASSWORD, else asked for without echo.\n",
+               "The password is read from PARLOO_PASSWORD, else asked for without echo.\n"
+               "--retry signs in again after a lost or expired session instead of exiting.\n",
                to);
 }
 
@@ -85,6 +89,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString configDir, dataDir, email;
     bool json = false;
+    bool retry = false;
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString &a = args.at(i);
@@ -105,6 +110,8 @@ int main(int argc, char **argv)
         bool ok = true;
         if (a == QLatin1String("--json"))
             json = true;
+        else if (a == QLatin1String("--retry"))
+            retry = true;
         else if (a == QLatin1String("--config-dir"))
             ok = value(configDir);
         else if (a == QLatin1String("--data-dir"))
@@ -139,6 +146,13 @@ int main(int argc, char **argv)
 
     parloo::CliFrontEnd front(json, stdout);
     front.setInput(STDIN_FILENO);
+    if (retry)
+        front.setRetry(email, password);
+    // Back on the network or awake again: reconnect now, not after the back-off.
+    parloo::NetworkWatch network([&front] {
+        parloo::NetworkBack();
+        front.retryNow();
+    });
     parloo::Session.MainWindow = &front;
 
     QTimer::singleShot(0, &front, [&front, email, password] {

@@ -1,6 +1,7 @@
 #include "protocol/Channel.h"
 
 #include "session/Endpoints.h"
+#include "protocol/Recovery.h"
 #include "protocol/Sending.h"
 #include "protocol/SignIn.h"
 #include "protocol/Workers.h"
@@ -40,10 +41,13 @@ bool readSeq(const QString &answer, qint64 &seq)
 }
 
 enum class Exit { Stopped, Lost, Expired };
-enum class EventRead { None, Read };
+// What an answer's event brought: a message (shown, or seen before: the channel moves on),
+// nothing to show (a typing notice, a message without text or sender), or no event at all.
+enum class EventRead { None, NothingShown, Message };
 
-// Consecutive quick answers without anything to act on after which the worker pauses before it asks
-// again (a service that answers at once with nothing would otherwise keep it busy).
+// Consecutive quick answers that brought nothing to show after which the worker pauses before
+// it asks again (a service that answers at once with nothing would otherwise keep it busy, and
+// its typing notices would pile up in the window's queue).
 constexpr int kIdleAnswersBeforePause = 2;
 constexpr std::chrono::milliseconds kIdlePause{1000};
 
@@ -58,32 +62,46 @@ struct ChannelState {
     QString userId;
 };
 
+// The recipient of a message answer ("to" after "from"); empty when absent.
+QString messageRecipient(const QString &answer)
+{
+    qsizetype pos = answer.indexOf(QLatin1String("\"from\":"));
+    QString to;
+    if (pos < 0 || !CutAfterMarker(answer, pos, QLatin1String("\"to\":"), QLatin1String(","), to))
+        return QString();
+    to = to.trimmed();
+    return IsDecimalId(to) ? to : QString();
+}
+
 EventRead readEvent(const QString &answer, ChannelState &st, bool first)
 {
     switch (ClassifyEvent(answer)) {
     case ChannelEvent::Typing: {
         // The id is a number, sometimes sent as a string; a notice whose sender cannot be read
-        // is skipped.
+        // (or is no one) is skipped.
         QString from = ExtractFrom(answer).trimmed();
         if (from.size() >= 2 && from.startsWith(QLatin1Char('"')) &&
             from.endsWith(QLatin1Char('"')))
             from = from.mid(1, from.size() - 2);
         bool ok = false;
         const quint64 id = IsDecimalId(from) ? from.toULongLong(&ok) : 0;
-        if (ok && Session.MainWindow)
+        if (ok && id != 0 && Session.MainWindow)
             Session.MainWindow->typingNotice(uint32_t(id & 0xffffffffu), uint32_t(id >> 32));
         nextSeq(st.seq);
-        return EventRead::Read;
+        return EventRead::NothingShown;
     }
     case ChannelEvent::Message: {
         auto msg = std::make_unique<TMSg>();
         msg->IsLive = true;
         ParseMessage(answer, *msg);
-        if (!msg->Text.isEmpty() && IsDecimalId(msg->FromId) && msg->FromId != st.userId &&
-            Session.MainWindow)
-            Session.MainWindow->MessageArrived(std::move(msg));
+        const bool message = !msg->Text.isEmpty() && IsDecimalId(msg->FromId);
+        if (message) {
+            if (msg->FromId == st.userId)
+                msg->ToId = messageRecipient(answer);
+            HandOverLiveMessage(std::move(msg), st.userId);
+        }
         nextSeq(st.seq);
-        return EventRead::Read;
+        return message ? EventRead::Message : EventRead::NothingShown;
     }
     case ChannelEvent::None:
         if (first && answer.contains(kSeq))
@@ -117,7 +135,7 @@ std::optional<QString> poll(const ChannelState &st, const QString &random)
     }
     if (answer.isEmpty()) {
         // The service or the network is gone: ask again soon, but not in a busy loop.
-        if (!WaitUnlessStopped(std::chrono::milliseconds(1000)))
+        if (!PauseUnlessStopped(std::chrono::milliseconds(1000)))
             return std::nullopt;
     }
     return answer;
@@ -156,10 +174,12 @@ bool reconnect(ChannelState &st, Exit &exit)
         break;
     }
     // A sequence number that does not read keeps the one in use.
+    const qint64 asked = st.seq;
     readSeq(answer, st.seq);
     QString host = ExtractHost(answer);
     if (!IsHostLabel(host))
         host.clear();
+    const QString before = channelName();
     if (!host.isEmpty()) {
         std::lock_guard lock(Session.DataLock);
         Session.ChannelName = host;
@@ -167,6 +187,10 @@ bool reconnect(ChannelState &st, Exit &exit)
         exit = Exit::Lost;
         return false;
     }
+    // Events of the old channel, or those between the number asked for and the one named
+    // now, never come: they are read back from the histories.
+    if ((!host.isEmpty() && host != before) || st.seq > asked)
+        RecoverMissedMessages();
     // Without a new name the polls go on to the channel in use.
     return true;
 }
@@ -183,26 +207,31 @@ Exit runChannel()
         return Exit::Stopped;
     readEvent(*answer, st, true);
     Session.ReconnectCount = 0;
+    // The first poll asks for number 0 and is sent on to where the channel stands; further on
+    // than the sign-in's reconnect said, the events in between (messages that came during the
+    // sign-in's replay) are gone from the channel.
+    // After a session that was lost, what came meanwhile is read back the same way.
+    const qint64 signInSeq = Session.SignInSeq;
+    if ((signInSeq >= 0 && st.seq > signInSeq) || Session.Shown.resumed())
+        RecoverMissedMessages();
 
     int idle = 0;
     for (;;) {
         const auto asked = std::chrono::steady_clock::now();
+        const qint64 askedSeq = st.seq;
         answer = poll(st, RandomTenDigits());
         if (!answer)
             return Exit::Stopped;
+        // Only answers given at once count: a poll the service held is no busy loop.
+        const bool quick = std::chrono::steady_clock::now() - asked < kIdlePause;
+        bool progress = false;
         const EventRead ev = readEvent(*answer, st, false);
-        if (ev == EventRead::Read) {
+        if (ev != EventRead::None) {
             Session.ReconnectCount = 0;
-            idle = 0;
+            progress = ev == EventRead::Message;
         } else {
-            const ChannelAction action = ClassifyAnswer(*answer, Session.ReconnectCount);
-            // Only answers given at once count: a poll the service held is no busy loop.
-            const bool quick = std::chrono::steady_clock::now() - asked < kIdlePause;
-            idle = action == ChannelAction::Nothing && !answer->isEmpty() && quick ? idle + 1 : 0;
-            switch (action) {
+            switch (ClassifyAnswer(*answer, Session.ReconnectCount)) {
             case ChannelAction::Nothing:
-                if (idle >= kIdleAnswersBeforePause && !WaitUnlessStopped(kIdlePause))
-                    return Exit::Stopped;
                 break;
             case ChannelAction::Reconnect: {
                 Exit exit;
@@ -211,13 +240,23 @@ Exit runChannel()
                 break;
             }
             case ChannelAction::TakeSeq:
-                readSeq(*answer, st.seq);
+                // Sent on to another number: the channel no longer holds the events in between
+                // (or the client counted events the channel does not have, and those it did
+                // have before the number named were never read). They are read back; a number
+                // that does not read, or the one asked for again, brings nothing.
+                if (readSeq(*answer, st.seq) && st.seq != askedSeq)
+                    progress = RecoverMissedMessages() > 0;
                 Session.ReconnectCount = 0;
                 break;
             case ChannelAction::GiveUp:
                 return Exit::Lost;
             }
         }
+        // Every quick answer that brought nothing counts toward the pause: a sequence number
+        // that does not read, a message without text or sender, a typing notice.
+        idle = progress || !quick || answer->isEmpty() ? 0 : idle + 1;
+        if (idle >= kIdleAnswersBeforePause && !PauseUnlessStopped(kIdlePause))
+            return Exit::Stopped;
         if (Session.StopRequested)
             return Exit::Stopped;
     }
@@ -266,6 +305,7 @@ void ParseMessage(const QString &text, TMSg &msg)
     if (!CutAfterMarker(text, pos, QLatin1String("\"clientTime\":"), QLatin1String(","), piece))
         return;
     msg.Time = piece == QLatin1String("0") ? time : piece;
+    msg.ServiceTime = time.trimmed().toLongLong();
     if (!CutAfterMarker(text, pos, QLatin1String("\"from\":"), QLatin1String(","), piece))
         return;
     msg.FromId = piece;
@@ -347,6 +387,13 @@ void ChannelWorker()
         EndSession(exit == Exit::Expired ? Notify::SessionExpired : Notify::SessionLost,
                    WorkerRole::Channel);
     SetChannelRunning(false);
+}
+
+void NetworkBack()
+{
+    EndPauses();
+    if (Session.ChannelRunning)
+        RestartChannelRequest();
 }
 
 void StartChannelWorker()

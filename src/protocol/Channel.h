@@ -42,4 +42,8 @@ QString HomeRedirectMarker();
 // The worker's body (ChannelRunning is set by StartChannelWorker; cleared on every way out).
 void ChannelWorker();
 
+// The network came back or the machine woke up (any thread): the channel's pauses end and a
+// long-poll in progress is asked again at once, on a new connection.
+void NetworkBack();
+
 }  // namespace parloo

@@ -13,6 +13,8 @@
 #include <QHash>
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace parloo {
 
@@ -113,8 +115,9 @@ QStringList UnreadConversationIds(const QString &displayText)
 
 QString OwnHistoryText(const QString &raw) { return ChatTextLines(DecodeJsonEscapes(raw)); }
 
-int ShowHistoryMessages(const QString &input)
+std::vector<std::unique_ptr<TMSg>> ReadHistoryMessages(const QString &input)
 {
+    std::vector<std::unique_ptr<TMSg>> out;
     const QStringView text(input);
     const QString userId = CurrentTokens().UserId;
     QStringList buddies;
@@ -123,8 +126,6 @@ int ShowHistoryMessages(const QString &input)
         buddies = Session.BuddyList;
     }
     QHash<QString, QString> names;  // sender id -> name in the buddy list
-    SessionEvents *front = Session.MainWindow;
-    int shown = 0;
     // The home page embeds the chat state in a script string (every quote escaped); the
     // history endpoint answers plain JSON. Each message runs to the next message start of
     // either form, and nothing is looked for beyond it.
@@ -148,12 +149,11 @@ int ShowHistoryMessages(const QString &input)
             break;
         if (entry.text.isEmpty() || !IsDecimalId(entry.from) || !IsDecimalId(entry.to))
             continue;
-        if (!front)
-            continue;
         auto msg = std::make_unique<TMSg>();
         msg->FromId = entry.from;
         msg->ToId = entry.to;
         msg->Time = entry.time;
+        msg->ServiceTime = entry.time.trimmed().toLongLong();
         msg->Text = ChatTextLines(entry.text);
         msg->IsHistory = true;
         if (msg->FromId != userId) {
@@ -161,6 +161,36 @@ int ShowHistoryMessages(const QString &input)
             if (name == names.cend())
                 name = names.insert(msg->FromId, BuddyListName(buddies, msg->FromId));
             msg->FromName = EscapeUnicode(UnescapeUnicode(*name));
+        }
+        out.push_back(std::move(msg));
+    }
+    return out;
+}
+
+int ShowHistoryMessages(const QString &input, HistoryShow mode)
+{
+    SessionEvents *front = Session.MainWindow;
+    if (!front)
+        return 0;
+    const QString userId = CurrentTokens().UserId;
+    int shown = 0;
+    for (std::unique_ptr<TMSg> &msg : ReadHistoryMessages(input)) {
+        const bool own = msg->FromId == userId;
+        if (mode == HistoryShow::OnlyNew) {
+            const QString conversation = own ? msg->ToId : msg->FromId;
+            // A conversation this run has shown before: what is newer than its last message
+            // came while the client was away (a lost session), and is shown and logged as any
+            // message that arrives.
+            const bool missed = !own && Session.Shown.knows(conversation) &&
+                                msg->ServiceTime > Session.Shown.newestTime(conversation);
+            if (!Session.Shown.markShown(conversation, msg->FromId, msg->ServiceTime, msg->Text))
+                continue;
+            if (missed) {
+                msg->IsHistory = false;
+                msg->IsLive = true;
+            }
+        }
+        if (!own) {
             front->MessageArrived(std::move(msg));
             ++shown;
         } else {
@@ -171,6 +201,7 @@ int ShowHistoryMessages(const QString &input)
     }
     return shown;
 }
+
 void FetchRecentConversations(const QString &homePage)
 {
     const QString display = ChatDisplayText(homePage);

@@ -3,9 +3,13 @@
 // with unread messages; each one's messages come from the history endpoint. Runs on the
 // interface thread; messages from buddies go through MessageArrived, the user's own through
 // SessionEvents::showOwnHistoryMessage.
+#include "session/SessionEvents.h"
+
 #include <QString>
 #include <QStringList>
 #include <chrono>
+#include <memory>
+#include <vector>
 
 namespace parloo {
 
@@ -24,7 +28,16 @@ inline constexpr qsizetype kUnreadBatch = 4;
 inline constexpr std::chrono::milliseconds kUnreadBatchPause{250};
 
 void FetchRecentConversations(const QString &homePage);
-// Shows every message of a history text; returns the number of records handed over.
-int ShowHistoryMessages(const QString &text);
+
+// The messages of a history text (the home page's chat state or a history answer), in the
+// order given; buddies' messages carry the name the buddy list gives them.
+std::vector<std::unique_ptr<TMSg>> ReadHistoryMessages(const QString &text);
+
+enum class HistoryShow {
+    OnlyNew,  // the replay: what was handed over before in this run is left out
+    All,  // a history asked for by the user
+};
+// Shows the messages of a history text; returns the number of records handed over.
+int ShowHistoryMessages(const QString &text, HistoryShow mode = HistoryShow::OnlyNew);
 
 }  // namespace parloo

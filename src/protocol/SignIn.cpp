@@ -1,5 +1,7 @@
 #include "protocol/SignIn.h"
 
+#include "protocol/Channel.h"
+
 #include "productweb/PublicAddress.h"
 #include "session/Endpoints.h"
 #include "protocol/Pictures.h"
@@ -165,6 +167,7 @@ void signInSteps()
         notify(Notify::SignInFailed);
         return;
     }
+    Session.Shown.beginSession(userId);
 
     if (pictureUrl.isEmpty()) {
         pictureUrl =
@@ -204,6 +207,9 @@ void signInSteps()
         std::lock_guard lock(Session.DataLock);
         Session.ChannelName = channel;
     }
+    bool seqRead = false;
+    const qint64 seq = ExtractSeq(reconnect).trimmed().toLongLong(&seqRead);
+    Session.SignInSeq = seqRead && seq >= 0 ? seq : -1;
     notify(channel.isEmpty() ? Notify::SessionLost : Notify::SignedIn);
 }
 }  // namespace

@@ -434,6 +434,12 @@ ProxySettings CurrentProxySettings()
 
 void ApplyProxy(HttpClient &client) { client.setProxy(CurrentProxySettings()); }
 
+void RestartChannelRequest()
+{
+    if (const std::shared_ptr<HttpClient> channel = channelClient())
+        channel->closeConnection(false);
+}
+
 void CloseConnections()
 {
     // The channel client serves nothing after this; the session client still signs out.

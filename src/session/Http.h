@@ -86,6 +86,9 @@ void ApplyProxy(HttpClient &client);
 // every one-shot client that exists now refuse their requests; the session client still serves
 // the sign-out.
 void CloseConnections();
+// Ends the channel's request in progress (a long-poll held on a connection that may have died
+// with the network or in the machine's sleep); the channel worker asks again at once.
+void RestartChannelRequest();
 
 // Sign-out's part: let go of both clients.
 void ReleaseSessionClients();

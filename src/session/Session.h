@@ -2,6 +2,7 @@
 // The one signed-in session: credentials, page tokens, the channel's coordinates, the run
 // flags of the workers, the two long-lived HTTP clients and the lists the workers fill.
 #include "session/SessionEvents.h"
+#include "session/ShownMessages.h"
 
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,12 @@ struct TSession {
     // Counts the starts of the sign-in worker; a notice carries the value current when it was
     // posted, so the front-end can tell a late notice of an earlier attempt.
     std::atomic<uint64_t> SignInAttempt{0};
+
+    // The channel's sequence number named by the sign-in's reconnect answer (-1: none): a
+    // first poll sent further on than this skipped events.
+    std::atomic<qint64> SignInSeq{-1};
+    // The messages handed to the front-end, kept across the sign-ins of one account.
+    ShownMessages Shown;
 
     // Target of every notification; set by the front-end before the first sign-in.
     SessionEvents *MainWindow = nullptr;

@@ -22,6 +22,9 @@ struct TMSg {
     QString Time;  // milliseconds since 1970-01-01 UTC, decimal text
     bool IsLive = false;
     bool IsHistory = false;
+    // The service's own time of the message (ms), the same in the channel and in the
+    // conversation's history, whatever clientTime says: what a message seen twice is known by.
+    qint64 ServiceTime = 0;
 };
 
 class SessionEvents {

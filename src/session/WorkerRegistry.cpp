@@ -132,6 +132,28 @@ void JoinAllWorkers()
         }
         joinList(all);
     }
+    // The run's sessions are over: a sign-in after this starts with nothing shown.
+    Session.Shown.clear();
+}
+
+namespace {
+uint64_t g_networkBack = 0;  // guarded by g_waitLock
+}  // namespace
+
+bool PauseUnlessStopped(std::chrono::milliseconds duration)
+{
+    std::unique_lock lock(g_waitLock);
+    const uint64_t before = g_networkBack;
+    g_waitCv.wait_for(lock, duration,
+                      [&] { return Session.StopRequested.load() || g_networkBack != before; });
+    return !Session.StopRequested;
+}
+
+void EndPauses()
+{
+    std::lock_guard lock(g_waitLock);
+    ++g_networkBack;
+    g_waitCv.notify_all();
 }
 
 bool WaitUnlessStopped(std::chrono::milliseconds duration)

@@ -11,8 +11,9 @@ namespace parloo {
 void StartWorker(std::function<void()> body);
 // Joins every worker that has already returned (never blocks on a running one).
 void ReapWorkers();
-// Stops everything (sets StopRequested and CancelSignIn, closes the connections) and joins
-// every worker. Called before the process exits; must not be called from a worker.
+// Stops everything (sets StopRequested and CancelSignIn, closes the connections), joins
+// every worker and forgets the messages shown. Called before the process exits; must not be
+// called from a worker.
 void JoinAllWorkers();
 // True while a started worker has not returned yet.
 bool AnyWorkerRunning();
@@ -21,6 +22,10 @@ bool AnyWorkerRunning();
 void WakeWaiters();
 // Waits up to the duration; returns early (false) when StopRequested is set.
 bool WaitUnlessStopped(std::chrono::milliseconds duration);
+// A pause of a back-off: as WaitUnlessStopped, but it also ends early (true) at EndPauses.
+bool PauseUnlessStopped(std::chrono::milliseconds duration);
+// The network came back or the machine woke up: every pause ends now.
+void EndPauses();
 // Waits until the predicate holds (re-checked on every WakeWaiters and at least every
 // `step`); `pump` runs between checks (the interface's event processing).
 void WaitUntil(const std::function<bool()> &pred, const std::function<void()> &pump = {},

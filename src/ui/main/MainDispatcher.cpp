@@ -50,11 +50,25 @@ void TForm1::automaticRetry()
         lblLoginError->setText(lblLoginError->text() + QStringLiteral("\n") +
                                FormatText(UiText("msgNextAttempt"), at));
     }
-    m_s.retries.Start(m_retryDelayMs, this, [this, serial = m_serial] {
-        // Anything that happened meanwhile (a sign-in by hand, a cancel) takes precedence.
-        if (serial == m_serial && chkAuto->isChecked() && btnSignin->isEnabled())
-            btnSigninClick();
-    });
+    m_retryPending = true;
+    m_retrySerial = m_serial;
+    m_s.retries.Start(m_retryDelayMs, this, [this, serial = m_serial] { retryIfDue(serial); });
+}
+
+void TForm1::retryIfDue(uint64_t serial)
+{
+    if (!m_retryPending || serial != m_retrySerial)
+        return;
+    m_retryPending = false;
+    // Anything that happened meanwhile (a sign-in by hand, a cancel) takes precedence.
+    if (serial == m_serial && chkAuto->isChecked() && btnSignin->isEnabled())
+        btnSigninClick();
+}
+
+void TForm1::RetryNow()
+{
+    PARLOO_ASSERT_UI_THREAD();
+    retryIfDue(m_retrySerial);
 }
 
 void TForm1::WMSessionEvent(int group, int event)

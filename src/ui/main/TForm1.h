@@ -187,6 +187,8 @@ public:
     // could be opened.
     bool ShowOwnHistoryMessage(std::unique_ptr<TMSg> msg);
     void WMOpenConversation(uint32_t low, uint32_t high);
+    // The network came back or the machine woke up: an automatic retry that waits runs now.
+    void RetryNow();
     // A friend list was saved: its id, its new name and the ids of its members.
     void WMCopyData(const QString &listId, const QString &name, const QStringList &memberIds);
     void ShowSignInError(const QString &text);
@@ -220,6 +222,7 @@ private:
     void layoutOverlay();
     void centreLabel(QLabel *label);
     void automaticRetry();
+    void retryIfDue(uint64_t serial);
     void onBuddyListReady();
     void buddyListShown(uint64_t serial, const QStringList &lines, const QString &homePage,
                         const QString &channel);
@@ -237,6 +240,8 @@ private:
     bool m_created = false;
     bool m_signingIn = false;
     int m_retryDelayMs = 0;  // the wait before the last automatic retry; 0 after a good session
+    bool m_retryPending = false;  // an automatic retry waits for its time
+    uint64_t m_retrySerial = 0;  // m_serial when it was planned
     uint64_t m_serial = 0;  // counts sign-ins and session ends; a stale continuation stops
     uint64_t m_signInAttempt = 0;  // the sign-in attempt this window started last
     bool m_signingOut = false;

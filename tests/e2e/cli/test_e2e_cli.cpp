@@ -33,12 +33,13 @@ QString cliPath() { return programPath(QStringLiteral("parloo-cli")); }
 
 class Cli {
 public:
-    Cli(const QString &configDir, const QString &email, const QString &password, bool json = true)
+    Cli(const QString &configDir, const QString &email, const QString &password, bool json = true,
+        const QStringList &extra = {})
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("PARLOO_PASSWORD"), password);
         m_process.setProcessEnvironment(env);
-        QStringList args{QStringLiteral("--config-dir"), configDir};
+        QStringList args = QStringList{QStringLiteral("--config-dir"), configDir} + extra;
         if (json)
             args << QStringLiteral("--json");
         m_process.start(cliPath(), args + QStringList{QStringLiteral("--email"), email});
@@ -306,6 +307,32 @@ TEST_F(CliTest, ASessionEndedByTheServiceExitsWithThree)
     }
 }
 
+// With --retry a lost session is no end: parloo-cli signs in again, and what was sent to it
+// meanwhile is shown, once.
+TEST_F(CliTest, RetrySignsInAgainAndShowsWhatCameMeanwhile)
+{
+    const parloo::sim::World world = sim.world();
+    const parloo::sim::Account a = world.accounts.at(0);
+    const QString chloe = QStringLiteral("573920001");
+    Cli cli(dir.path(), a.email, a.password, true, {QStringLiteral("--retry")});
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("BuddyListReady"), 30s).isEmpty());
+    ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
+    sim.injectMessage(chloe, a.id, QStringLiteral("before"));
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("MessageArrived")).isEmpty());
+    sim.expireSession(a.id);
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("SessionExpired")).isEmpty());
+    sim.injectMessage(chloe, a.id, QStringLiteral("meanwhile"));
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("SignedIn"), 30s).isEmpty());
+    const QJsonObject m = cli.waitEvent(QStringLiteral("MessageArrived"), 30s);
+    EXPECT_EQ(m.value(QStringLiteral("text")).toString(), QStringLiteral("meanwhile"));
+    cli.send("/quit");
+    EXPECT_EQ(cli.exitCode(), 0);
+    int before = 0;
+    for (const QJsonObject &o : cli.seen)
+        before += o.value(QStringLiteral("text")).toString() == QLatin1String("before");
+    EXPECT_EQ(before, 1);
+}
+
 TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
 {
     using ::testing::IsEmpty;
@@ -330,6 +357,8 @@ TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
         {"parloo-sim", "--bogus", 2, IsEmpty(), simUsage},
         {"parloo-sim", "--hold soon", 2, IsEmpty(), simUsage},
         {"parloo-sim", "--offer-version", 2, IsEmpty(), simUsage},
+        {"parloo-sim", "--chaos 7", 2, IsEmpty(), simUsage},
+        {"parloo-sim", "--chaos seven:3", 2, IsEmpty(), simUsage},
         // The desktop program answers these without a display.
         {"parloo", "--help", 0, guiUsage, IsEmpty()},
         {"parloo", "--version", 0, "parloo " PARLOO_VERSION "\n", IsEmpty()},

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
             messages.push_back(*msg);
         }
         cv.notify_all();
+        // Runs on the thread that delivers, which waits meanwhile (as for the windows).
+        if (onMessage)
+            onMessage(*msg);
     }
     void typingNotice(uint32_t low, uint32_t high) override
     {
@@ -94,6 +98,7 @@ public:
     std::vector<TMSg> ownHistory;
     std::vector<quint64> typing;
     bool dispatch = true;
+    std::function<void(const TMSg &)> onMessage;
 };
 
 class SessionFixture : public ::testing::Test {
@@ -108,6 +113,7 @@ protected:
         SetEndpoints(parloo::testing::EndpointsFor(sim));
         SetBuddyPollTiming({50ms, 300ms});
         Session.MainWindow = &rec;
+        Session.Shown.clear();
         me = sim.demoAccount();
     }
 

@@ -33,6 +33,7 @@ protected:
         // The sender's name comes from the buddy list, here as an offline friend.
         Session.BuddyList = {QStringLiteral("X300:Someone Else"), QStringLiteral("X200:Zo\\u0161")};
         Session.MainWindow = &front;
+        Session.Shown.clear();
     }
     void TearDown() override
     {
@@ -57,7 +58,7 @@ TEST_F(HistoryTest, PlainAndEscapedMarkersReadTheSame)
         SCOPED_TRACE(text.toStdString());
         front.received.clear();
         front.own.clear();
-        EXPECT_EQ(ShowHistoryMessages(text), 2);
+        EXPECT_EQ(ShowHistoryMessages(text, HistoryShow::All), 2);
         ASSERT_EQ(front.received.size(), 1u);
         EXPECT_EQ(front.received[0]->FromId, QStringLiteral("200"));
         EXPECT_EQ(front.received[0]->ToId, QStringLiteral("100"));
@@ -83,7 +84,7 @@ TEST_F(HistoryTest, EscapedQuotesAndSlashesInTexts)
     for (const QString &text : {plain, escaped}) {
         SCOPED_TRACE(text.toStdString());
         front.received.clear();
-        EXPECT_EQ(ShowHistoryMessages(text), 1);
+        EXPECT_EQ(ShowHistoryMessages(text, HistoryShow::All), 1);
         ASSERT_EQ(front.received.size(), 1u);
         EXPECT_EQ(front.received[0]->Text, QStringLiteral(R"(she said "yes"}, then /left)"));
         EXPECT_EQ(front.received[0]->Time, QStringLiteral("5"));
@@ -96,7 +97,7 @@ TEST_F(HistoryTest, NoPageForOwnMessageStopsTheReplay)
     QString text = QString::fromUtf8(kPlain);
     text.append(
         QString::fromUtf8(R"({"msg":{"text":"later"},"from":200,"to":100,"time":1,"s":1})"));
-    ShowHistoryMessages(text);
+    ShowHistoryMessages(text, HistoryShow::All);
     EXPECT_EQ(front.received.size(), 1u);
     EXPECT_EQ(front.own.size(), 1u);
 }

@@ -852,3 +852,26 @@ TEST(SimWorld, FriendshipsAreMutualAndUnique)
         }
     }
 }
+
+// The chaos option: a seed gives the same faults in the same order; another seed, others.
+TEST(SimChaos, ASeedGivesTheSameFaultsInTheSameOrder)
+{
+    const auto kinds = [](quint64 seed) {
+        Simulator sim;
+        EXPECT_TRUE(sim.start());
+        sim.setChaos(seed, 6000);  // a hundred a second
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (sim.chaosLog().size() < 30 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(10ms);
+        QStringList out;
+        for (const QString &line : sim.chaosLog().mid(0, 30))
+            out.append(line.section(QLatin1Char(' '), 1));  // without the time
+        return out;
+    };
+    const QStringList first = kinds(7);
+    ASSERT_EQ(first.size(), 30);
+    EXPECT_EQ(kinds(7), first);
+    EXPECT_NE(kinds(8), first);
+    EXPECT_GT(QSet<QString>(first.begin(), first.end()).size(), 5)
+        << first.join(u'|').toStdString();
+}
