@@ -4,6 +4,7 @@
 #include "settings/Options.h"
 #include "conversation/ChatLog.h"
 #include "conversation/Markup.h"
+#include "ui/common/SpellMarks.h"
 #include "ui/common/UiText.h"
 #include "ui/conversation/ChatKeys.h"
 #include "settings/HotkeyKeys.h"
@@ -84,13 +85,15 @@ QString UserIdNow()
 
 TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
                    ChatWindowSettings &settings, ConversationPrompts &prompts, TaskRunner &runner,
-                   SoundPlayer &sounds, ChatRendering rendering, QWidget *parent)
+                   SoundPlayer &sounds, ChatRendering rendering, SpellChecker &spelling,
+                   QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_service(service),
       m_host(host),
       m_settings(settings),
       m_prompts(&prompts),
-      m_runner(runner)
+      m_runner(runner),
+      m_spelling(spelling)
 {
     if (!rendering.log) {
         m_ownLog = std::make_unique<ChatLogWriter>();
@@ -376,6 +379,7 @@ TConversationPage *TChatDlg::OpenConversationPage(const QString &buddyId, const 
 TConversationPage *TChatDlg::BuildPage(const QString &buddyId, const QString &statusText)
 {
     auto *page = new TConversationPage(buddyId);
+    AttachSpelling(*page->RichEdit1, m_spelling);
     page->WebBrowser1->SetPictureFolderUrl(m_renderer->Environment().emoticonFolderUrl);
     const bool online = statusText.contains(ChatText("msgOnlinenotify"));
     page->lblStatus->setText(statusText);

@@ -2,6 +2,7 @@
 // clearing, the links and the keyboard routing.
 #include "ChatFixture.h"
 
+#include "ui/common/SpellMarks.h"
 #include "ui/conversation/ChatLogViewer.h"
 #include "ui/conversation/ChatWindowMessages.h"
 #include "ui/conversation/EmoticonPicker.h"
@@ -9,7 +10,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QContextMenuEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -116,6 +119,39 @@ TEST_F(ChatWindowTest, DisplayFontsShowAtTheChosenPointSize)
         chosen.setPointSize(r.points);
         EXPECT_NEAR(line.height(), QFontMetricsF(chosen).height(), 1.0) << r.text;
     }
+}
+
+TEST_F(ChatWindowTest, TheMessageBoxMarksAMisspellingAndTheMenuFixesIt)
+{
+    spelling.Configure(true, QString(), QStringLiteral("English"), QStringLiteral("C"));
+    spelling.WaitForLoad();
+    ASSERT_TRUE(spelling.Active()) << "hunspell-en-us is not installed";
+    TConversationPage *page = OpenOnline("200", "Bob");
+    window->show();
+    QTest::keyClicks(page->RichEdit1, QStringLiteral("helo there"));
+    ASSERT_TRUE(WaitFor([&] {
+        const QList<WordSpan> marks = MisspelledWords(*page->RichEdit1);
+        return marks.size() == 1 && marks[0].start == 0 && marks[0].length == 4;
+    }));
+    // The menu key with the cursor in the word, as a keyboard user opens it.
+    QTextCursor c = page->RichEdit1->textCursor();
+    c.setPosition(2);
+    page->RichEdit1->setTextCursor(c);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QApplication::sendEvent(page->RichEdit1->viewport(), &key);
+    auto *menu = page->RichEdit1->findChild<QMenu *>(QStringLiteral("spellMenu"));
+    ASSERT_NE(menu, nullptr);
+    QAction *fix = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->objectName() == QLatin1String("spellSuggestion") && a->text() == QLatin1String("hello"))
+            fix = a;
+    ASSERT_NE(fix, nullptr);
+    fix->trigger();
+    menu->close();
+    EXPECT_TRUE(WaitFor([&] { return MisspelledWords(*page->RichEdit1).isEmpty(); }));
+    Send(page, QString());
+    ASSERT_EQ(service.SentMessages().size(), 1u);
+    EXPECT_EQ(service.SentMessages()[0].text, QStringLiteral("hello there"));
 }
 
 TEST_F(ChatWindowTest, EnterSendsShiftEnterSendsCtrlEnterBreaksTheLine)

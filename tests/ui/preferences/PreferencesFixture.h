@@ -91,7 +91,9 @@ protected:
         hotkeys = DefaultHotkeys();
         fontDlg = std::make_unique<TFontDlg>(boxes, prompts);
         dlg = std::make_unique<TOptionDlg>(OptionDlgParts{*store, hotkeys, boxes, prompts, host,
-                                                          *fontDlg, QStringLiteral("French")});
+                                                          *fontDlg, QStringLiteral("French"),
+                                                          {QStringLiteral("en_US"),
+                                                           QStringLiteral("fr")}});
     }
 
     void TearDown() override
