@@ -15,6 +15,7 @@
 #include "ui/conversation/ConversationDisplay.h"
 #include "ui/conversation/ConversationPage.h"
 #include "ui/conversation/EmoticonPicker.h"
+#include "ui/conversation/LogSearchPanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -190,6 +191,11 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
 
     m_chatlog = new TchatlogDlg();
     m_chatlog->SetPictureFolderUrl(m_renderer->Environment().emoticonFolderUrl);
+    m_chatlog->SearchPanel->SetSource({m_renderer->Environment().dataFolder, &UserIdNow, [] {
+                                           std::lock_guard<std::recursive_mutex> lock(
+                                               Session.DataLock);
+                                           return Session.UserName;
+                                       }});
     m_frmemot = new Tfrmemot(this);
 
     // ApplicationEvents1: the keyboard routing sees every key before its widget does.
@@ -970,6 +976,7 @@ void TChatDlg::ApplyLanguage(const QString &languageFile)
 {
     ApplyWidgetCaptions(*this, languageFile);
     ApplyWidgetCaptions(*m_chatlog, languageFile);
+    m_chatlog->SearchPanel->NameControls();
     ApplyWidgetCaptions(*m_frmemot, languageFile);
     m_frmemot->setWindowTitle(ChatText("EmoticonCaption"));
 }

@@ -1,17 +1,23 @@
 // The conversation window: pages, presence, sending and its failures, formatting, closing,
 // clearing, the links and the keyboard routing.
 #include "ChatFixture.h"
+#include "unit/conversation/LogFixture.h"
 
 #include "ui/common/SpellMarks.h"
 #include "ui/conversation/ChatLogViewer.h"
 #include "ui/conversation/ChatWindowMessages.h"
 #include "ui/conversation/EmoticonPicker.h"
+#include "ui/conversation/LogSearchPanel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QContextMenuEvent>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
@@ -576,6 +582,69 @@ TEST_F(ChatWindowTest, TheLogLinkShowsTheBuddysLog)
     EXPECT_EQ(viewer->Hint(), window->ChatLogPathOf("200"));
     EXPECT_EQ(viewer->Tag(), 0);
     EXPECT_TRUE(viewer->WebBrowser1->GetDisplayBody().contains(QStringLiteral("logged line")));
+    viewer->hide();
+}
+
+TEST_F(ChatWindowTest, TheLogSearchFindsAcrossLogsAndOpensAHitAtItsPlace)
+{
+    ASSERT_TRUE(WriteLogFixture(m_data.path()));
+    // A long log whose hit is far down, in the second of two matches.
+    QStringList lines;
+    for (int i = 0; i < 400; ++i)
+        lines << LoggedLine(QStringLiteral("Zoé"), kMonday, QStringLiteral("filler line %1").arg(i));
+    lines << LoggedLine(QStringLiteral("Zoé"), kFriday, QStringLiteral("un ÉLÉPHANT rose"));
+    lines << LoggedLine(QStringLiteral("Me"), kFriday, QStringLiteral("l'éléphant encore"));
+    ASSERT_TRUE(WriteLog(m_data.filePath(QStringLiteral("100700.htm")), lines));
+
+    TConversationPage *page = OpenOnline("200", "Bob");
+    page->Label2->clicked();
+    TchatlogDlg *viewer = window->ChatLogViewer();
+    ASSERT_TRUE(WaitFor([&] { return viewer->isVisible(); }));
+    LogSearchPanel *search = viewer->SearchPanel;
+    EXPECT_FALSE(search->edLogSearch->accessibleName().isEmpty());
+    EXPECT_FALSE(search->lvLogSearch->accessibleName().isEmpty());
+    EXPECT_EQ(search->lbLogSearch->buddy(), search->edLogSearch);
+
+    // From the keyboard: Ctrl+F, the text, Enter.
+    viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    viewer->WebBrowser1->setFocus();
+    QTest::keyClick(viewer->WebBrowser1, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(search->edLogSearch->hasFocus());
+    QTest::keyClicks(search->edLogSearch, QStringLiteral("elephant"));
+    QTest::keyClick(search->edLogSearch, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !search->Running(); }));
+    ASSERT_EQ(search->lvLogSearch->topLevelItemCount(), 2);
+    QTreeWidgetItem *second = search->lvLogSearch->topLevelItem(1);
+    EXPECT_EQ(second->text(0), QStringLiteral("Zoé"));
+    EXPECT_EQ(second->text(1), kFriday);
+    EXPECT_TRUE(second->text(2).contains(QStringLiteral("l'éléphant encore")));
+
+    search->lvLogSearch->setFocus();
+    search->lvLogSearch->setCurrentItem(second);
+    QTest::keyClick(search->lvLogSearch, Qt::Key_Return);
+    EXPECT_EQ(viewer->Hint(), m_data.filePath(QStringLiteral("100700.htm")));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Zoé 's chat history"));
+    // Both matches are marked; the cursor is on the second, in view.
+    const QList<QTextEdit::ExtraSelection> marks = viewer->WebBrowser1->extraSelections();
+    ASSERT_EQ(marks.size(), 2);
+    const QTextCursor at = viewer->WebBrowser1->textCursor();
+    EXPECT_EQ(at.selectedText(), QStringLiteral("éléphant"));
+    EXPECT_EQ(at.position(), marks[1].cursor.position());
+    EXPECT_TRUE(viewer->WebBrowser1->viewport()->rect().intersects(
+        viewer->WebBrowser1->cursorRect(at)));
+    EXPECT_GT(viewer->WebBrowser1->verticalScrollBar()->value(), 0);
+
+    // Every account: the other account's log too; a query found nowhere lists nothing.
+    search->chkLogSearchAll->setChecked(true);
+    search->edLogSearch->setText(QStringLiteral("CAFE"));
+    search->Start();
+    ASSERT_TRUE(WaitFor([&] { return !search->Running(); }));
+    EXPECT_EQ(search->Hits().size(), 3);
+    search->edLogSearch->setText(QStringLiteral("nowhere at all"));
+    search->Start();
+    ASSERT_TRUE(WaitFor([&] { return !search->Running(); }));
+    EXPECT_EQ(search->lvLogSearch->topLevelItemCount(), 0);
     viewer->hide();
 }
 
