@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <QSysInfo>
 
 #include <array>
 #include <memory>
@@ -88,8 +89,13 @@ QChar Entity(QStringView name, bool &ok)
 
 QString DecodeLogFile(const QByteArray &bytes)
 {
-    if (bytes.startsWith(QByteArray("\xFF\xFE", 2)))
+    if (bytes.startsWith(QByteArray("\xFF\xFE", 2))) {
+        // The log's own byte order is the machine's: a copy is the whole decoding.
+        if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian)
+            return QString(reinterpret_cast<const QChar *>(bytes.constData() + 2),
+                           (bytes.size() - 2) / 2);
         return DecodeLogBytes(bytes);
+    }
     const auto encoding = QStringConverter::encodingForData(bytes);
     QStringDecoder decoder(encoding.value_or(QStringConverter::Utf8));
     return decoder.decode(bytes);
@@ -108,6 +114,17 @@ QString Context(const QString &text, int start, int length, int around, int &hit
         out += QChar(0x2026);
     out.replace(QLatin1Char('\n'), QLatin1Char(' '));
     return out;
+}
+
+// The buddy's name in a log: the first sender who is not the user.
+QString BuddyName(const QString &text, const QString &ownName)
+{
+    for (const QString &line : SplitLogLines(text)) {
+        const QString name = ParseLogLineTitle(LogLineText(line)).name;
+        if (!name.isEmpty() && name.compare(ownName, Qt::CaseInsensitive) != 0)
+            return name;
+    }
+    return {};
 }
 
 }  // namespace
@@ -195,6 +212,63 @@ QString LogLineText(QStringView html)
     return out;
 }
 
+namespace {
+
+// SearchFolding::Fold(LogLineText(html)), without the text in between.
+void FoldLogLine(QStringView html, std::vector<char16_t> &out)
+{
+    const auto &table = FoldTable();
+    out.clear();
+    bool blank = false;
+    auto put = [&](char16_t c) {
+        c = table[c];
+        if (c == kDrop)
+            return;
+        if (c == kBlank) {
+            if (blank)
+                return;
+            blank = true;
+        } else {
+            blank = false;
+        }
+        out.push_back(c);
+    };
+    const qsizetype n = html.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = html[i].unicode();
+        if (c == u'<') {
+            const qsizetype close = html.indexOf(QLatin1Char('>'), i + 1);
+            if (close < 0) {
+                for (; i < n; ++i)
+                    put(html[i].unicode());
+                break;
+            }
+            QStringView tag = html.mid(i + 1, close - i - 1);
+            if (tag.startsWith(QLatin1Char('/')))
+                tag = tag.mid(1);
+            if (IsBreakTag(tag))
+                put(u'\n');
+            i = close;
+        } else if (c == u'&') {
+            const qsizetype semi = html.indexOf(QLatin1Char(';'), i + 1);
+            bool ok = false;
+            if (semi > i && semi - i <= 10) {
+                const QChar decoded = Entity(html.mid(i + 1, semi - i - 1), ok);
+                if (ok) {
+                    put(decoded.unicode());
+                    i = semi;
+                }
+            }
+            if (!ok)
+                put(c);
+        } else {
+            put(c);
+        }
+    }
+}
+
+}  // namespace
+
 LogLineTitle ParseLogLineTitle(const QString &text)
 {
     LogLineTitle t;
@@ -256,6 +330,7 @@ bool SearchLogs(const LogSearchRequest &request, const std::atomic<bool> &cancel
             sinceDelivery.restart();
         }
     };
+    std::vector<char16_t> folded;
     for (const LogFile &file : request.files) {
         if (cancel.load(std::memory_order_relaxed))
             return false;
@@ -264,27 +339,36 @@ bool SearchLogs(const LogSearchRequest &request, const std::atomic<bool> &cancel
             continue;
         const QString text = DecodeLogFile(in.readAll());
         in.close();
-        const QStringList lines = SplitLogLines(text);
         QString buddyName;
         bool named = false;
         int occurrences = 0;
-        for (int n = 0; n < lines.size(); ++n) {
+        int n = 0;
+        // Lines as SplitLogLines breaks them, without copying each one.
+        for (qsizetype start = 0, end = 0; start < text.size(); start = end, ++n) {
+            end = start;
+            while (end < text.size() && text[end] != QLatin1Char('\r') &&
+                   text[end] != QLatin1Char('\n'))
+                ++end;
+            const QStringView html = QStringView(text).mid(start, end - start);
+            if (end < text.size()) {
+                if (text[end] == QLatin1Char('\r') && end + 1 < text.size() &&
+                    text[end + 1] == QLatin1Char('\n'))
+                    ++end;
+                ++end;
+            }
             if ((n & 255) == 0 && cancel.load(std::memory_order_relaxed))
                 return false;
-            const QString lineText = LogLineText(lines[n]);
+            // Most lines hold no match: they are folded straight from their markup.
+            FoldLogLine(html, folded);
+            if (QStringView(folded.data(), qsizetype(folded.size())).indexOf(query) < 0)
+                continue;
+            const QString lineText = LogLineText(html);
             const QList<std::pair<int, int>> found = SearchFolding::FindAll(lineText, query);
             if (found.isEmpty())
                 continue;
             if (!named) {
-                // The buddy's name: the first sender who is not the user.
                 named = true;
-                for (const QString &l : lines) {
-                    const QString name = ParseLogLineTitle(LogLineText(l)).name;
-                    if (!name.isEmpty() && name.compare(request.ownName, Qt::CaseInsensitive) != 0) {
-                        buddyName = name;
-                        break;
-                    }
-                }
+                buddyName = BuddyName(text, request.ownName);
                 if (buddyName.isEmpty())
                     buddyName = file.buddyId.isEmpty() ? QFileInfo(file.path).completeBaseName()
                                                        : file.buddyId;
