@@ -131,13 +131,31 @@ public:
         connect(&m_again, &QTimer::timeout, this, &LineMarks::Recheck);
         connect(&box, &QLineEdit::textChanged, &m_again, qOverload<>(&QTimer::start));
         connect(&checker, &SpellChecker::changed, &m_again, qOverload<>(&QTimer::start));
+        box.installEventFilter(this);
         m_again.start();
     }
     QList<WordSpan> Marks() const { return m_marks; }
 
+protected:
+    // While an input method composes a word in the box, the marks wait: the event that
+    // carries them would end the composition.
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        if (e->type() == QEvent::InputMethod && !m_sending)
+            m_composing = !static_cast<QInputMethodEvent *>(e)->preeditString().isEmpty();
+        else if (e->type() == QEvent::FocusOut)
+            m_composing = false;
+        return false;
+    }
+
 private:
     void Recheck()
     {
+        if (m_composing) {
+            m_again.start(100);
+            return;
+        }
+        m_again.setInterval(0);
         bool pending = false;
         const QString text = m_box.text();
         const QList<WordSpan> marks = m_box.echoMode() == QLineEdit::Normal
@@ -159,7 +177,9 @@ private:
         for (const WordSpan &w : marks)
             attributes.append({QInputMethodEvent::TextFormat, w.start - cursor, w.length, format});
         QInputMethodEvent event(QString(), attributes);
+        m_sending = true;
         QCoreApplication::sendEvent(&m_box, &event);
+        m_sending = false;
     }
 
     QLineEdit &m_box;
@@ -167,6 +187,8 @@ private:
     QList<WordSpan> m_marks;
     QString m_text;
     QTimer m_again;
+    bool m_sending = false;
+    bool m_composing = false;
 };
 
 void ShowMenu(QWidget &box, QMenu *standard, QMenu *menu, const QPoint &global)

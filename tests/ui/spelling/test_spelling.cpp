@@ -7,6 +7,7 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -66,6 +67,15 @@ QAction *Named(QMenu &menu, const char *name)
             return a;
     return nullptr;
 }
+
+struct InputMethodCount : QObject {
+    int events = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        events += e->type() == QEvent::InputMethod;
+        return false;
+    }
+};
 
 }  // namespace
 
@@ -203,6 +213,24 @@ TEST(SpellMarks, MisspelledWordsAreMarkedInBothKindsOfBox)
     EXPECT_EQ(editChanged.count(), 0);
     EXPECT_EQ(lineChanged.count(), 0);
     EXPECT_FALSE(edit.document()->isUndoAvailable());
+
+    // While an input method composes, the marks wait for it to finish: the event that carries
+    // them would end the composition.
+    line.setText(QStringLiteral("Wrting a staus"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Same(MisspelledWords(line), {{9, 5}}); }, 5000));
+    QInputMethodEvent composing(QStringLiteral("wrds"), {});
+    QApplication::sendEvent(&line, &composing);
+    InputMethodCount count;
+    line.installEventFilter(&count);
+    checker->Ignore(QStringLiteral("staus"));  // the marks change
+    QTest::qWait(150);
+    EXPECT_EQ(count.events, 0);
+    line.removeEventFilter(&count);
+    QInputMethodEvent done;
+    done.setCommitString(QStringLiteral(" wrds"));
+    QApplication::sendEvent(&line, &done);
+    EXPECT_EQ(line.text(), QStringLiteral("Wrting a staus wrds"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Same(MisspelledWords(line), {{15, 4}}); }, 5000));
 }
 
 TEST(SpellMarks, ALongTextIsCheckedInSlicesAndCompletes)
