@@ -384,8 +384,11 @@ bool SearchLogs(const LogSearchRequest &request, const std::atomic<bool> &cancel
             hit.contextLength = found[0].second;
             occurrences += int(found.size());
             batch.append(std::move(hit));
-            flush(false);
         }
+        // A file's hits go out once its matches are all counted.
+        for (qsizetype i = batch.size() - 1; i >= 0 && batch[i].file.path == file.path; --i)
+            batch[i].occurrencesAfter = occurrences - batch[i].occurrence - 1;
+        flush(false);
     }
     flush(true);
     return true;

@@ -52,6 +52,8 @@ struct LogHit {
     QString date;  // the line's date stamp
     int line = 0;  // the line in the log, from 0
     int occurrence = 0;  // how many matches in the log come before this one
+    // How many come after it: the viewer, which reads a log from its end, opens it there.
+    int occurrencesAfter = 0;
     QString context;  // the line's text around the hit
     int contextStart = 0;  // the hit within context
     int contextLength = 0;
@@ -64,9 +66,9 @@ struct LogSearchRequest {
     int contextChars = 60;  // on each side of the hit
 };
 
-// Searches every file, line by line, one hit per matching line. deliver gets the hits found
-// so far every interval milliseconds (and the rest at the end, when there are any); cancel
-// stops the search between lines. True when it ran to the end.
+// Searches every file, line by line, one hit per matching line. deliver gets the hits of the
+// files searched so far every interval milliseconds (and the rest at the end, when there are
+// any); cancel stops the search between lines. True when it ran to the end.
 bool SearchLogs(const LogSearchRequest &request, const std::atomic<bool> &cancel,
                 const std::function<void(QList<LogHit>)> &deliver, int intervalMs = 50);
 

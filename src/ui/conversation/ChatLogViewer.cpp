@@ -60,7 +60,17 @@ void TchatlogDlg::OpenSearchHit(const LogHit &hit, const QString &query)
 {
     ShowLog(hit.file.path, ChatTextArg("msgChatHistoryCaption", hit.buddyName));
     LoadPendingLog();
-    ShowSearchHit(*WebBrowser1, query, hit.occurrence);
+    // The pages before the last one, until the hit's line is among those shown.
+    while (m_hasEarlier && CountSearchMatches(*WebBrowser1, query) <= hit.occurrencesAfter) {
+        const std::optional<LogPage> page = ReadLogPage(m_hint, m_begin);
+        if (!page || page->lines.isEmpty())
+            break;
+        m_lines = page->lines + m_lines;
+        m_begin = page->begin;
+        m_hasEarlier = page->hasEarlier;
+        WebBrowser1->WriteDisplay(LogPageDocument(m_lines));
+    }
+    ShowSearchHit(*WebBrowser1, query, hit.occurrencesAfter);
 }
 
 void TchatlogDlg::showEvent(QShowEvent *e)

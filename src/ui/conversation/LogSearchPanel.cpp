@@ -205,7 +205,14 @@ void LogSearchPanel::keyPressEvent(QKeyEvent *e)
     QWidget::keyPressEvent(e);
 }
 
-int ShowSearchHit(QTextEdit &display, const QString &query, int occurrence)
+int CountSearchMatches(QTextEdit &display, const QString &query)
+{
+    return int(SearchFolding::FindAll(display.document()->toPlainText(),
+                                      SearchFolding::Fold(query).trimmed())
+                   .size());
+}
+
+int ShowSearchHit(QTextEdit &display, const QString &query, int matchesAfter)
 {
     QTextDocument *doc = display.document();
     const QString folded = SearchFolding::Fold(query).trimmed();
@@ -215,7 +222,8 @@ int ShowSearchHit(QTextEdit &display, const QString &query, int occurrence)
     all.setBackground(QColor(255, 240, 120));
     QTextCharFormat current;
     current.setBackground(QColor(255, 170, 60));
-    const int chosen = found.isEmpty() ? -1 : qBound(0, occurrence, int(found.size()) - 1);
+    const int chosen =
+        found.isEmpty() ? -1 : qBound(0, int(found.size()) - 1 - matchesAfter, int(found.size()) - 1);
     QTextCursor at;
     for (int i = 0; i < found.size(); ++i) {
         QTextCursor c(doc);

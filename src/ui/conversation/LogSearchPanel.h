@@ -76,8 +76,10 @@ private:
     QList<LogHit> m_hits;
 };
 
-// Highlights every match of the query in the display and puts the cursor on the given one
-// (counted from the start of the text), scrolled into view. The number of matches.
-int ShowSearchHit(QTextEdit &display, const QString &query, int occurrence);
+// The matches of the query in the display's text.
+int CountSearchMatches(QTextEdit &display, const QString &query);
+// Highlights every match of the query in the display and puts the cursor on the one with
+// matchesAfter matches after it, scrolled into view. The number of matches.
+int ShowSearchHit(QTextEdit &display, const QString &query, int matchesAfter);
 
 }  // namespace parloo

@@ -588,12 +588,16 @@ TEST_F(ChatWindowTest, TheLogLinkShowsTheBuddysLog)
 TEST_F(ChatWindowTest, TheLogSearchFindsAcrossLogsAndOpensAHitAtItsPlace)
 {
     ASSERT_TRUE(WriteLogFixture(m_data.path()));
-    // A long log whose hit is far down, in the second of two matches.
+    // A long log, read by the viewer a page at a time from its end, whose hit is pages before
+    // its end: the second of three matches.
     QStringList lines;
-    for (int i = 0; i < 400; ++i)
-        lines << LoggedLine(QStringLiteral("Zoé"), kMonday, QStringLiteral("filler line %1").arg(i));
+    for (int i = 0; i < 200; ++i)
+        lines << LoggedLine(QStringLiteral("Zoé"), kMonday, QStringLiteral("early line %1").arg(i));
     lines << LoggedLine(QStringLiteral("Zoé"), kFriday, QStringLiteral("un ÉLÉPHANT rose"));
     lines << LoggedLine(QStringLiteral("Me"), kFriday, QStringLiteral("l'éléphant encore"));
+    for (int i = 0; i < 1000; ++i)
+        lines << LoggedLine(QStringLiteral("Zoé"), kMonday, QStringLiteral("later line %1").arg(i));
+    lines << LoggedLine(QStringLiteral("Me"), kFriday, QStringLiteral("elephants, the end"));
     ASSERT_TRUE(WriteLog(m_data.filePath(QStringLiteral("100700.htm")), lines));
 
     TConversationPage *page = OpenOnline("200", "Bob");
@@ -614,7 +618,7 @@ TEST_F(ChatWindowTest, TheLogSearchFindsAcrossLogsAndOpensAHitAtItsPlace)
     QTest::keyClicks(search->edLogSearch, QStringLiteral("elephant"));
     QTest::keyClick(search->edLogSearch, Qt::Key_Return);
     ASSERT_TRUE(WaitFor([&] { return !search->Running(); }));
-    ASSERT_EQ(search->lvLogSearch->topLevelItemCount(), 2);
+    ASSERT_EQ(search->lvLogSearch->topLevelItemCount(), 3);
     QTreeWidgetItem *second = search->lvLogSearch->topLevelItem(1);
     EXPECT_EQ(second->text(0), QStringLiteral("Zoé"));
     EXPECT_EQ(second->text(1), kFriday);
@@ -625,15 +629,20 @@ TEST_F(ChatWindowTest, TheLogSearchFindsAcrossLogsAndOpensAHitAtItsPlace)
     QTest::keyClick(search->lvLogSearch, Qt::Key_Return);
     EXPECT_EQ(viewer->Hint(), m_data.filePath(QStringLiteral("100700.htm")));
     EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Zoé 's chat history"));
-    // Both matches are marked; the cursor is on the second, in view.
+    // The pages up to the hit are read; every match shown is marked; the cursor is on the
+    // hit's, in view, in the middle of the log.
     const QList<QTextEdit::ExtraSelection> marks = viewer->WebBrowser1->extraSelections();
-    ASSERT_EQ(marks.size(), 2);
+    ASSERT_EQ(marks.size(), 3);
     const QTextCursor at = viewer->WebBrowser1->textCursor();
     EXPECT_EQ(at.selectedText(), QStringLiteral("éléphant"));
     EXPECT_EQ(at.position(), marks[1].cursor.position());
+    EXPECT_EQ(viewer->WebBrowser1->document()->toPlainText().mid(at.selectionStart() - 2, 17),
+              QStringLiteral("l'éléphant encore"));
     EXPECT_TRUE(viewer->WebBrowser1->viewport()->rect().intersects(
         viewer->WebBrowser1->cursorRect(at)));
-    EXPECT_GT(viewer->WebBrowser1->verticalScrollBar()->value(), 0);
+    QScrollBar *bar = viewer->WebBrowser1->verticalScrollBar();
+    EXPECT_GT(bar->value(), bar->minimum());
+    EXPECT_LT(bar->value(), bar->maximum());
 
     // Every account: the other account's log too; a query found nowhere lists nothing.
     search->chkLogSearchAll->setChecked(true);

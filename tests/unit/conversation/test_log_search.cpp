@@ -88,6 +88,22 @@ TEST_F(LogSearchTest, AHitNamesTheBuddyTheDateAndTheLineAroundIt)
     ASSERT_GE(spread.size(), 3);
     EXPECT_EQ(spread[0].occurrence, 0);
     EXPECT_GT(spread[1].occurrence, spread[0].occurrence);
+    // And how many come after it in its log, counted to the log's end.
+    const QList<LogHit> cafe = Search(QStringLiteral("cafe"));
+    ASSERT_EQ(cafe.size(), 2);
+    EXPECT_EQ(cafe[0].occurrencesAfter, 0);  // the only one in Jean's log
+    EXPECT_EQ(cafe[1].occurrencesAfter, 0);
+    const QList<LogHit> hello = Search(QStringLiteral("hello"));
+    ASSERT_EQ(hello.size(), 2);
+    EXPECT_EQ(hello[0].file.buddyId, QStringLiteral("200"));
+    EXPECT_EQ(hello[0].occurrencesAfter, 0);
+    int total = 0;
+    for (const LogHit &h : spread)
+        if (h.file.path == spread[0].file.path)
+            total = h.occurrence + 1 + h.occurrencesAfter;
+    for (const LogHit &h : spread)
+        if (h.file.path == spread[0].file.path)
+            EXPECT_EQ(h.occurrence + 1 + h.occurrencesAfter, total) << h.line;
 }
 
 TEST_F(LogSearchTest, ALongLineShowsOnlyThePartAroundTheHit)
