@@ -42,6 +42,9 @@ LogSearchPanel::LogSearchPanel(QWidget *parent) : QWidget(parent)
     lvLogSearch->setColumnCount(3);
     lvLogSearch->header()->setStretchLastSection(true);
     lvLogSearch->setMinimumHeight(110);
+    lvLogSearch->setMaximumHeight(180);  // the log below keeps the room
+    lvLogSearch->setColumnWidth(0, 140);
+    lvLogSearch->setColumnWidth(1, 250);
     lvLogSearch->hide();
     lbLogSearchStatus = new QLabel(this);
     lbLogSearchStatus->setObjectName(QStringLiteral("lbLogSearchStatus"));
