@@ -24,9 +24,10 @@ namespace {
 
 constexpr qint64 kTargetBytes = 200LL * 1024 * 1024;
 
-const char *const kWords[] = {"hello", "ça", "va", "the", "meeting", "café", "tomorrow", "at",
-                              "noon", "déjà", "vu", "could", "you", "send", "me", "photos",
-                              "from", "été", "party", "thanks", "à", "bientôt", "see", "later"};
+const char *const kWords[] = {"hello",    "ça",     "va",   "the",     "meeting", "café",
+                              "tomorrow", "at",     "noon", "déjà",    "vu",      "could",
+                              "you",      "send",   "me",   "photos",  "from",    "été",
+                              "party",    "thanks", "à",    "bientôt", "see",     "later"};
 
 struct LogSet {
     QTemporaryDir dir;
@@ -50,9 +51,11 @@ LogSet &Logs()
                     text += QString::fromUtf8(kWords[rng() % std::size(kWords)]) + QLatin1Char(' ');
                 if (rng() % 50000 == 0)
                     text += QStringLiteral("Zanzibar");
-                const QString who = i % 2 ? QStringLiteral("Me") : QStringLiteral("Buddy %1").arg(buddy);
-                lines << FontRun(title, QStringLiteral("<B>") + who +
-                                            QStringLiteral(" (Monday, March 01, 2010 9:15 am):</B>")) +
+                const QString who =
+                    i % 2 ? QStringLiteral("Me") : QStringLiteral("Buddy %1").arg(buddy);
+                lines << FontRun(title,
+                                 QStringLiteral("<B>") + who +
+                                     QStringLiteral(" (Monday, March 01, 2010 9:15 am):</B>")) +
                              FontRun(body, PrepareMessageText(text, false, false, QString()));
             }
             const QByteArray bytes = EncodeLogLines(lines);
@@ -122,7 +125,10 @@ void BM_InterfaceStallDuringSearch(benchmark::State &state)
     state.counters["worst_turn_ms"] = worstMs;
     state.counters["hits"] = double(hits);
 }
-BENCHMARK(BM_InterfaceStallDuringSearch)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_InterfaceStallDuringSearch)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 
 }  // namespace
 

@@ -135,9 +135,9 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             rendering.env.text = [](const QString &id) { return Str(id); };
             rendering.env.timeText = [](qint64 ms) { return MessageTimeText(ms); };
             rendering.env.unescape = [](const QString &t) { return UnescapeUnicode(t); };
-            m_chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices,
-                                                *m_chatServices, m_env.prompts, *m_tasks,
-                                                *m_chatServices, rendering, *m_spelling);
+            m_chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
+                                                m_env.prompts, *m_tasks, *m_chatServices, rendering,
+                                                *m_spelling);
             m_chatView = std::make_unique<ChatDlgView>(*m_chat);
             // The conversation window, its log viewer and its picker speak the chosen
             // language from the start, like every other window.
@@ -174,8 +174,7 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             // preferences.
             m_optionDlg = std::make_unique<TOptionDlg>(
                 OptionDlgParts{*m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this,
-                               *m_fontDlg, m_env.locale.languageName,
-                               m_spelling->Languages()},
+                               *m_fontDlg, m_env.locale.languageName, m_spelling->Languages()},
                 m_main.get());
             m_fontDlg->setParent(m_optionDlg.get(), m_fontDlg->windowFlags());
             m_optionDlg->ApplyLanguage(Options.CurrentLang);

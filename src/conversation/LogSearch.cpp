@@ -379,8 +379,8 @@ bool SearchLogs(const LogSearchRequest &request, const std::atomic<bool> &cancel
             hit.date = ParseLogLineTitle(lineText).date;
             hit.line = n;
             hit.occurrence = occurrences;
-            hit.context = Context(lineText, found[0].first, found[0].second,
-                                  request.contextChars, hit.contextStart);
+            hit.context = Context(lineText, found[0].first, found[0].second, request.contextChars,
+                                  hit.contextStart);
             hit.contextLength = found[0].second;
             occurrences += int(found.size());
             batch.append(std::move(hit));

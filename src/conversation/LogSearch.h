@@ -48,7 +48,8 @@ QList<LogFile> ChatLogFiles(const QString &dataFolder, const QString &accountId)
 
 struct LogHit {
     LogFile file;
-    QString buddyName;  // the first sender in the log who is not ownName (the buddy's id without one)
+    QString
+        buddyName;  // the first sender in the log who is not ownName (the buddy's id without one)
     QString date;  // the line's date stamp
     int line = 0;  // the line in the log, from 0
     int occurrence = 0;  // how many matches in the log come before this one

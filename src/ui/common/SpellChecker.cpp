@@ -204,7 +204,8 @@ QList<WordSpan> CheckableWords(const QString &text)
 
 SpellChecker::SpellChecker(QStringList dictionaryFolders, QString personalWordsPath,
                            QObject *parent)
-    : QObject(parent), m_folders(std::move(dictionaryFolders)),
+    : QObject(parent),
+      m_folders(std::move(dictionaryFolders)),
       m_personalPath(std::move(personalWordsPath))
 {
     m_installed = FindDictionaries(m_folders);

@@ -207,8 +207,7 @@ class MenuFilter final : public QObject {
 public:
     MenuFilter(QObject *owner, std::function<bool(QContextMenuEvent *)> handle)
         : QObject(owner), m_handle(std::move(handle))
-    {
-    }
+    {}
 
 protected:
     bool eventFilter(QObject *, QEvent *e) override
@@ -326,9 +325,10 @@ void AttachSpelling(QLineEdit &box, SpellChecker &checker)
             delete menu;
             return false;
         }
-        const QPoint global = e->reason() == QContextMenuEvent::Keyboard
-                                  ? box.mapToGlobal(box.inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft())
-                                  : e->globalPos();
+        const QPoint global =
+            e->reason() == QContextMenuEvent::Keyboard
+                ? box.mapToGlobal(box.inputMethodQuery(Qt::ImCursorRectangle).toRect().bottomLeft())
+                : e->globalPos();
         ShowMenu(box, box.createStandardContextMenu(), menu, global);
         return true;
     };

@@ -128,16 +128,16 @@ void LogSearchPanel::Start()
     m_cancel = std::make_shared<std::atomic<bool>>(false);
     // The thread names only the request, its own flag and this panel, which joins it before
     // it goes; what it finds reaches the panel as queued calls, dropped with the panel.
-    m_worker = std::thread([this, request = std::move(request), cancel = m_cancel,
-                            generation = m_generation] {
-        SearchLogs(request, *cancel, [&](QList<LogHit> hits) {
+    m_worker = std::thread(
+        [this, request = std::move(request), cancel = m_cancel, generation = m_generation] {
+            SearchLogs(request, *cancel, [&](QList<LogHit> hits) {
+                QMetaObject::invokeMethod(
+                    this, [this, generation, hits = std::move(hits)] { AddHits(generation, hits); },
+                    Qt::QueuedConnection);
+            });
             QMetaObject::invokeMethod(
-                this, [this, generation, hits = std::move(hits)] { AddHits(generation, hits); },
-                Qt::QueuedConnection);
+                this, [this, generation] { Finish(generation); }, Qt::QueuedConnection);
         });
-        QMetaObject::invokeMethod(
-            this, [this, generation] { Finish(generation); }, Qt::QueuedConnection);
-    });
 }
 
 void LogSearchPanel::Cancel()
@@ -225,8 +225,9 @@ int ShowSearchHit(QTextEdit &display, const QString &query, int matchesAfter)
     all.setBackground(QColor(255, 240, 120));
     QTextCharFormat current;
     current.setBackground(QColor(255, 170, 60));
-    const int chosen =
-        found.isEmpty() ? -1 : qBound(0, int(found.size()) - 1 - matchesAfter, int(found.size()) - 1);
+    const int chosen = found.isEmpty()
+                           ? -1
+                           : qBound(0, int(found.size()) - 1 - matchesAfter, int(found.size()) - 1);
     QTextCursor at;
     for (int i = 0; i < found.size(); ++i) {
         QTextCursor c(doc);

@@ -24,10 +24,10 @@ SpellingChoice::SpellingChoice(const QStringList &dictionaries, QWidget *parent)
     cbSpellLanguage->addItem(QString(), QString());  // automatic; its text comes with the names
     for (const QString &name : dictionaries) {
         const QLocale locale(name);
-        const QString shown = locale.language() == QLocale::C
-                                  ? name
-                                  : locale.nativeLanguageName() + QStringLiteral(" (") + name +
-                                        QLatin1Char(')');
+        const QString shown =
+            locale.language() == QLocale::C
+                ? name
+                : locale.nativeLanguageName() + QStringLiteral(" (") + name + QLatin1Char(')');
         cbSpellLanguage->addItem(shown, name);
     }
     auto *row = new QHBoxLayout;

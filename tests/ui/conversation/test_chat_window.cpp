@@ -149,7 +149,8 @@ TEST_F(ChatWindowTest, TheMessageBoxMarksAMisspellingAndTheMenuFixesIt)
     ASSERT_NE(menu, nullptr);
     QAction *fix = nullptr;
     for (QAction *a : menu->actions())
-        if (a->objectName() == QLatin1String("spellSuggestion") && a->text() == QLatin1String("hello"))
+        if (a->objectName() == QLatin1String("spellSuggestion") &&
+            a->text() == QLatin1String("hello"))
             fix = a;
     ASSERT_NE(fix, nullptr);
     fix->trigger();
@@ -638,8 +639,8 @@ TEST_F(ChatWindowTest, TheLogSearchFindsAcrossLogsAndOpensAHitAtItsPlace)
     EXPECT_EQ(at.position(), marks[1].cursor.position());
     EXPECT_EQ(viewer->WebBrowser1->document()->toPlainText().mid(at.selectionStart() - 2, 17),
               QStringLiteral("l'éléphant encore"));
-    EXPECT_TRUE(viewer->WebBrowser1->viewport()->rect().intersects(
-        viewer->WebBrowser1->cursorRect(at)));
+    EXPECT_TRUE(
+        viewer->WebBrowser1->viewport()->rect().intersects(viewer->WebBrowser1->cursorRect(at)));
     QScrollBar *bar = viewer->WebBrowser1->verticalScrollBar();
     EXPECT_GT(bar->value(), bar->minimum());
     EXPECT_LT(bar->value(), bar->maximum());

@@ -111,7 +111,8 @@ TEST(SpellChecker, EnglishAndFrenchWordsAreMarkedAndSuggested)
             checker = LoadedChecker(dictionary);
         ASSERT_TRUE(checker->Active()) << r.dictionary << " is not installed";
         EXPECT_EQ(checker->Language(), dictionary);
-        EXPECT_EQ(checker->IsMisspelled(word), r.wrong) << r.dictionary << " " << word.toStdString();
+        EXPECT_EQ(checker->IsMisspelled(word), r.wrong)
+            << r.dictionary << " " << word.toStdString();
         const QStringList suggestions = checker->Suggestions(word);
         EXPECT_LE(suggestions.size(), 5);
         if (r.suggested) {
@@ -177,9 +178,9 @@ TEST(SpellChecker, APersonalWordStaysRightAfterARestart)
         checker->Ignore(QStringLiteral("Zorglub"));
         EXPECT_FALSE(checker->IsMisspelled(QStringLiteral("Zorglub")));
     }
-    EXPECT_EQ(QFile::permissions(list) & 0x7777,
-              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
-                  QFileDevice::WriteUser);
+    EXPECT_EQ(QFile::permissions(list) & 0x7777, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                     QFileDevice::ReadUser |
+                                                     QFileDevice::WriteUser);
     auto restarted = LoadedChecker(QStringLiteral("en_US"), list);
     EXPECT_FALSE(restarted->IsMisspelled(word));
     EXPECT_TRUE(restarted->IsMisspelled(QStringLiteral("Zorglub")));
@@ -194,8 +195,11 @@ TEST(SpellMarks, MisspelledWordsAreMarkedInBothKindsOfBox)
     QTextEdit edit;
     AttachSpelling(edit, *checker);
     edit.setPlainText(QStringLiteral("This is a tset\nand anothr line with www.exampel.org"));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Same(MisspelledWords(edit), {{10, 4}, {19, 6}}); },
-                                5000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            return Same(MisspelledWords(edit), {{10, 4}, {19, 6}});
+        },
+        5000));
     QLineEdit line;
     AttachSpelling(line, *checker);
     line.setFocus();
@@ -240,7 +244,8 @@ TEST(SpellMarks, ALongTextIsCheckedInSlicesAndCompletes)
     AttachSpelling(edit, *checker);
     QStringList lines;
     for (int i = 0; i < 3000; ++i)
-        lines << QStringLiteral("word%1 plain text wrng%2 sentence").arg(i).arg(QChar(u'a' + i % 26));
+        lines
+            << QStringLiteral("word%1 plain text wrng%2 sentence").arg(i).arg(QChar(u'a' + i % 26));
     // "wrnga" ... "wrngz" are wrong; the digits leave "word1" alone.
     edit.setPlainText(lines.join(QLatin1Char('\n')));
     EXPECT_TRUE(QTest::qWaitFor([&] { return MisspelledWords(edit).size() == 3000; }, 20000));
@@ -262,13 +267,15 @@ TEST(SpellMarks, TheMenuReplacesAddsAndIgnores)
     const QStringList suggestions = Captions(*menu, "spellSuggestion");
     EXPECT_GE(suggestions.size(), 1);
     EXPECT_LE(suggestions.size(), 5);
-    ASSERT_TRUE(suggestions.contains(QStringLiteral("test"))) << suggestions.join(u',').toStdString();
+    ASSERT_TRUE(suggestions.contains(QStringLiteral("test")))
+        << suggestions.join(u',').toStdString();
     ASSERT_NE(Named(*menu, "spellAdd"), nullptr);
     ASSERT_NE(Named(*menu, "spellIgnore"), nullptr);
     // The box's own entries follow.
     EXPECT_GT(menu->actions().size(), suggestions.size() + 3);
     for (QAction *a : menu->actions())
-        if (a->objectName() == QLatin1String("spellSuggestion") && a->text() == QLatin1String("test"))
+        if (a->objectName() == QLatin1String("spellSuggestion") &&
+            a->text() == QLatin1String("test"))
             a->trigger();
     menu->close();
     EXPECT_EQ(edit.toPlainText(), QStringLiteral("a test of Parloo"));
@@ -301,7 +308,8 @@ TEST(SpellMarks, TheLineBoxMenuReplacesTheWord)
     ASSERT_NE(menu, nullptr);
     QAction *fix = nullptr;
     for (QAction *a : menu->actions())
-        if (a->objectName() == QLatin1String("spellSuggestion") && a->text() == QLatin1String("bonjour"))
+        if (a->objectName() == QLatin1String("spellSuggestion") &&
+            a->text() == QLatin1String("bonjour"))
             fix = a;
     ASSERT_NE(fix, nullptr);
     fix->trigger();

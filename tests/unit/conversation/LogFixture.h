@@ -24,8 +24,7 @@ inline QString LoggedLine(const QString &name, const QString &when, const QStrin
 inline bool WriteLog(const QString &path, const QStringList &lines)
 {
     QFile f(path);
-    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-           f.write(EncodeLogLines(lines)) > 0;
+    return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(EncodeLogLines(lines)) > 0;
 }
 
 inline const QString kMonday = QStringLiteral("Monday, March 01, 2010 9:15 am");

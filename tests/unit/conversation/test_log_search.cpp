@@ -109,9 +109,9 @@ TEST_F(LogSearchTest, AHitNamesTheBuddyTheDateAndTheLineAroundIt)
 TEST_F(LogSearchTest, ALongLineShowsOnlyThePartAroundTheHit)
 {
     const QString path = m_dir.filePath(QStringLiteral("100400.htm"));
-    ASSERT_TRUE(WriteLog(path, {LoggedLine(QStringLiteral("Ann"), kMonday,
-                                           QString(200, u'x') + QStringLiteral(" needle ") +
-                                               QString(200, u'y'))}));
+    ASSERT_TRUE(WriteLog(
+        path, {LoggedLine(QStringLiteral("Ann"), kMonday,
+                          QString(200, u'x') + QStringLiteral(" needle ") + QString(200, u'y'))}));
     const QList<LogHit> hits = Search(QStringLiteral("needle"));
     ASSERT_EQ(hits.size(), 1);
     EXPECT_LT(hits[0].context.size(), 140);
@@ -169,7 +169,9 @@ TEST(LogSearch, OnlyLogFilesOfTheAccountAreRead)
 TEST(LogSearch, FoldingKeepsPositionsOfTheOriginalText)
 {
     const QString text = QStringLiteral("Re\u0301sume\u0301  CAFÉ\n\rbar");
-    const auto found = SearchFolding::FindAll(text, SearchFolding::Fold(QStringLiteral("résumé café")));
+    const auto found =
+        SearchFolding::FindAll(text, SearchFolding::Fold(QStringLiteral("résumé café")));
     ASSERT_EQ(found.size(), 1);
-    EXPECT_EQ(text.mid(found[0].first, found[0].second), QStringLiteral("Re\u0301sume\u0301  CAFÉ"));
+    EXPECT_EQ(text.mid(found[0].first, found[0].second),
+              QStringLiteral("Re\u0301sume\u0301  CAFÉ"));
 }
