@@ -121,10 +121,13 @@ TEST_F(LogSearchTest, ALongLineShowsOnlyThePartAroundTheHit)
 
 TEST_F(LogSearchTest, HitsArriveInBatchesAndACancelStopsTheSearch)
 {
-    QStringList lines;
-    for (int i = 0; i < 5000; ++i)
-        lines << LoggedLine(QStringLiteral("Ann"), kMonday, QStringLiteral("match %1").arg(i));
-    ASSERT_TRUE(WriteLog(m_dir.filePath(QStringLiteral("100500.htm")), lines));
+    // Five logs of 1,000 matching lines: a log's hits go out once the log is read.
+    for (int buddy = 0; buddy < 5; ++buddy) {
+        QStringList lines;
+        for (int i = 0; i < 1000; ++i)
+            lines << LoggedLine(QStringLiteral("Ann"), kMonday, QStringLiteral("match %1").arg(i));
+        ASSERT_TRUE(WriteLog(m_dir.filePath(QStringLiteral("10050%1.htm").arg(buddy)), lines));
+    }
     LogSearchRequest request;
     request.files = ChatLogFiles(m_dir.path(), QStringLiteral("100"));
     request.query = QStringLiteral("match");
