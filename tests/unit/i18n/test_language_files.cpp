@@ -104,7 +104,7 @@ public:
 TEST(StringTableTest, BuiltInTexts)
 {
     StringTable t;
-    EXPECT_EQ(StringTable::Ids().size(), 106);
+    EXPECT_EQ(StringTable::Ids().size(), 111);
     EXPECT_EQ(StringTable::Ids().first(), QStringLiteral("msgstatushint"));
     EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("msgLogSearchLine"));
     EXPECT_EQ(t.text(QStringLiteral("msgLoginFail")),
