@@ -692,6 +692,19 @@ def main():
         f.add("chat log viewer: open a log of 100 MB", round(v, 1), "ms", "< 1000", v < 1000,
               "log of %.0f MB" % opened.get("log_MB", 0))
 
+    # The search across the chat logs: 200 MB of generated logs.
+    search = {b["name"].split("/iterations")[0]: b
+              for b in run_gbench(os.path.join(bin_, "bench_logsearch"))}
+    whole, stall = search.get("BM_SearchLogs"), search.get("BM_InterfaceStallDuringSearch")
+    if whole:
+        v = whole["real_time"]
+        f.add("chat log search, %.0f MB of logs" % whole.get("MB", 0), round(v, 1), "ms",
+              "< 1000 ms", v < 1000, "%d files" % whole.get("files", 0))
+    if stall:
+        v = stall["worst_turn_ms"]
+        f.add("chat log search: longest interface-thread turn", round(v, 1), "ms", "<= 50 ms",
+              v <= 50, "%d hits handed over" % stall.get("hits", 0))
+
     # The program object in-process: login post to buddies on screen, interface-thread cost.
     prog = os.path.join(bin_, "bench_program")
     inproc = {}

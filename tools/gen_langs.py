@@ -180,6 +180,24 @@ STRINGS = [
      'Une nouvelle version de Parloo for Facebook est disponible. Votre gestionnaire de paquets '
      "l'installe." + BR + 'Voulez-vous ouvrir la page de téléchargement ?'),
     ('EmoticonCaption', 'Emoticons', 'Émoticônes'),
+    # Spell checking and the search of the chat logs (acc*: names for assistive technology).
+    ('msgSpellAdd', 'Add to dictionary', 'Ajouter au dictionnaire'),
+    ('msgSpellIgnore', 'Ignore', 'Ignorer'),
+    ('msgSpellNoSuggestions', '(no suggestions)', '(aucune suggestion)'),
+    ('msgSpellAutomatic', "Automatic (the program's language)", 'Automatique (la langue du programme)'),
+    ('accCheckSpelling', 'Check spelling as you type', "Vérifier l'orthographe pendant la saisie"),
+    ('accSpellLanguage', 'Spelling dictionary', "Dictionnaire d'orthographe"),
+    ('accLogSearch', 'Search the chat logs', "Rechercher dans l'historique des discussions"),
+    ('accLogSearchAll', 'Search the chat logs of every account',
+     "Rechercher dans l'historique de tous les comptes"),
+    ('accLogSearchButton', 'Start or stop the search', 'Lancer ou arrêter la recherche'),
+    ('accLogSearchHits', 'Messages found', 'Messages trouvés'),
+    ('msgLogSearchStop', 'Stop', 'Arrêter'),
+    ('msgLogSearching', 'Searching... %s found', 'Recherche... %s trouvé(s)'),
+    ('msgLogSearchDone', '%s found', '%s trouvé(s)'),
+    ('msgLogSearchBuddy', 'Buddy', 'Contact'),
+    ('msgLogSearchDate', 'Date', 'Date'),
+    ('msgLogSearchLine', 'Message', 'Message'),
 ]
 
 # (window, [(control, English, French)])
@@ -354,6 +372,13 @@ CONTROLS = [
         ('lbFontName', 'Font:', 'Police :'),
         ('lbFontSize', 'Size:', 'Taille :'),
         ('lbFontColor', 'Colour:', 'Couleur :'),
+    ]),
+    ('preferences: spelling; chat log viewer TchatlogDlg: search', [
+        ('chkCheckSpelling', 'Check spelling as you type', "Vérifier l'orthographe pendant la saisie"),
+        ('lbSpellLanguage', 'Dictionary:', 'Dictionnaire :'),
+        ('lbLogSearch', 'Find:', 'Rechercher :'),
+        ('chkLogSearchAll', 'All accounts', 'Tous les comptes'),
+        ('btnLogSearch', 'Search', 'Rechercher'),
     ]),
 ]
 

@@ -36,10 +36,14 @@
 #include "ui/main/TmsgDlg.h"
 #include "ui/preferences/TFontDlg.h"
 #include "ui/preferences/TOptionDlg.h"
+#include "ui/common/SpellChecker.h"
+#include "ui/common/SpellMarks.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QWindow>
+#include <QFileInfo>
+#include <QLocale>
 #include <QTimer>
 #include <QMessageBox>
 
@@ -79,6 +83,9 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     loadLanguage();
 
     m_tasks = std::make_unique<TaskRunner>();
+    m_spelling = std::make_unique<SpellChecker>(
+        SystemDictionaryFolders(), QDir(m_env.dataFolder).filePath(QStringLiteral("words.txt")));
+    ApplySpelling();
     m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{[this] {
                                                                TForm1 &w = mainWindow();
                                                                if (!w.isVisible())
@@ -130,9 +137,9 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             rendering.env.text = [](const QString &id) { return Str(id); };
             rendering.env.timeText = [](qint64 ms) { return MessageTimeText(ms); };
             rendering.env.unescape = [](const QString &t) { return UnescapeUnicode(t); };
-            m_chat =
-                std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
-                                           m_env.prompts, *m_tasks, *m_chatServices, rendering);
+            m_chat = std::make_unique<TChatDlg>(*m_chatServices, *m_chatServices, *m_chatServices,
+                                                m_env.prompts, *m_tasks, *m_chatServices, rendering,
+                                                *m_spelling);
             m_chatView = std::make_unique<ChatDlgView>(*m_chat);
             // The conversation window, its log viewer and its picker speak the chosen
             // language from the start, like every other window.
@@ -151,9 +158,12 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             // click and no key.
             TAboutBox &about = m_product->aboutBox();
             about.setParent(m_main.get(), about.windowFlags());
+            AttachSpelling(*m_main->txtStatus, *m_spelling);
         },
         [this] {
             m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
+            AttachSpelling(*m_composer->RichEdit1, *m_spelling);
+            AttachSpelling(*m_composer->Edit1, *m_spelling);
             m_groupEdit =
                 std::make_unique<TGroupEditDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
             // The key bindings, once, with the main window.
@@ -166,7 +176,7 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             // preferences.
             m_optionDlg = std::make_unique<TOptionDlg>(
                 OptionDlgParts{*m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this,
-                               *m_fontDlg, m_env.locale.languageName},
+                               *m_fontDlg, m_env.locale.languageName, m_spelling->Languages()},
                 m_main.get());
             m_fontDlg->setParent(m_optionDlg.get(), m_fontDlg->windowFlags());
             m_optionDlg->ApplyLanguage(Options.CurrentLang);
@@ -389,6 +399,7 @@ bool Program::ApplyLanguageEverywhere()
     m_optionDlg->ApplyLanguage(file);  // captions, then its page tree again
     m_fontDlg->ApplyLanguage(file);
     Options.AppliedLang = Options.CurrentLang;
+    ApplySpelling();
     return true;
 }
 
@@ -500,8 +511,16 @@ void Program::hotkeysChanged()
     ApplyHotkeysEverywhere();
 }
 
+void Program::ApplySpelling()
+{
+    const QString language = QFileInfo(Options.AppliedLang).completeBaseName();
+    m_spelling->Configure(Options.CheckSpelling, Options.SpellLanguage, language,
+                          QLocale::system().name());
+}
+
 void Program::preferencesApplied()
 {
+    ApplySpelling();
     BuddyTree &buddies = *m_main->buddyTree();
     if (buddies.model().TopCount() > 1) {
         // The buddy selected under the Online group stays selected.

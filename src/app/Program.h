@@ -42,6 +42,7 @@ class TrayIcon;
 class DesktopNotifier;
 class TFontDlg;
 class TOptionDlg;
+class SpellChecker;
 
 // What differs between the installed program and a test run of it.
 struct ProgramEnvironment {
@@ -129,6 +130,8 @@ public:
     void sortOrderChanged() override;
     void hotkeysChanged() override;
     void preferencesApplied() override;
+    // Spell checking as the preferences and the language in use ask.
+    void ApplySpelling();
 
 private:
     void notAvailable();
@@ -141,6 +144,7 @@ private:
     ProgramEnvironment m_env;
     std::unique_ptr<OptionsStore> m_store;
     std::unique_ptr<TaskRunner> m_tasks;
+    std::unique_ptr<SpellChecker> m_spelling;  // outlives the boxes it marks
     std::unique_ptr<TrayIcon> m_tray;
     std::unique_ptr<DesktopNotifier> m_notifier;
     std::unique_ptr<AlertCenter> m_alerts;

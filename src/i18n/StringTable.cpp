@@ -138,6 +138,23 @@ constexpr BuiltInText kBuiltIn[] = {
                               u"package manager installs it.\n\r"
                               u"Do you want to open the download page?"},
     {"EmoticonCaption", u"Emoticons"},
+    // Spell checking and the search of the chat logs.
+    {"msgSpellAdd", u"Add to dictionary"},
+    {"msgSpellIgnore", u"Ignore"},
+    {"msgSpellNoSuggestions", u"(no suggestions)"},
+    {"msgSpellAutomatic", u"Automatic (the program's language)"},
+    {"accCheckSpelling", u"Check spelling as you type"},
+    {"accSpellLanguage", u"Spelling dictionary"},
+    {"accLogSearch", u"Search the chat logs"},
+    {"accLogSearchAll", u"Search the chat logs of every account"},
+    {"accLogSearchButton", u"Start or stop the search"},
+    {"accLogSearchHits", u"Messages found"},
+    {"msgLogSearchStop", u"Stop"},
+    {"msgLogSearching", u"Searching... %s found"},
+    {"msgLogSearchDone", u"%s found"},
+    {"msgLogSearchBuddy", u"Buddy"},
+    {"msgLogSearchDate", u"Date"},
+    {"msgLogSearchLine", u"Message"},
 };
 
 const QString kInitialVersion = QStringLiteral("1.42");

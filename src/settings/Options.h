@@ -66,6 +66,10 @@ struct TOption {
     int32_t SavedProxyType = 0;
     int32_t StatusInterval = 1;  // 0 = 30 seconds, n = n minutes
     bool RemindOptionUpdate = true;
+    // Misspelled words are marked in the boxes the user writes in.
+    bool CheckSpelling = true;
+    // The dictionary's name ("en_US"); empty follows the program's language.
+    QString SpellLanguage;
 };
 
 struct TDemographic {

@@ -263,6 +263,8 @@ void OptionsStore::BeginLoadOptions()
     readInto(key.readBool(N("isSendItalic")), o.SendTitleFont.Italic);
     readInto(key.readBool(N("isShowAnncounce")), o.IsShowAnnounce);
     readInto(key.readBool(N("isDesktopNotify")), o.DesktopNotify);
+    readInto(key.readBool(N("isCheckSpelling")), o.CheckSpelling);
+    readInto(key.readString(N("SpellLanguage")), o.SpellLanguage);
     readInto(key.readBool(N("isUsingProxy")), o.SavedUseProxy);
     readInto(key.readString(N("ProxyHost")), o.SavedProxyHost);
     readInto(key.readString(N("ProxyPort")), o.SavedProxyPort);
@@ -372,6 +374,8 @@ void OptionsStore::SaveOptions()
     key.writeBool(N("isSendItalic"), o.SendTitleFont.Italic);
     key.writeBool(N("isShowAnncounce"), o.IsShowAnnounce);
     key.writeBool(N("isDesktopNotify"), o.DesktopNotify);
+    key.writeBool(N("isCheckSpelling"), o.CheckSpelling);
+    key.writeString(N("SpellLanguage"), o.SpellLanguage);
     key.writeBool(N("isUsingProxy"), o.SavedUseProxy);
     key.writeString(N("ProxyHost"), o.SavedProxyHost);
     key.writeString(N("ProxyPort"), o.SavedProxyPort);

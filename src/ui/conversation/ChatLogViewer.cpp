@@ -4,7 +4,9 @@
 
 #include <QFile>
 #include "ui/common/UiText.h"
+#include "ui/conversation/ChatTexts.h"
 #include "ui/conversation/ConversationDisplay.h"
+#include "ui/conversation/LogSearchPanel.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,8 +22,11 @@ TchatlogDlg::TchatlogDlg(QWidget *parent) : QWidget(parent, Qt::Window)
     resize(731, 399);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    SearchPanel = new LogSearchPanel(this);
+    layout->addWidget(SearchPanel);
+    connect(SearchPanel, &LogSearchPanel::hitOpened, this, &TchatlogDlg::OpenSearchHit);
     WebBrowser1 = new TConversationDisplay(this);
-    layout->addWidget(WebBrowser1);
+    layout->addWidget(WebBrowser1, 1);
     // Queued: the page goes in once the scroll that reached the top has ended.
     connect(
         WebBrowser1->verticalScrollBar(), &QScrollBar::valueChanged, this,
@@ -49,6 +54,23 @@ void TchatlogDlg::ShowLog(const QString &path, const QString &caption)
         showNormal();
     raise();
     activateWindow();
+}
+
+void TchatlogDlg::OpenSearchHit(const LogHit &hit, const QString &query)
+{
+    ShowLog(hit.file.path, ChatTextArg("msgChatHistoryCaption", hit.buddyName));
+    LoadPendingLog();
+    // The pages before the last one, until the hit's line is among those shown.
+    while (m_hasEarlier && CountSearchMatches(*WebBrowser1, query) <= hit.occurrencesAfter) {
+        const std::optional<LogPage> page = ReadLogPage(m_hint, m_begin);
+        if (!page || page->lines.isEmpty())
+            break;
+        m_lines = page->lines + m_lines;
+        m_begin = page->begin;
+        m_hasEarlier = page->hasEarlier;
+        WebBrowser1->WriteDisplay(LogPageDocument(m_lines));
+    }
+    ShowSearchHit(*WebBrowser1, query, hit.occurrencesAfter);
 }
 
 void TchatlogDlg::showEvent(QShowEvent *e)

@@ -9,6 +9,8 @@
 
 namespace parloo {
 
+class LogSearchPanel;
+struct LogHit;
 class TConversationDisplay;
 
 class TchatlogDlg : public QWidget {
@@ -25,6 +27,10 @@ public:
     int Tag() const { return m_tag; }
 
     TConversationDisplay *WebBrowser1 = nullptr;
+    LogSearchPanel *SearchPanel = nullptr;  // the search across the logs
+
+    // Shows the hit's log with the query's words marked, at the hit.
+    void OpenSearchHit(const LogHit &hit, const QString &query);
 
 protected:
     void showEvent(QShowEvent *e) override;

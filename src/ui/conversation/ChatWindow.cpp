@@ -4,6 +4,7 @@
 #include "settings/Options.h"
 #include "conversation/ChatLog.h"
 #include "conversation/Markup.h"
+#include "ui/common/SpellMarks.h"
 #include "ui/common/UiText.h"
 #include "ui/conversation/ChatKeys.h"
 #include "settings/HotkeyKeys.h"
@@ -14,6 +15,7 @@
 #include "ui/conversation/ConversationDisplay.h"
 #include "ui/conversation/ConversationPage.h"
 #include "ui/conversation/EmoticonPicker.h"
+#include "ui/conversation/LogSearchPanel.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -84,13 +86,15 @@ QString UserIdNow()
 
 TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
                    ChatWindowSettings &settings, ConversationPrompts &prompts, TaskRunner &runner,
-                   SoundPlayer &sounds, ChatRendering rendering, QWidget *parent)
+                   SoundPlayer &sounds, ChatRendering rendering, SpellChecker &spelling,
+                   QWidget *parent)
     : QWidget(parent, Qt::Window),
       m_service(service),
       m_host(host),
       m_settings(settings),
       m_prompts(&prompts),
-      m_runner(runner)
+      m_runner(runner),
+      m_spelling(spelling)
 {
     if (!rendering.log) {
         m_ownLog = std::make_unique<ChatLogWriter>();
@@ -187,6 +191,11 @@ TChatDlg::TChatDlg(ConversationService &service, ConversationHost &host,
 
     m_chatlog = new TchatlogDlg();
     m_chatlog->SetPictureFolderUrl(m_renderer->Environment().emoticonFolderUrl);
+    m_chatlog->SearchPanel->SetSource({m_renderer->Environment().dataFolder, &UserIdNow, [] {
+                                           std::lock_guard<std::recursive_mutex> lock(
+                                               Session.DataLock);
+                                           return Session.UserName;
+                                       }});
     m_frmemot = new Tfrmemot(this);
 
     // ApplicationEvents1: the keyboard routing sees every key before its widget does.
@@ -376,6 +385,7 @@ TConversationPage *TChatDlg::OpenConversationPage(const QString &buddyId, const 
 TConversationPage *TChatDlg::BuildPage(const QString &buddyId, const QString &statusText)
 {
     auto *page = new TConversationPage(buddyId);
+    AttachSpelling(*page->RichEdit1, m_spelling);
     page->WebBrowser1->SetPictureFolderUrl(m_renderer->Environment().emoticonFolderUrl);
     const bool online = statusText.contains(ChatText("msgOnlinenotify"));
     page->lblStatus->setText(statusText);
@@ -966,6 +976,7 @@ void TChatDlg::ApplyLanguage(const QString &languageFile)
 {
     ApplyWidgetCaptions(*this, languageFile);
     ApplyWidgetCaptions(*m_chatlog, languageFile);
+    m_chatlog->SearchPanel->NameControls();
     ApplyWidgetCaptions(*m_frmemot, languageFile);
     m_frmemot->setWindowTitle(ChatText("EmoticonCaption"));
 }

@@ -26,6 +26,7 @@ class QToolButton;
 
 namespace parloo {
 
+class SpellChecker;
 class TConversationDisplay;
 class TConversationPage;
 class TchatlogDlg;
@@ -67,7 +68,7 @@ public:
 
     TChatDlg(ConversationService &service, ConversationHost &host, ChatWindowSettings &settings,
              ConversationPrompts &prompts, TaskRunner &runner, SoundPlayer &sounds,
-             ChatRendering rendering, QWidget *parent = nullptr);
+             ChatRendering rendering, SpellChecker &spelling, QWidget *parent = nullptr);
     ~TChatDlg() override;
 
     // --- operations other parts call -------------------------------------------------------
@@ -229,6 +230,7 @@ private:
     bool m_applyingSize = false;
     // Last member: joins its workers before anything above is gone.
     TaskRunner &m_runner;
+    SpellChecker &m_spelling;  // marks the message boxes
 };
 
 }  // namespace parloo

@@ -7,6 +7,7 @@
 #include "ui/common/UiText.h"
 #include "ui/preferences/DialogCaptions.h"
 #include "ui/preferences/PreferencesServices.h"
+#include "ui/preferences/SpellingChoice.h"
 #include "ui/preferences/TFontDlg.h"
 
 #include <QCheckBox>
@@ -200,6 +201,9 @@ QWidget *TOptionDlg::buildGeneral()
     l->addWidget(chkShowGroup);
     l->addWidget(chkHideoffline);
     l->addWidget(chkShowDemo);
+    spelling = new SpellingChoice(m_p.spellLanguages);
+    l->addWidget(spelling);
+    connect(spelling, &SpellingChoice::changed, this, &TOptionDlg::markChanged);
     l->addWidget(named(new QLabel(QStringLiteral("Language:")), "lbLanguage"));
     FileListBox1 = named(new QListWidget, "FileListBox1");
     FileListBox1->setMinimumHeight(80);
@@ -459,6 +463,7 @@ void TOptionDlg::ApplyLanguage(const QString &language)
     setWindowTitle(UiText("OptionCaption"));
     BuildTree();
     fitShortcutPage();
+    spelling->NameControls();
 }
 
 QList<CaptionTarget::Control> TOptionDlg::captionControls() const
@@ -555,6 +560,7 @@ void TOptionDlg::FillFromOptions()
     chkHideoffline->setChecked(Options.HideOffline);
     chkturnofnotify->setChecked(Options.TurnOffNotify);
     chkDesktopNotify->setChecked(Options.DesktopNotify);
+    spelling->Load(Options);
     chkRememberSize->setChecked(Options.RememberWindowSize);
     chkDisableChatlog->setChecked(Options.DisableChatLog);
     chkRememberMain->setChecked(Options.RememberMainWindowSize);
@@ -630,6 +636,7 @@ void TOptionDlg::ApplyChanges()
     Options.HideOffline = chkHideoffline->isChecked();
     Options.TurnOffNotify = chkturnofnotify->isChecked();
     Options.DesktopNotify = chkDesktopNotify->isChecked();
+    spelling->Save(Options);
     Options.RememberWindowSize = chkRememberSize->isChecked();
     Options.RememberMainWindowSize = chkRememberMain->isChecked();
     Options.DisableChatLog = chkDisableChatlog->isChecked();
@@ -693,6 +700,7 @@ void TOptionDlg::btnDefaultClick()
           chkAddDateStamp, chkAutorun, chkSoundSignin, chkSoundMessage})
         c->setChecked(true);
     rdAz->setChecked(true);
+    spelling->Reset();
     for (QCheckBox *c : {chkDisableEmoticon, chkShowGroup, chkHideoffline, chkDisableChatlog,
                          chkAutoClearHistory, chkDesktopNotify})
         c->setChecked(false);

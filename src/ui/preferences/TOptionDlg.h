@@ -27,6 +27,7 @@ class MessageBoxes;
 class OptionsStore;
 class PreferencesHost;
 class PreferencesPrompts;
+class SpellingChoice;
 class TFontDlg;
 
 struct OptionDlgParts {
@@ -38,6 +39,8 @@ struct OptionDlgParts {
     TFontDlg &fontDlg;
     // The English name of the user's language (its file is the default language file).
     QString detectedLanguage;
+    // The installed spelling dictionaries' names.
+    QStringList spellLanguages = {};
 };
 
 class TOptionDlg : public QDialog, public CaptionTarget {
@@ -54,6 +57,7 @@ public:
     QListWidget *FileListBox1;
     QRadioButton *rdAz, *rdMostrecent;
     QCheckBox *chkShowGroup, *chkHideoffline, *chkShowDemo;
+    SpellingChoice *spelling;
 
     QCheckBox *chkDisableChatlog, *chkAddDateStamp, *chkAutoClearHistory, *chkDisableEmoticon,
         *chkAddTimeStamp;

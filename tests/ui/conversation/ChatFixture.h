@@ -3,6 +3,7 @@
 #include "conversation/Emoticons.h"
 #include "session/Session.h"
 #include "settings/Options.h"
+#include "ui/common/SpellChecker.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/conversation/ChatWindow.h"
 #include "ui/conversation/ConversationDisplay.h"
@@ -174,8 +175,8 @@ protected:
         rendering.env.dataFolder = m_data.path();
         rendering.env.emoticonFolderUrl =
             EmoticonFolderUrl(QCoreApplication::applicationDirPath() + QLatin1Char('/'));
-        window =
-            std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds, rendering);
+        window = std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds,
+                                            rendering, spelling);
     }
     void TearDown() override
     {
@@ -201,6 +202,8 @@ protected:
     FakePrompts prompts;
     RecordedSounds sounds;
     TaskRunner runner;  // outlives the window
+    // Off unless a test switches it on: the system's dictionaries, no personal words.
+    SpellChecker spelling{SystemDictionaryFolders(), QString()};
     QTemporaryDir m_data;
     std::unique_ptr<TChatDlg> window;
 };

@@ -76,8 +76,8 @@ protected:
         ASSERT_TRUE(m_data.isValid());
         ChatRendering rendering;
         rendering.env.dataFolder = m_data.path();
-        window =
-            std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds, rendering);
+        window = std::make_unique<TChatDlg>(service, host, settings, prompts, runner, sounds,
+                                            rendering, spelling);
         front = std::make_unique<WindowFrontEnd>(rec, *window);
         Session.MainWindow = front.get();
     }
@@ -94,6 +94,7 @@ protected:
     FakePrompts prompts;
     RecordedSounds sounds;
     TaskRunner runner;  // outlives the window
+    SpellChecker spelling{{}, QString()};  // no dictionary: off
     QTemporaryDir m_data;
     std::unique_ptr<TChatDlg> window;
     std::unique_ptr<WindowFrontEnd> front;

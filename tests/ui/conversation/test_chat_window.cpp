@@ -1,15 +1,24 @@
 // The conversation window: pages, presence, sending and its failures, formatting, closing,
 // clearing, the links and the keyboard routing.
 #include "ChatFixture.h"
+#include "unit/conversation/LogFixture.h"
 
+#include "ui/common/SpellMarks.h"
 #include "ui/conversation/ChatLogViewer.h"
 #include "ui/conversation/ChatWindowMessages.h"
 #include "ui/conversation/EmoticonPicker.h"
+#include "ui/conversation/LogSearchPanel.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QContextMenuEvent>
+#include <QCheckBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QTreeWidget>
+#include <QMenu>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -116,6 +125,40 @@ TEST_F(ChatWindowTest, DisplayFontsShowAtTheChosenPointSize)
         chosen.setPointSize(r.points);
         EXPECT_NEAR(line.height(), QFontMetricsF(chosen).height(), 1.0) << r.text;
     }
+}
+
+TEST_F(ChatWindowTest, TheMessageBoxMarksAMisspellingAndTheMenuFixesIt)
+{
+    spelling.Configure(true, QString(), QStringLiteral("English"), QStringLiteral("C"));
+    spelling.WaitForLoad();
+    ASSERT_TRUE(spelling.Active()) << "hunspell-en-us is not installed";
+    TConversationPage *page = OpenOnline("200", "Bob");
+    window->show();
+    QTest::keyClicks(page->RichEdit1, QStringLiteral("helo there"));
+    ASSERT_TRUE(WaitFor([&] {
+        const QList<WordSpan> marks = MisspelledWords(*page->RichEdit1);
+        return marks.size() == 1 && marks[0].start == 0 && marks[0].length == 4;
+    }));
+    // The menu key with the cursor in the word, as a keyboard user opens it.
+    QTextCursor c = page->RichEdit1->textCursor();
+    c.setPosition(2);
+    page->RichEdit1->setTextCursor(c);
+    QContextMenuEvent key(QContextMenuEvent::Keyboard, QPoint(1, 1));
+    QApplication::sendEvent(page->RichEdit1->viewport(), &key);
+    auto *menu = page->RichEdit1->findChild<QMenu *>(QStringLiteral("spellMenu"));
+    ASSERT_NE(menu, nullptr);
+    QAction *fix = nullptr;
+    for (QAction *a : menu->actions())
+        if (a->objectName() == QLatin1String("spellSuggestion") &&
+            a->text() == QLatin1String("hello"))
+            fix = a;
+    ASSERT_NE(fix, nullptr);
+    fix->trigger();
+    menu->close();
+    EXPECT_TRUE(WaitFor([&] { return MisspelledWords(*page->RichEdit1).isEmpty(); }));
+    Send(page, QString());
+    ASSERT_EQ(service.SentMessages().size(), 1u);
+    EXPECT_EQ(service.SentMessages()[0].text, QStringLiteral("hello there"));
 }
 
 TEST_F(ChatWindowTest, EnterSendsShiftEnterSendsCtrlEnterBreaksTheLine)
@@ -540,6 +583,78 @@ TEST_F(ChatWindowTest, TheLogLinkShowsTheBuddysLog)
     EXPECT_EQ(viewer->Hint(), window->ChatLogPathOf("200"));
     EXPECT_EQ(viewer->Tag(), 0);
     EXPECT_TRUE(viewer->WebBrowser1->GetDisplayBody().contains(QStringLiteral("logged line")));
+    viewer->hide();
+}
+
+TEST_F(ChatWindowTest, TheLogSearchFindsAcrossLogsAndOpensAHitAtItsPlace)
+{
+    ASSERT_TRUE(WriteLogFixture(m_data.path()));
+    // A long log, read by the viewer a page at a time from its end, whose hit is pages before
+    // its end: the second of three matches.
+    QStringList lines;
+    for (int i = 0; i < 200; ++i)
+        lines << LoggedLine(QStringLiteral("Zoé"), kMonday, QStringLiteral("early line %1").arg(i));
+    lines << LoggedLine(QStringLiteral("Zoé"), kFriday, QStringLiteral("un ÉLÉPHANT rose"));
+    lines << LoggedLine(QStringLiteral("Me"), kFriday, QStringLiteral("l'éléphant encore"));
+    for (int i = 0; i < 1000; ++i)
+        lines << LoggedLine(QStringLiteral("Zoé"), kMonday, QStringLiteral("later line %1").arg(i));
+    lines << LoggedLine(QStringLiteral("Me"), kFriday, QStringLiteral("elephants, the end"));
+    ASSERT_TRUE(WriteLog(m_data.filePath(QStringLiteral("100700.htm")), lines));
+
+    TConversationPage *page = OpenOnline("200", "Bob");
+    page->Label2->clicked();
+    TchatlogDlg *viewer = window->ChatLogViewer();
+    ASSERT_TRUE(WaitFor([&] { return viewer->isVisible(); }));
+    LogSearchPanel *search = viewer->SearchPanel;
+    EXPECT_FALSE(search->edLogSearch->accessibleName().isEmpty());
+    EXPECT_FALSE(search->lvLogSearch->accessibleName().isEmpty());
+    EXPECT_EQ(search->lbLogSearch->buddy(), search->edLogSearch);
+
+    // From the keyboard: Ctrl+F, the text, Enter.
+    viewer->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(viewer));
+    viewer->WebBrowser1->setFocus();
+    QTest::keyClick(viewer->WebBrowser1, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(search->edLogSearch->hasFocus());
+    QTest::keyClicks(search->edLogSearch, QStringLiteral("elephant"));
+    QTest::keyClick(search->edLogSearch, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([&] { return !search->Running(); }));
+    ASSERT_EQ(search->lvLogSearch->topLevelItemCount(), 3);
+    QTreeWidgetItem *second = search->lvLogSearch->topLevelItem(1);
+    EXPECT_EQ(second->text(0), QStringLiteral("Zoé"));
+    EXPECT_EQ(second->text(1), kFriday);
+    EXPECT_TRUE(second->text(2).contains(QStringLiteral("l'éléphant encore")));
+
+    search->lvLogSearch->setFocus();
+    search->lvLogSearch->setCurrentItem(second);
+    QTest::keyClick(search->lvLogSearch, Qt::Key_Return);
+    EXPECT_EQ(viewer->Hint(), m_data.filePath(QStringLiteral("100700.htm")));
+    EXPECT_EQ(viewer->windowTitle(), QStringLiteral("Zoé 's chat history"));
+    // The pages up to the hit are read; every match shown is marked; the cursor is on the
+    // hit's, in view, in the middle of the log.
+    const QList<QTextEdit::ExtraSelection> marks = viewer->WebBrowser1->extraSelections();
+    ASSERT_EQ(marks.size(), 3);
+    const QTextCursor at = viewer->WebBrowser1->textCursor();
+    EXPECT_EQ(at.selectedText(), QStringLiteral("éléphant"));
+    EXPECT_EQ(at.position(), marks[1].cursor.position());
+    EXPECT_EQ(viewer->WebBrowser1->document()->toPlainText().mid(at.selectionStart() - 2, 17),
+              QStringLiteral("l'éléphant encore"));
+    EXPECT_TRUE(
+        viewer->WebBrowser1->viewport()->rect().intersects(viewer->WebBrowser1->cursorRect(at)));
+    QScrollBar *bar = viewer->WebBrowser1->verticalScrollBar();
+    EXPECT_GT(bar->value(), bar->minimum());
+    EXPECT_LT(bar->value(), bar->maximum());
+
+    // Every account: the other account's log too; a query found nowhere lists nothing.
+    search->chkLogSearchAll->setChecked(true);
+    search->edLogSearch->setText(QStringLiteral("CAFE"));
+    search->Start();
+    ASSERT_TRUE(WaitFor([&] { return !search->Running(); }));
+    EXPECT_EQ(search->Hits().size(), 3);
+    search->edLogSearch->setText(QStringLiteral("nowhere at all"));
+    search->Start();
+    ASSERT_TRUE(WaitFor([&] { return !search->Running(); }));
+    EXPECT_EQ(search->lvLogSearch->topLevelItemCount(), 0);
     viewer->hide();
 }
 

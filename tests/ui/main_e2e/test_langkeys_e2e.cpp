@@ -9,6 +9,8 @@
 #include "i18n/StringTable.h"
 #include "settings/Options.h"
 #include "ui/common/AlertCenter.h"
+#include "ui/common/SpellChecker.h"
+#include "ui/common/SpellMarks.h"
 #include "ui/common/WidgetCaptions.h"
 #include "ui/conversation/ChatLogViewer.h"
 #include "ui/conversation/EmoticonPicker.h"
@@ -20,6 +22,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
 
 #include "unit/conversation/PrintQString.h"
 
@@ -278,6 +282,43 @@ TEST_F(LangKeysE2E, FrenchReachesEveryCaptionOfEveryWindow)
     Options.CurrentLang = QStringLiteral("English.lang");
     ASSERT_TRUE(program->ApplyLanguageEverywhere());
     EXPECT_EQ(buttons(), (QStringList{QStringLiteral("Yes"), QStringLiteral("No")}));
+}
+
+// The status box, the composer's text and subject are checked in the program's language, and
+// the preference switches checking off.
+TEST_F(LangKeysE2E, SpellingFollowsTheLanguageAndThePreferences)
+{
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    QLineEdit &status = *form().txtStatus;
+    QTextEdit &text = *program->composer().RichEdit1;
+    QLineEdit &subject = *program->composer().Edit1;
+    const QString words = QStringLiteral("receive bonjour");
+    status.setText(words);
+    text.setPlainText(words);
+    subject.setText(words);
+    auto marked = [&](int start, int length) {
+        return QTest::qWaitFor(
+            [&] {
+                for (const QList<WordSpan> &m :
+                     {MisspelledWords(status), MisspelledWords(text), MisspelledWords(subject)})
+                    if (m.size() != (length ? 1 : 0) ||
+                        (length && (m[0].start != start || m[0].length != length)))
+                        return false;
+                return true;
+            },
+            10000);
+    };
+    EXPECT_TRUE(marked(8, 7)) << "English: bonjour";
+    Options.CurrentLang = QStringLiteral("French.lang");
+    ASSERT_TRUE(program->ApplyLanguageEverywhere());
+    EXPECT_TRUE(marked(0, 7)) << "French: receive";
+    Options.CheckSpelling = false;
+    program->preferencesApplied();
+    EXPECT_TRUE(marked(0, 0)) << "off";
+    Options.CheckSpelling = true;
+    Options.SpellLanguage = QStringLiteral("en_US");  // chosen over the program's language
+    program->preferencesApplied();
+    EXPECT_TRUE(marked(8, 7)) << "chosen: English";
 }
 
 TEST_F(LangKeysE2E, LanguageChosenWhileSignedInTakesEffectAtSignOut)

@@ -90,8 +90,15 @@ protected:
                 &Options, &Demographics, {&Session.DataLock, &Session.Email, &Session.Password}});
         hotkeys = DefaultHotkeys();
         fontDlg = std::make_unique<TFontDlg>(boxes, prompts);
-        dlg = std::make_unique<TOptionDlg>(OptionDlgParts{*store, hotkeys, boxes, prompts, host,
-                                                          *fontDlg, QStringLiteral("French")});
+        dlg = std::make_unique<TOptionDlg>(
+            OptionDlgParts{*store,
+                           hotkeys,
+                           boxes,
+                           prompts,
+                           host,
+                           *fontDlg,
+                           QStringLiteral("French"),
+                           {QStringLiteral("en_US"), QStringLiteral("fr")}});
     }
 
     void TearDown() override

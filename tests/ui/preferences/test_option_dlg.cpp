@@ -4,6 +4,7 @@
 
 #include "i18n/LanguageFile.h"
 #include "ui/common/UiText.h"
+#include "ui/preferences/SpellingChoice.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,6 +44,7 @@ const CheckRow kChecks[] = {
     {"chkAddTimeStamp", &TOption::AddTimeStamp},
     {"chkturnofnotify", &TOption::TurnOffNotify},
     {"chkDesktopNotify", &TOption::DesktopNotify},
+    {"chkCheckSpelling", &TOption::CheckSpelling},
     {"chkSoundMessage", &TOption::IsSoundMessage},
     {"chkSoundSignin", &TOption::IsSoundSignin},
     {"chkShowStatus", &TOption::PostUsageStatus},
@@ -465,6 +467,46 @@ TEST_F(PreferencesTest, LanguageChangeAppliesAtOnceWhenSignedOutAndAsksWhenSigne
     EXPECT_TRUE(boxes.asked.isEmpty());
 }
 
+TEST_F(PreferencesTest, TheSpellingDictionaryIsChosenSavedAndReset)
+{
+    QComboBox *languages = dlg->spelling->cbSpellLanguage;
+    struct Row {
+        const char *saved;  // the value in the settings
+        int shown;  // the row the list shows
+        int picked;  // the row the user picks
+        const char *stored;  // what OK stores
+    };
+    const Row rows[] = {
+        {"", 0, 2, "fr"},
+        {"fr", 2, 1, "en_US"},
+        {"en_US", 1, 0, ""},  // back to the automatic choice
+        {"de_DE", 0, 0, "de_DE"},  // a dictionary removed since: its choice is kept
+    };
+    ASSERT_EQ(languages->count(), 3);
+    EXPECT_EQ(languages->itemData(2).toString(), QStringLiteral("fr"));
+    for (const Row &r : rows) {
+        Options.SpellLanguage = QString::fromLatin1(r.saved);
+        open();
+        EXPECT_EQ(languages->currentIndex(), r.shown) << r.saved;
+        languages->setCurrentIndex(r.picked);
+        QTest::mouseClick(dlg->PreferencesOKBtn, Qt::LeftButton);
+        EXPECT_EQ(Options.SpellLanguage, QString::fromLatin1(r.stored)) << r.saved;
+        ASSERT_TRUE(registry.value(kSettingsKey, QStringLiteral("SpellLanguage")));
+        EXPECT_EQ(registry.value(kSettingsKey, QStringLiteral("SpellLanguage"))->text,
+                  QString::fromLatin1(r.stored));
+    }
+    EXPECT_TRUE(host.calls.contains(QStringLiteral("applied")));
+    // Off, the list waits; Default turns checking on with the automatic choice.
+    open();
+    dlg->spelling->chkCheckSpelling->setChecked(false);
+    EXPECT_FALSE(languages->isEnabled());
+    languages->setCurrentIndex(2);
+    dlg->btnDefaultClick();
+    EXPECT_TRUE(dlg->spelling->chkCheckSpelling->isChecked());
+    EXPECT_EQ(languages->currentIndex(), 0);
+    EXPECT_EQ(dlg->spelling->lbSpellLanguage->buddy(), languages);
+}
+
 TEST_F(PreferencesTest, FrenchCaptionsReachEveryNamedControlAndTheTree)
 {
     // The built-in captions speak of the desktop, not of Windows.
@@ -486,6 +528,12 @@ TEST_F(PreferencesTest, FrenchCaptionsReachEveryNamedControlAndTheTree)
     EXPECT_EQ(dlg->gbSpecific->title(), QStringLiteral("Spécifiques"));
     EXPECT_EQ(fontDlg->chkItalic->text(), QStringLiteral("Italique"));
     EXPECT_EQ(fontDlg->CancelBtn->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(dlg->spelling->chkCheckSpelling->text(),
+              QStringLiteral("Vérifier l'orthographe pendant la saisie"));
+    EXPECT_EQ(dlg->spelling->cbSpellLanguage->accessibleName(),
+              QStringLiteral("Dictionnaire d'orthographe"));
+    EXPECT_EQ(dlg->spelling->cbSpellLanguage->itemText(0),
+              QStringLiteral("Automatique (la langue du programme)"));
     dlg->FillFromOptions();
     EXPECT_EQ(dlg->cbStatusInterval->itemText(0), QStringLiteral("30 secondes"));
     // Every captioned control of both dialogs has its French text in the file.

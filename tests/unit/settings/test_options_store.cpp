@@ -98,6 +98,8 @@ TOption changedOptions()
     o.SavedProxyType = 2;
     o.StatusInterval = 4;
     o.RemindOptionUpdate = false;
+    o.CheckSpelling = false;
+    o.SpellLanguage = QStringLiteral("fr");
     return o;
 }
 
@@ -164,6 +166,8 @@ void expectSameStored(const TOption &a, const TOption &b)
     SAME(SavedProxyType);
     SAME(StatusInterval);
     SAME(RemindOptionUpdate);
+    SAME(CheckSpelling);
+    SAME(SpellLanguage);
     for (auto [fa, fb, name] : {std::tuple{&a.SendFont, &b.SendFont, "SendFont"},
                                 std::tuple{&a.RcvFont, &b.RcvFont, "RcvFont"},
                                 std::tuple{&a.SendTitleFont, &b.SendTitleFont, "SendTitleFont"},
@@ -213,6 +217,8 @@ TEST_F(OptionsStoreTest, FirstStartGivesEveryDefault)
     EXPECT_FALSE(o.UseProxy);
     EXPECT_EQ(o.StatusInterval, 1);
     EXPECT_TRUE(o.RemindOptionUpdate);
+    EXPECT_TRUE(o.CheckSpelling);  // files from before the spell checker lack both values
+    EXPECT_TRUE(o.SpellLanguage.isEmpty());
     EXPECT_EQ(m_demographics.Language, QStringLiteral("French"));
     EXPECT_EQ(m_demographics.Country, QStringLiteral("France"));
     EXPECT_TRUE(m_session.Email.isEmpty());
@@ -276,6 +282,8 @@ TEST_F(OptionsStoreTest, SaveWritesExactlyTheNamesTypesAndOrder)
         {"isSendItalic", T::Dword},
         {"isShowAnncounce", T::Dword},
         {"isDesktopNotify", T::Dword},
+        {"isCheckSpelling", T::Dword},
+        {"SpellLanguage", T::String},
         {"isUsingProxy", T::Dword},
         {"ProxyHost", T::String},
         {"ProxyPort", T::String},
