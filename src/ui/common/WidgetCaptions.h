@@ -23,6 +23,18 @@ private:
 // The language files leave this widget and everything inside it alone.
 void MarkOwnCaptions(QWidget &widget);
 
+// The control's accessible name is the string table's text `id`: set now, and again each time
+// the window's captions are applied (ApplyWidgetCaptions, ApplyAccessibleTexts), so it follows
+// the language like the visible captions. For the controls a screen reader would otherwise
+// find unnamed (a text box or tree without a caption, a picture button).
+void SetAccessibleText(QWidget &control, const char *id);
+// Sets again the accessible names of every control under `window` given by SetAccessibleText.
+void ApplyAccessibleTexts(QWidget &window);
+
+// A picture that only decorates: the accessibility bus sees it as invisible, so a screen reader
+// passes it by.
+void MarkDecorative(QWidget &picture);
+
 // Loads the language file and sets the window's captions; nothing changes when the file is
 // missing or unreadable. True when it was loaded.
 bool ApplyWidgetCaptions(QWidget &window, const QString &languageFile);

@@ -29,22 +29,13 @@ void SetButtonTag(QWidget *button, int tag)
 
 // --- TLinkLabel ---------------------------------------------------------------------------
 
-TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : LinkLabel(text, parent)
 {
     setCursor(Qt::PointingHandCursor);
     QFont f = font();
     f.setUnderline(true);
     setFont(f);
     UpdateLook();
-}
-
-void TLinkLabel::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton && isEnabled() && rect().contains(e->position().toPoint())) {
-        Q_EMIT clicked();
-        return;
-    }
-    QLabel::mouseReleaseEvent(e);
 }
 
 void TLinkLabel::changeEvent(QEvent *e)
@@ -138,6 +129,7 @@ QPushButton *FormatButton(QWidget *parent, const QString &name, const QString &c
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setToolTip(ChatText(tip));
+    button->setAccessibleName(ChatText(tip));
     button->setFixedSize(29, 29);
     button->setFocusPolicy(Qt::TabFocus);
     SetButtonTag(button, 0);
