@@ -184,7 +184,7 @@ STRINGS = [
     ('accOffline', 'offline', 'hors ligne'),
     ('accUnread', 'unread message', 'message non lu'),
     ('accPreferencePages', 'Pages', 'Pages'),
-    ('accNewMessage', 'New message from %s: %s', 'Nouveau message de %s : %s'),
+    ('accNewMessage', 'New message from %s', 'Nouveau message de %s'),
 ]
 
 # (window, [(control, English, French)])

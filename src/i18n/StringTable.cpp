@@ -146,7 +146,7 @@ constexpr BuiltInText kBuiltIn[] = {
     {"accOffline", u"offline"},
     {"accUnread", u"unread message"},
     {"accPreferencePages", u"Pages"},
-    {"accNewMessage", u"New message from %s: %s"},
+    {"accNewMessage", u"New message from %s"},
 };
 
 const QString kInitialVersion = QStringLiteral("1.42");

@@ -209,6 +209,18 @@ void ApplyAccessibleTexts(QWidget &window)
         applyAccessibleText(*w);
 }
 
+void Announce(QWidget &source, const QString &text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(&source, text);
+    QAccessible::updateAccessibility(&event);
+#else
+    source.setAccessibleDescription(text);
+    QAccessibleEvent event(&source, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+#endif
+}
+
 void MarkOwnCaptions(QWidget &widget) { widget.setProperty(kOwnCaptions, true); }
 
 bool ApplyWidgetCaptions(QWidget &window, const QString &languageFile)

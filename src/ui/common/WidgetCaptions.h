@@ -35,6 +35,12 @@ void ApplyAccessibleTexts(QWidget &window);
 // passes it by.
 void MarkDecorative(QWidget &picture);
 
+// Tells a screen reader something that happened away from the focus (a message arriving in a
+// page the user is not reading). With Qt 6.8 or newer an announcement event of `source`; before
+// that, `source`'s accessible description becomes the text, which the bus reports as a property
+// change of the object, the way a live region's update reaches a screen reader.
+void Announce(QWidget &source, const QString &text);
+
 // Loads the language file and sets the window's captions; nothing changes when the file is
 // missing or unreadable. True when it was loaded.
 bool ApplyWidgetCaptions(QWidget &window, const QString &languageFile);

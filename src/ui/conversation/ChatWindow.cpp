@@ -310,6 +310,9 @@ int TChatDlg::PageImage(const TConversationPage *page) const { return page ? pag
 
 void TChatDlg::SetPageImage(TConversationPage *page, int image)
 {
+    // A message waits in a page the user is not reading: a screen reader says so.
+    if (page && image == ImageUnread && page->TabImage != ImageUnread)
+        Announce(*page->WebBrowser1, ChatTextArg("accNewMessage", page->Caption));
     const int index = PageControl1->indexOf(page);
     if (index < 0 || image < 0 || image >= ImageList1.size())
         return;

@@ -1,6 +1,7 @@
 #include "ui/conversation/ConversationPage.h"
 
 #include "ui/common/WidgetCaptions.h"
+#include "ui/common/WindowLook.h"
 
 #include "platform/SpecialFolders.h"
 #include "ui/conversation/ChatTexts.h"
@@ -47,7 +48,8 @@ void TLinkLabel::changeEvent(QEvent *e)
 
 void TLinkLabel::UpdateLook()
 {
-    setStyleSheet(isEnabled() ? QStringLiteral("color: blue;") : QStringLiteral("color: gray;"));
+    setStyleSheet(isEnabled() ? QStringLiteral("color: blue;")
+                              : QStringLiteral("color: %1;").arg(kDimText.name()));
 }
 
 // --- TChatInput ---------------------------------------------------------------------------

@@ -353,7 +353,8 @@ void TForm1::buildBuddyPage()
         named(new ClickLabel(QStringLiteral("Post on Friend(s) Wall"), Panel5), "lbSendWall");
     for (ClickLabel *l : {lbSendMail, lbSendWall}) {
         l->setStyleSheet(QStringLiteral("QLabel { color: navy; text-decoration: underline; } "
-                                        "QLabel:disabled { color: gray; text-decoration: none; }"));
+                                        "QLabel:disabled { color: %1; text-decoration: none; }")
+                             .arg(kDimText.name()));
         l->setCursor(Qt::PointingHandCursor);
         l->setEnabled(false);
     }
@@ -590,6 +591,24 @@ bool TForm1::eventFilter(QObject *watched, QEvent *e)
     if ((watched == btnSetStatus || watched == btnMusicStatus) &&
         (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove))
         refreshStatusHints();
+    if (watched == TreeView1 && e->type() == QEvent::KeyPress) {
+        // The buddy menu from the keyboard: the Menu key or Shift+F10, on the current node.
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool menuKey = k->key() == Qt::Key_Menu && k->modifiers() == Qt::NoModifier;
+        const bool shiftF10 = k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier;
+        if (menuKey || shiftF10) {
+            const QRect r = TreeView1->visualRect(TreeView1->currentIndex());
+            treeContextMenu(r.isValid() ? r.center() : QPoint(-1, -1));
+            // Opened from the keyboard, the menu starts on its first command: the focus (and
+            // a screen reader) is in the menu at once, and Enter chooses.
+            for (QAction *a : PopupMenu1->actions())
+                if (a->isEnabled() && !a->isSeparator() && a->isVisible()) {
+                    PopupMenu1->setActiveAction(a);
+                    break;
+                }
+            return true;
+        }
+    }
     if (watched == TreeView1 && e->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

@@ -142,8 +142,10 @@ class Bus:
     def listen(self, *types):
         def record(event):
             try:
-                self.events.append((event.type, event.source.name or "", event.detail1,
-                                    event.any_data))
+                data = event.any_data
+                if event.type.startswith("object:property-change:accessible-description"):
+                    data = event.source.description  # the bus names only the object
+                self.events.append((event.type, event.source.name or "", event.detail1, data))
             except Exception:
                 pass
         for t in types:
@@ -287,6 +289,14 @@ class Bus:
         acc.queryComponent().grabFocus()
         wait_for("the focus on \"%s\"" % acc.name, lambda: self.has_focus(acc))
 
+    def press_with_ctrl(self, keysym):
+        ctrl_mask = 4  # the X server's ControlMask
+        self.a.Registry.generateKeyboardEvent(ctrl_mask, None, self.a.KEY_LOCKMODIFIERS)
+        try:
+            self.a.Registry.generateKeyboardEvent(keysym, None, self.a.KEY_SYM)
+        finally:
+            self.a.Registry.generateKeyboardEvent(ctrl_mask, None, self.a.KEY_UNLOCKMODIFIERS)
+
     def press(self, keysym):
         self.a.Registry.generateKeyboardEvent(keysym, None, self.a.KEY_SYM)
 
@@ -323,7 +333,7 @@ XK_Up = 0xff52
 XK_Left = 0xff51
 XK_Right = 0xff53
 XK_Home = 0xff50
-XK_Menu = 0xff67
+XK_End = 0xff57
 XK_space = 0x20
 
 
@@ -475,6 +485,12 @@ class Harness:
                 return w
         return None
 
+    def find_popup(self, item):
+        for w in self.bus.windows():
+            if self.bus.showing(w) and self.bus.find(self.bus.a.ROLE_MENU_ITEM, item, w):
+                return w
+        return None
+
     def open_preferences(self, main):
         """Tools, Preferences: the menu command through its accessible action."""
         a = self.bus.a
@@ -527,8 +543,29 @@ class Harness:
         self.swept.clear()
         self.sweep(main)
 
-        self.step("opening a conversation from the tree with the keyboard")
+        self.step("the tree's groups close and open with Left and Right")
         bus.activate(main)  # a window manager gives the focus back when the question closes
+        bus.focus(tree)
+        offline = bus.wait_find(a.ROLE_TABLE_CELL, "Offline", tree, exact=False)
+        if bus.find(a.ROLE_TABLE_CELL, "Jürgen Groß", tree).description != "offline":
+            raise HarnessFailure("an offline buddy's description does not say offline")
+        if bot.description != "online":
+            raise HarnessFailure("an online buddy's description does not say online")
+        bus.press(XK_End)
+        wait_for("the last node current", lambda: bus.focused_item(tree) is not None and
+                 bus.focused_item(tree).name == "Seán O'Brien")
+        bus.press(XK_Left)  # to the group
+        wait_for("the Offline group current",
+                 lambda: bus.focused_item(tree).name == offline.name)
+        bus.press(XK_Left)
+        wait_for("the Offline group closed",
+                 lambda: not offline.getState().contains(a.STATE_EXPANDED))
+        bus.press(XK_Right)
+        wait_for("the Offline group open again",
+                 lambda: offline.getState().contains(a.STATE_EXPANDED))
+
+        self.step("opening a conversation from the tree with the keyboard")
+        bus.activate(main)
         bus.focus(tree)
         bus.press(XK_Home)
 
@@ -560,6 +597,25 @@ class Harness:
                  lambda: "Hello from the bus" in bus.text_of(display))
         wait_for("the bot's answer", lambda: "Parloo Bot" in bus.text_of(display).split(
             "Hello from the bus", 1)[-1])
+
+        self.step("a message arriving in a page the user is not reading is announced")
+        bus.activate(main)
+        bus.focus(tree)
+        chloe = bus.wait_find(a.ROLE_TABLE_CELL, "Chloé Dubois", tree)
+        bus.press(XK_Down)
+        wait_for("Chloé the current node", lambda: bus.focused_item(tree).name == chloe.name)
+        bus.press(XK_Return)
+        wait_for("Chloé's page", lambda: bus.find(a.ROLE_TEXT, "Message to Chloé Dubois", chat))
+        bus.activate(chat)
+        bus.press_with_ctrl(ord("1"))  # back to the bot's page
+        wait_for("the bot's page in front", lambda: bus.has_focus(box))
+        bus.events.clear()
+        bus.type_text("Are you there?")
+        bus.press(XK_Return)
+        bus.press_with_ctrl(ord("2"))  # the answer will come while Chloé's page is read
+        wait_for("the announcement of the bot's answer", lambda: bus.saw(
+            "object:property-change:accessible-description", "Conversation with Parloo Bot",
+            "New message from Parloo Bot"))
         bus.activate(main)
 
         self.step("setting a status")
@@ -623,6 +679,9 @@ def main():
     except Exception as e:
         print("FAILED at step \"%s\": %s" % (h.step_name, e))
         try:
+            print("last events on the bus:")
+            for ev in h.bus.events[-15:]:
+                print("  %s" % (ev,))
             for w in h.bus.windows():
                 print("\n".join(h.bus.dump(w)))
         except Exception:
