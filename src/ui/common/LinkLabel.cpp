@@ -11,10 +11,9 @@ namespace {
 class AccessibleLinkLabel final : public QAccessibleWidget {
 public:
     explicit AccessibleLinkLabel(LinkLabel *label)
-        : QAccessibleWidget(label, label->text().isEmpty() ? QAccessible::Button
-                                                           : QAccessible::Link)
-    {
-    }
+        : QAccessibleWidget(label,
+                            label->text().isEmpty() ? QAccessible::Button : QAccessible::Link)
+    {}
     QString text(QAccessible::Text t) const override
     {
         QString s = QAccessibleWidget::text(t);

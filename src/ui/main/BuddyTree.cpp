@@ -27,7 +27,6 @@ namespace parloo {
 
 namespace {
 
-
 QString onlinePrefix() { return UiText("OnlineCaption") + QStringLiteral(" ("); }
 QString offlinePrefix() { return UiText("OfflineCaption") + QStringLiteral(" ("); }
 

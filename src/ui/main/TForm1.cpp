@@ -76,7 +76,6 @@ int taskbarHeight()
 }
 }  // namespace
 
-
 CaptionPanel::CaptionPanel(QWidget *parent) : QFrame(parent), m_caption(new QLabel(this))
 {
     m_caption->setAlignment(Qt::AlignCenter);
