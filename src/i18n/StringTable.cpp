@@ -155,6 +155,20 @@ constexpr BuiltInText kBuiltIn[] = {
     {"msgLogSearchBuddy", u"Buddy"},
     {"msgLogSearchDate", u"Date"},
     {"msgLogSearchLine", u"Message"},
+    // Names and descriptions read by screen readers.
+    {"accStatusBox", u"Status"},
+    {"accMusicButton", u"Set current song on your wall"},
+    {"accBuddyTree", u"Buddy list"},
+    {"accCloseRecommend", u"Close"},
+    {"accBanner", u"Banner"},
+    {"accMessageTo", u"Message to %s"},
+    {"accConversationWith", u"Conversation with %s"},
+    {"accOnline", u"online"},
+    {"accIdle", u"idle"},
+    {"accOffline", u"offline"},
+    {"accUnread", u"unread message"},
+    {"accPreferencePages", u"Pages"},
+    {"accNewMessage", u"New message from %s"},
 };
 
 const QString kInitialVersion = QStringLiteral("1.42");

@@ -52,7 +52,7 @@ TNotifyDlg::TNotifyDlg(PopupStack &stack, const QString &name, const QString &us
         Label1->setCursor(Qt::PointingHandCursor);
     } else {
         lf.setItalic(true);
-        Label1->setStyleSheet(QStringLiteral("color: gray;"));
+        Label1->setStyleSheet(QStringLiteral("color: %1;").arg(kDimText.name()));
     }
     Label1->setFont(lf);
     Label1->setText(NoticeText(name, online));

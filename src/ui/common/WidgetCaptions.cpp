@@ -1,5 +1,8 @@
 #include "ui/common/WidgetCaptions.h"
 
+#include "ui/common/UiText.h"
+
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
@@ -148,13 +151,85 @@ void WidgetCaptions::setControlCaption(const QString &name, const QString &capti
             setCaption(m_window, o, kindOf(m_window, o), caption);
 }
 
+namespace {
+constexpr const char *kAccessibleTextId = "parlooAccessibleTextId";
+
+void applyAccessibleText(QWidget &w)
+{
+    const QByteArray id = w.property(kAccessibleTextId).toByteArray();
+    if (!id.isEmpty())
+        w.setAccessibleName(UiText(id.constData()));
+}
+}  // namespace
+
+namespace {
+constexpr const char *kDecorative = "parlooDecorative";
+
+class DecorativePicture final : public QAccessibleWidget {
+public:
+    explicit DecorativePicture(QWidget *w) : QAccessibleWidget(w, QAccessible::Graphic) {}
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.invisible = true;
+        s.focusable = false;
+        return s;
+    }
+};
+
+QAccessibleInterface *decorativeFactory(const QString &, QObject *object)
+{
+    if (object && object->isWidgetType() && object->property(kDecorative).toBool())
+        return new DecorativePicture(static_cast<QWidget *>(object));
+    return nullptr;
+}
+}  // namespace
+
+void MarkDecorative(QWidget &picture)
+{
+    static const bool installed = [] {
+        QAccessible::installFactory(decorativeFactory);
+        return true;
+    }();
+    (void)installed;
+    picture.setProperty(kDecorative, true);
+    picture.setFocusPolicy(Qt::NoFocus);
+}
+
+void SetAccessibleText(QWidget &control, const char *id)
+{
+    control.setProperty(kAccessibleTextId, QByteArray(id));
+    applyAccessibleText(control);
+}
+
+void ApplyAccessibleTexts(QWidget &window)
+{
+    applyAccessibleText(window);
+    for (QWidget *w : window.findChildren<QWidget *>())
+        applyAccessibleText(*w);
+}
+
+void Announce(QWidget &source, const QString &text)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent event(&source, text);
+    QAccessible::updateAccessibility(&event);
+#else
+    source.setAccessibleDescription(text);
+    QAccessibleEvent event(&source, QAccessible::DescriptionChanged);
+    QAccessible::updateAccessibility(&event);
+#endif
+}
+
 void MarkOwnCaptions(QWidget &widget) { widget.setProperty(kOwnCaptions, true); }
 
 bool ApplyWidgetCaptions(QWidget &window, const QString &languageFile)
 {
     LanguageDocument doc;
     WidgetCaptions target(window);
-    return ApplyCaptions(languageFile, doc, target);
+    const bool loaded = ApplyCaptions(languageFile, doc, target);
+    ApplyAccessibleTexts(window);
+    return loaded;
 }
 
 }  // namespace parloo

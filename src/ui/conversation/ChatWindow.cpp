@@ -304,6 +304,10 @@ void TChatDlg::SetPageCaption(TConversationPage *page, const QString &caption)
     if (index < 0)
         return;
     page->Caption = caption;
+    // A screen reader says whom the message box writes to and whose conversation it reads.
+    page->RichEdit1->setAccessibleName(ChatTextArg("accMessageTo", caption));
+    page->WebBrowser1->setAccessibleName(ChatTextArg("accConversationWith", caption));
+    page->Image1->setAccessibleName(caption);
     // Every incoming message sets the caption again: the tab bar lays itself out only when it
     // changes.
     const QString shown = PlainTabText(caption);
@@ -315,6 +319,9 @@ int TChatDlg::PageImage(const TConversationPage *page) const { return page ? pag
 
 void TChatDlg::SetPageImage(TConversationPage *page, int image)
 {
+    // A message waits in a page the user is not reading: a screen reader says so.
+    if (page && image == ImageUnread && page->TabImage != ImageUnread)
+        Announce(*page->WebBrowser1, ChatTextArg("accNewMessage", page->Caption));
     const int index = PageControl1->indexOf(page);
     if (index < 0 || image < 0 || image >= ImageList1.size())
         return;
@@ -537,6 +544,15 @@ bool TChatDlg::event(QEvent *e)
             break;
         }
         return true;
+    }
+    // Made active with nothing of a page's own focused (the tab bar, or nothing yet): the
+    // keyboard goes to the message box, where a user who just opened the window starts.
+    if (e->type() == QEvent::WindowActivate) {
+        const bool handled = QWidget::event(e);
+        QWidget *focused = focusWidget();
+        if (!focused || focused == PageControl1->tabBar())
+            FocusInput();
+        return handled;
     }
     return QWidget::event(e);
 }

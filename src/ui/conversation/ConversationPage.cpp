@@ -1,6 +1,7 @@
 #include "ui/conversation/ConversationPage.h"
 
 #include "ui/common/WidgetCaptions.h"
+#include "ui/common/WindowLook.h"
 
 #include "platform/SpecialFolders.h"
 #include "ui/conversation/ChatTexts.h"
@@ -29,22 +30,13 @@ void SetButtonTag(QWidget *button, int tag)
 
 // --- TLinkLabel ---------------------------------------------------------------------------
 
-TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : QLabel(text, parent)
+TLinkLabel::TLinkLabel(const QString &text, QWidget *parent) : LinkLabel(text, parent)
 {
     setCursor(Qt::PointingHandCursor);
     QFont f = font();
     f.setUnderline(true);
     setFont(f);
     UpdateLook();
-}
-
-void TLinkLabel::mouseReleaseEvent(QMouseEvent *e)
-{
-    if (e->button() == Qt::LeftButton && isEnabled() && rect().contains(e->position().toPoint())) {
-        Q_EMIT clicked();
-        return;
-    }
-    QLabel::mouseReleaseEvent(e);
 }
 
 void TLinkLabel::changeEvent(QEvent *e)
@@ -56,7 +48,8 @@ void TLinkLabel::changeEvent(QEvent *e)
 
 void TLinkLabel::UpdateLook()
 {
-    setStyleSheet(isEnabled() ? QStringLiteral("color: blue;") : QStringLiteral("color: gray;"));
+    setStyleSheet(isEnabled() ? QStringLiteral("color: blue;")
+                              : QStringLiteral("color: %1;").arg(kDimText.name()));
 }
 
 // --- TChatInput ---------------------------------------------------------------------------
@@ -138,6 +131,7 @@ QPushButton *FormatButton(QWidget *parent, const QString &name, const QString &c
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
     button->setToolTip(ChatText(tip));
+    button->setAccessibleName(ChatText(tip));
     button->setFixedSize(29, 29);
     button->setFocusPolicy(Qt::TabFocus);
     SetButtonTag(button, 0);

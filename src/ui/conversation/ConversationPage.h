@@ -1,4 +1,5 @@
 #pragma once
+#include "ui/common/LinkLabel.h"
 // One tab page of the conversation window: the buddy's picture and presence line with the
 // log, clear and save links and the close button; the display; the B, U and emoticon
 // buttons; the input and the Send button. Everything on it is owned by the page.
@@ -15,15 +16,12 @@ namespace parloo {
 class TConversationDisplay;
 
 // A link-styled label: blue, underlined, hand cursor; clicks only while enabled.
-class TLinkLabel : public QLabel {
+class TLinkLabel : public LinkLabel {
     Q_OBJECT
 public:
     explicit TLinkLabel(const QString &text, QWidget *parent = nullptr);
-Q_SIGNALS:
-    void clicked();
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override;
     void changeEvent(QEvent *e) override;
 
 private:

@@ -1,5 +1,7 @@
 #include "ui/main/BuddyItemModel.h"
 
+#include "ui/common/UiText.h"
+
 namespace parloo {
 
 BuddyItemModel::BuddyItemModel(BuddyListModel &list, const QIcon *images, QObject *parent)
@@ -62,6 +64,11 @@ QVariant BuddyItemModel::data(const QModelIndex &index, int role) const
                               : QVariant();
     case Qt::DecorationRole:
         return m_images[node->image()];
+    case Qt::AccessibleDescriptionRole:
+        // What the picture beside a buddy shows, in words for a screen reader.
+        if (node->isGroup() || !node->parent())
+            return {};
+        return UiText(node->image() == 1 ? "accOffline" : "accOnline");
     case IdRole:
         return node->parent() ? QVariant(node->id()) : QVariant();
     case ImageRole:

@@ -27,8 +27,6 @@ namespace parloo {
 
 namespace {
 
-const QColor kSilver(192, 192, 192);
-
 QString onlinePrefix() { return UiText("OnlineCaption") + QStringLiteral(" ("); }
 QString offlinePrefix() { return UiText("OfflineCaption") + QStringLiteral(" ("); }
 
@@ -108,14 +106,14 @@ void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
         option->font.setItalic(true);
     } else if (caption.startsWith(offlinePrefix())) {
         if (Options.HideOffline) {
-            colour = kSilver;
+            colour = kDimText;
             option->font.setItalic(true);
         } else {
-            colour = kSkyBlue.darker(150);
+            colour = kGroupCaptionText;
             option->font.setBold(true);
         }
     } else if (!parent.isValid() && caption.startsWith(UiText("OnlineCaption"))) {
-        colour = kSkyBlue.darker(150);
+        colour = kGroupCaptionText;
         option->font.setBold(true);
     }
     // Selected items keep the highlight-text colour the style gives them.

@@ -102,6 +102,7 @@ void TForm1::WMSessionEvent(int group, int event, uint64_t attempt)
             userName = Session.UserName;
         }
         Label1->setText(UnescapeUnicode(userName));
+        profileImg->setAccessibleName(Label1->text());
         m_s.alerts.ResetPopupStack();
         m_s.conversations.ClearStatusText();
         lblLoginError->hide();

@@ -76,13 +76,6 @@ int taskbarHeight()
 }
 }  // namespace
 
-void ClickLabel::mouseReleaseEvent(QMouseEvent *e)
-{
-    QLabel::mouseReleaseEvent(e);
-    if (isEnabled())
-        Q_EMIT clicked();
-}
-
 CaptionPanel::CaptionPanel(QWidget *parent) : QFrame(parent), m_caption(new QLabel(this))
 {
     m_caption->setAlignment(Qt::AlignCenter);
@@ -125,6 +118,7 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     bl->setContentsMargins(0, 0, 0, 0);
     bl->addWidget(Panel2->captionLabel());
     advImg = named(new ClickLabel(Panel2), "advImg");
+    SetAccessibleText(*advImg, "accBanner");
     advImg->setAlignment(Qt::AlignCenter);
     advImg->setCursor(Qt::PointingHandCursor);
     advImg->hide();
@@ -177,6 +171,7 @@ void TForm1::buildLoginPage()
     v->setContentsMargins(24, 24, 24, 16);
     v->setSpacing(8);
     Image1 = picture(TabSheet1, "Image1", QStringLiteral("parloo.png"), 48, 48);
+    MarkDecorative(*Image1);
     v->addWidget(Image1, 0, Qt::AlignHCenter);
     lblIntro = named(new QLabel(UiText("msgIntro"), TabSheet1), "lblIntro");
     lblIntro->setWordWrap(true);
@@ -245,6 +240,7 @@ void TForm1::buildLoginPage()
     auto *pv = new QVBoxLayout(Panel1);
     pv->addStretch(1);
     Image2 = picture(Panel1, "Image2", QStringLiteral("parloo.png"), 48, 48);
+    MarkDecorative(*Image2);
     pv->addWidget(Image2, 0, Qt::AlignHCenter);
     QFont cf = Panel1->captionLabel()->font();
     cf.setPixelSize(13);
@@ -300,6 +296,7 @@ void TForm1::buildBuddyPage()
     auto *sr = new QHBoxLayout(GroupBox1);
     sr->setContentsMargins(4, 2, 4, 2);
     txtStatus = named(new QLineEdit(GroupBox1), "txtStatus");
+    SetAccessibleText(*txtStatus, "accStatusBox");
     sr->addWidget(txtStatus, 1);
     btnSetStatus = named(new QPushButton(QStringLiteral("Set"), GroupBox1), "btnSetStatus");
     btnSetStatus->setFlat(true);
@@ -308,6 +305,7 @@ void TForm1::buildBuddyPage()
     btnMusicStatus = named(new QPushButton(GroupBox1), "btnMusicStatus");
     btnMusicStatus->setFlat(true);
     btnMusicStatus->setToolTip(QStringLiteral("Set current song on your wall"));
+    SetAccessibleText(*btnMusicStatus, "accMusicButton");
     sr->addWidget(btnMusicStatus);
     buildStatusRow();
     hv->addWidget(GroupBox1);
@@ -318,6 +316,7 @@ void TForm1::buildBuddyPage()
 
     TreeView1 = named(new QTreeView(TabSheet2), "TreeView1");
     TreeView1->setHeaderHidden(true);
+    SetAccessibleText(*TreeView1, "accBuddyTree");
     TreeView1->setIndentation(16);
     TreeView1->setRootIsDecorated(true);
     TreeView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -347,6 +346,7 @@ void TForm1::buildBuddyPage()
     lbRecomend->setStyleSheet(QStringLiteral("color: #ff7e00; font-weight: bold;"));
     p5->addWidget(lbRecomend, 0, 0);
     Label5 = named(new ClickLabel(QStringLiteral("x"), Panel5), "Label5");
+    SetAccessibleText(*Label5, "accCloseRecommend");
     QFont xf = Label5->font();
     xf.setPixelSize(16);
     Label5->setFont(xf);
@@ -358,7 +358,8 @@ void TForm1::buildBuddyPage()
         named(new ClickLabel(QStringLiteral("Post on Friend(s) Wall"), Panel5), "lbSendWall");
     for (ClickLabel *l : {lbSendMail, lbSendWall}) {
         l->setStyleSheet(QStringLiteral("QLabel { color: navy; text-decoration: underline; } "
-                                        "QLabel:disabled { color: gray; text-decoration: none; }"));
+                                        "QLabel:disabled { color: %1; text-decoration: none; }")
+                             .arg(kDimText.name()));
         l->setCursor(Qt::PointingHandCursor);
         l->setEnabled(false);
     }
@@ -370,18 +371,18 @@ void TForm1::buildBuddyPage()
 
 void TForm1::buildMenus()
 {
-    MessengerMenu = named(menuBar()->addMenu(QStringLiteral("Messenger")), "Messenger1");
-    Signout1 = named(MessengerMenu->addAction(QStringLiteral("Sign out")), "Signout1");
+    MessengerMenu = named(menuBar()->addMenu(QStringLiteral("&Messenger")), "Messenger1");
+    Signout1 = named(MessengerMenu->addAction(QStringLiteral("Sign &out")), "Signout1");
     Signout1->setEnabled(false);
-    Exit1 = named(MessengerMenu->addAction(QStringLiteral("Exit")), "Exit1");
-    ToolsMenu = named(menuBar()->addMenu(QStringLiteral("Tools")), "Tools1");
-    Option1 = named(ToolsMenu->addAction(QStringLiteral("Preferences")), "Option1");
-    HelpMenu = named(menuBar()->addMenu(QStringLiteral("Help")), "Help1");
-    Help2 = named(HelpMenu->addAction(QStringLiteral("Help")), "Help2");
+    Exit1 = named(MessengerMenu->addAction(QStringLiteral("E&xit")), "Exit1");
+    ToolsMenu = named(menuBar()->addMenu(QStringLiteral("&Tools")), "Tools1");
+    Option1 = named(ToolsMenu->addAction(QStringLiteral("&Preferences")), "Option1");
+    HelpMenu = named(menuBar()->addMenu(QStringLiteral("&Help")), "Help1");
+    Help2 = named(HelpMenu->addAction(QStringLiteral("&Help")), "Help2");
     Checkforupdate1 =
-        named(HelpMenu->addAction(QStringLiteral("Check for Update")), "Checkforupdate1");
-    Homepage1 = named(HelpMenu->addAction(QStringLiteral("Home page")), "Homepage1");
-    About1 = named(HelpMenu->addAction(QStringLiteral("About")), "About1");
+        named(HelpMenu->addAction(QStringLiteral("Check for &Update")), "Checkforupdate1");
+    Homepage1 = named(HelpMenu->addAction(QStringLiteral("Home &page")), "Homepage1");
+    About1 = named(HelpMenu->addAction(QStringLiteral("&About")), "About1");
     connect(Signout1, &QAction::triggered, this, &TForm1::Signout1Click);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     connect(Option1, &QAction::triggered, this, [this] { m_s.commands.ShowPreferences(); });
@@ -391,16 +392,16 @@ void TForm1::buildMenus()
     connect(About1, &QAction::triggered, this, [this] { m_s.commands.ShowAbout(); });
 
     PopupMenu1 = named(new QMenu(this), "PopupMenu1");
-    Sendmessage1 = named(PopupMenu1->addAction(QStringLiteral("Send message")), "Sendmessage1");
+    Sendmessage1 = named(PopupMenu1->addAction(QStringLiteral("&Send message")), "Sendmessage1");
     RecommendParlooForFaceBook1 =
-        named(PopupMenu1->addAction(QStringLiteral("Recommend Parloo For FaceBook")),
+        named(PopupMenu1->addAction(QStringLiteral("&Recommend Parloo For FaceBook")),
               "RecommendParlooForFaceBook1");
     Writetouserswall1 =
-        named(PopupMenu1->addAction(QStringLiteral("Write to user's wall")), "Writetouserswall1");
-    Sendmail1 = named(PopupMenu1->addAction(QStringLiteral("Send mail")), "Sendmail1");
+        named(PopupMenu1->addAction(QStringLiteral("&Write to user's wall")), "Writetouserswall1");
+    Sendmail1 = named(PopupMenu1->addAction(QStringLiteral("Send &mail")), "Sendmail1");
     ShowChatHistory1 =
-        named(PopupMenu1->addAction(QStringLiteral("Show Chat History")), "ShowChatHistory1");
-    EditGroup1 = named(PopupMenu1->addAction(QStringLiteral("Edit Group")), "EditGroup1");
+        named(PopupMenu1->addAction(QStringLiteral("Show Chat &History")), "ShowChatHistory1");
+    EditGroup1 = named(PopupMenu1->addAction(QStringLiteral("&Edit Group")), "EditGroup1");
     connect(Sendmessage1, &QAction::triggered, this, [this] { m_tree->Sendmessage1Click(); });
     connect(RecommendParlooForFaceBook1, &QAction::triggered, this,
             [this] { m_s.commands.Recommend(); });
@@ -466,6 +467,7 @@ void TForm1::ApplyLanguage(const QString &languageFile)
     WidgetCaptions captions(*this);
     LanguageDocument doc;
     ApplyCaptions(languageFile, doc, captions);
+    ApplyAccessibleTexts(*this);
     lblIntro->setText(UiText("msgIntro"));
     refreshStatusHints();
     if (m_created)
@@ -535,6 +537,11 @@ void TForm1::showEvent(QShowEvent *e)
     const QRect screen = screenRect();
     move(screen.left() + screen.width() - frameGeometry().width(),
          screen.top() + screen.height() - frameGeometry().height() - 30);
+    // The keyboard starts where the user starts: the e-mail field, or the buddy list.
+    if (PageControl1->currentWidget() == TabSheet1 && txtEmail->isEnabled())
+        txtEmail->setFocus(Qt::ActiveWindowFocusReason);
+    else if (PageControl1->currentWidget() == TabSheet2)
+        TreeView1->setFocus(Qt::ActiveWindowFocusReason);
     if (!m_s.dataFolder.isEmpty()) {
         const QString banner = m_s.dataFolder + QStringLiteral("/banner.bmp");
         const QImage img = ReadPictureFile(banner, "BMP");
@@ -603,6 +610,24 @@ bool TForm1::eventFilter(QObject *watched, QEvent *e)
     if ((watched == btnSetStatus || watched == btnMusicStatus) &&
         (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove))
         refreshStatusHints();
+    if (watched == TreeView1 && e->type() == QEvent::KeyPress) {
+        // The buddy menu from the keyboard: the Menu key or Shift+F10, on the current node.
+        auto *k = static_cast<QKeyEvent *>(e);
+        const bool menuKey = k->key() == Qt::Key_Menu && k->modifiers() == Qt::NoModifier;
+        const bool shiftF10 = k->key() == Qt::Key_F10 && k->modifiers() == Qt::ShiftModifier;
+        if (menuKey || shiftF10) {
+            const QRect r = TreeView1->visualRect(TreeView1->currentIndex());
+            treeContextMenu(r.isValid() ? r.center() : QPoint(-1, -1));
+            // Opened from the keyboard, the menu starts on its first command: the focus (and
+            // a screen reader) is in the menu at once, and Enter chooses.
+            for (QAction *a : PopupMenu1->actions())
+                if (a->isEnabled() && !a->isSeparator() && a->isVisible()) {
+                    PopupMenu1->setActiveAction(a);
+                    break;
+                }
+            return true;
+        }
+    }
     if (watched == TreeView1 && e->type() == QEvent::KeyRelease) {
         auto *k = static_cast<QKeyEvent *>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {

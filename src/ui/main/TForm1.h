@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the sign-in page and the buddy page, the menus and commands, the sign-in,
 // cancel, sign-out and exit commands, and the dispatcher of the workers' notifications.
+#include "ui/common/LinkLabel.h"
 #include "ui/main/BuddyTree.h"
 #include "ui/main/MainServices.h"
 #include "ui/main/SocialServices.h"
@@ -30,15 +31,12 @@ class TaskRunner;
 struct TMSg;
 
 // A label that acts as a link or a button: it reports clicks.
-class ClickLabel : public QLabel {
+// A clickable text of the main window: a link on the bus and from the keyboard.
+class ClickLabel : public LinkLabel {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *e) override;
+    using LinkLabel::LinkLabel;
+    explicit ClickLabel(QWidget *parent) : LinkLabel(QString(), parent) {}
 };
 
 // A panel with a caption of its own (the progress overlay, the banner strip).

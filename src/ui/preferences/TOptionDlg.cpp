@@ -5,6 +5,7 @@
 #include "settings/OptionsStore.h"
 #include "ui/common/CommonServices.h"
 #include "ui/common/UiText.h"
+#include "ui/common/WidgetCaptions.h"
 #include "ui/preferences/DialogCaptions.h"
 #include "ui/preferences/PreferencesServices.h"
 #include "ui/preferences/SpellingChoice.h"
@@ -99,6 +100,7 @@ TOptionDlg::TOptionDlg(OptionDlgParts parts, QWidget *parent) : QDialog(parent),
     setObjectName(QStringLiteral("TOptionDlg"));
     setWindowTitle(UiText("OptionCaption"));
     TreeView1 = named(new QTreeWidget(this), "TreeView1");
+    SetAccessibleText(*TreeView1, "accPreferencePages");
     TreeView1->setHeaderHidden(true);
     TreeView1->setRootIsDecorated(false);
     TreeView1->setFixedWidth(150);
@@ -204,8 +206,10 @@ QWidget *TOptionDlg::buildGeneral()
     spelling = new SpellingChoice(m_p.spellLanguages);
     l->addWidget(spelling);
     connect(spelling, &SpellingChoice::changed, this, &TOptionDlg::markChanged);
-    l->addWidget(named(new QLabel(QStringLiteral("Language:")), "lbLanguage"));
+    auto *languageLabel = named(new QLabel(QStringLiteral("Language:")), "lbLanguage");
+    l->addWidget(languageLabel);
     FileListBox1 = named(new QListWidget, "FileListBox1");
+    languageLabel->setBuddy(FileListBox1);
     FileListBox1->setMinimumHeight(80);
     l->addWidget(FileListBox1, 1);
 
@@ -460,6 +464,10 @@ void TOptionDlg::ApplyLanguage(const QString &language)
 {
     LanguageDocument doc;
     ApplyCaptions(language, doc, *this);
+    ApplyAccessibleTexts(*this);
+    // A list is not named after its label on the bus as a text box is: it takes the caption.
+    if (auto *label = findChild<QLabel *>(QStringLiteral("lbLanguage")))
+        FileListBox1->setAccessibleName(label->text());
     setWindowTitle(UiText("OptionCaption"));
     BuildTree();
     fitShortcutPage();

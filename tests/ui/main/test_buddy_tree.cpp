@@ -4,6 +4,7 @@
 
 #include "ui/main/BuddyTree.h"
 
+#include <QMenu>
 #include <QTest>
 #include <QTreeView>
 
@@ -416,4 +417,28 @@ TEST_F(TreeMouse, ClickOnEmptySpaceSelectsNothingAndDisablesTheLinks)
     // A buddy clicked afterwards enables them again.
     QTest::mouseClick(viewport(), Qt::LeftButton, {}, centreOf(node("Cy")));
     EXPECT_TRUE(w->lbSendMail->isEnabled());
+}
+
+// The buddy menu from the keyboard, on the current node: the Menu key and Shift+F10, each
+// starting on the menu's first command; Escape closes it.
+TEST_F(TreeMouse, TheBuddyMenuOpensFromTheKeyboardOnTheCurrentNode)
+{
+    showBuddies({QStringLiteral("O1:Ann"), QStringLiteral("X3:Cy")});
+    const struct {
+        const char *keys;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } ways[] = {{"Menu", Qt::Key_Menu, Qt::NoModifier},
+                {"Shift+F10", Qt::Key_F10, Qt::ShiftModifier}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.keys);
+        view()->setFocus();
+        view()->setCurrentIndex(view()->indexAt(centreOf(node("Ann"))));
+        QTest::keyClick(view(), way.key, way.modifiers);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return w->PopupMenu1->isVisible(); }));
+        EXPECT_EQ(w->PopupMenu1->activeAction(), w->Sendmessage1);
+        EXPECT_TRUE(w->Sendmessage1->isEnabled()) << "Ann is online";
+        QTest::keyClick(w->PopupMenu1, Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PopupMenu1->isVisible(); }));
+    }
 }

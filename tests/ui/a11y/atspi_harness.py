@@ -1,0 +1,695 @@
+#!/usr/bin/env python3
+"""Drives the real `parloo` program against parloo-sim through the accessibility bus only.
+
+The harness starts its own Xvfb, a private session bus, at-spi2-core's bus launcher and
+parloo-sim, then runs `parloo` on them and uses it as a screen-reader user would: every control
+is found by its role and accessible name (never by position or object name), text is typed and
+keys are pressed through the bus's keyboard (the device event controller), and buttons are
+pressed through their accessible action. Along the way every window that opens is swept: no
+showing control a user can reach may lack a name, and every menu command must have a keyboard
+path (a mnemonic or a shortcut).
+
+    atspi_harness.py --bin BUILD/bin [--keep]
+
+Exits 0 when every step passed; on a failure it prints the step, what it looked for and the
+tree of the window it searched. Every process it started is ended on the way out.
+"""
+
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+DEADLINE = 20.0  # seconds any one condition may take to come true
+
+
+class HarnessFailure(Exception):
+    pass
+
+
+def wait_for(what, condition, timeout=DEADLINE, interval=0.05):
+    """Polls `condition` until it returns something true; fails after `timeout` seconds."""
+    end = time.monotonic() + timeout
+    last_error = None
+    while time.monotonic() < end:
+        try:
+            value = condition()
+            if value:
+                return value
+        except HarnessFailure:
+            raise
+        except Exception as e:  # the bus answers errors while objects come and go
+            last_error = e
+        time.sleep(interval)
+    raise HarnessFailure("timed out waiting for %s%s" %
+                         (what, " (last error: %s)" % last_error if last_error else ""))
+
+
+class Processes:
+    """The processes the harness starts, each in a process group of its own, ended at exit."""
+
+    def __init__(self):
+        self.started = []
+
+    def start(self, args, **kw):
+        p = subprocess.Popen(args, start_new_session=True, **kw)
+        self.started.append(p)
+        return p
+
+    def stop_all(self):
+        for p in reversed(self.started):
+            if p.poll() is None:
+                try:
+                    os.killpg(p.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+        for p in reversed(self.started):
+            try:
+                p.wait(timeout=5)
+            except subprocess.TimeoutExpired:
+                try:
+                    os.killpg(p.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                p.wait()
+
+
+def start_xvfb(procs):
+    r, w = os.pipe()
+    procs.start(["Xvfb", "-displayfd", str(w), "-screen", "0", "1280x1024x24", "-noreset", "-nolisten",
+                 "tcp"], pass_fds=(w,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(w)
+    number = b""
+    with os.fdopen(r, "rb") as f:
+        while True:
+            c = f.read(1)
+            if not c or c == b"\n":
+                break
+            number += c
+    if not number:
+        raise HarnessFailure("Xvfb did not start (./dev setup installs it)")
+    return ":" + number.decode()
+
+
+def start_session_bus(procs, env):
+    p = procs.start(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, env=env)
+    address = p.stdout.readline().decode().strip()
+    if not address:
+        raise HarnessFailure("dbus-daemon did not start")
+    return address
+
+
+def find_bus_launcher():
+    for path in ("/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"):
+        if os.access(path, os.X_OK):
+            return path
+    raise HarnessFailure("at-spi-bus-launcher not found (./dev setup installs at-spi2-core)")
+
+
+def write_profile(home):
+    """A throw-away configuration: its own folders, nothing remembered, no announcement."""
+    config = os.path.join(home, "config")
+    conf = os.path.join(config, "Parloo for Facebook")
+    data = os.path.join(home, "data")
+    run = os.path.join(home, "run")
+    for d in (conf, data, run):
+        os.makedirs(d, exist_ok=True)
+    os.chmod(run, 0o700)
+    with open(os.path.join(conf, "registry.reg"), "w", encoding="utf-8") as f:
+        f.write("Windows Registry Editor Version 5.00\n\n"
+                "[HKEY_CURRENT_USER\\Software\\Facebook Chat Client]\n"
+                "\"ShowGroup\"=dword:00000000\n")
+    return config, data, run, conf
+
+
+# ---------------------------------------------------------------------------------------------
+# The bus side: finding accessibles by role and name.
+
+
+class Bus:
+    def __init__(self, pyatspi, pid):
+        self.a = pyatspi
+        self.pid = pid
+        self.events = []  # (type, source name, detail1, any_data) of the events listened to
+        from gi.repository import GLib
+        self.context = GLib.MainContext.default()
+
+    def listen(self, *types):
+        def record(event):
+            try:
+                data = event.any_data
+                if event.type.startswith("object:property-change:accessible-description"):
+                    data = event.source.description  # the bus names only the object
+                self.events.append((event.type, event.source.name or "", event.detail1, data))
+            except Exception:
+                pass
+        for t in types:
+            self.a.Registry.registerEventListener(record, t)
+
+    def pump(self):
+        """Delivers the events waiting on the bus to the listeners."""
+        while self.context.iteration(False):
+            pass
+
+    def saw(self, type_prefix, source_name, data_part=None):
+        self.pump()
+        for t, name, detail, data in self.events:
+            if t.startswith(type_prefix) and name == source_name and (
+                    data_part is None or data_part in str(data)):
+                return True
+        return False
+
+    def app(self):
+        desktop = self.a.Registry.getDesktop(0)
+        for i in range(desktop.childCount):
+            child = desktop.getChildAtIndex(i)
+            try:
+                if child is not None and child.get_process_id() == self.pid:
+                    return child
+            except Exception:
+                continue
+        return None
+
+    def windows(self):
+        app = self.app()
+        if app is None:
+            return []
+        return [app.getChildAtIndex(i) for i in range(app.childCount)]
+
+    def showing(self, acc):
+        return acc.getState().contains(self.a.STATE_SHOWING)
+
+    def walk(self, root, showing_only=True, depth=0, limit=400):
+        """Every descendant of root (depth first), skipping hidden branches when asked."""
+        if root is None or depth > 40:
+            return
+        yield root
+        try:
+            count = root.childCount
+        except Exception:
+            return
+        for i in range(min(count, limit)):
+            try:
+                child = root.getChildAtIndex(i)
+            except Exception:
+                continue
+            if child is None:
+                continue
+            if showing_only and not self.showing(child):
+                continue
+            yield from self.walk(child, showing_only, depth + 1, limit)
+
+    def find(self, roles, name, root=None, showing_only=True, exact=True):
+        roots = [root] if root is not None else self.windows()
+        if not isinstance(roles, (list, tuple)):
+            roles = [roles]
+        for r in roots:
+            for acc in self.walk(r, showing_only):
+                try:
+                    if acc.getRole() not in roles:
+                        continue
+                    n = acc.name or ""
+                    if (n == name) if exact else (name in n):
+                        return acc
+                except Exception:
+                    continue
+        return None
+
+    def window(self, name, exact=True):
+        """A showing top-level window with that title."""
+        for w in self.windows():
+            try:
+                if ((w.name == name) if exact else (name in (w.name or ""))) and self.showing(w):
+                    return w
+            except Exception:
+                continue
+        return None
+
+    def wait_window(self, name, exact=True):
+        return wait_for("the window \"%s\"" % name, lambda: self.window(name, exact))
+
+    def wait_find(self, roles, name, root=None, exact=True, timeout=DEADLINE):
+        def look():
+            return self.find(roles, name, root, exact=exact)
+        return wait_for("%s named \"%s\"" % (self.role_names(roles), name), look, timeout)
+
+    def role_names(self, roles):
+        if not isinstance(roles, (list, tuple)):
+            roles = [roles]
+        return "/".join(str(r) for r in roles)
+
+    def do_action(self, acc, names=("press", "click", "activate", "toggle", "showMenu",
+                                      "SetFocus")):
+        action = acc.queryAction()
+        available = [action.getName(i) for i in range(action.nActions)]
+        for wanted in names:
+            for i, n in enumerate(available):
+                if n.lower() == wanted.lower():
+                    action.doAction(i)
+                    return n
+        raise HarnessFailure("\"%s\" offers none of %s (it offers %s)" %
+                             (acc.name, list(names), available))
+
+    def activate(self, window):
+        """Gives the window the keyboard focus, as a window manager does with a new window
+        (Xvfb has none). The focus inside the window is left to the program."""
+        import re
+        title = "^%s$" % re.escape(window.name)
+
+        def focused():
+            if window.getState().contains(self.a.STATE_ACTIVE):
+                return True
+            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid),
+                            "--name", title, "windowfocus"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL)
+            return False
+        wait_for("the window \"%s\" active" % window.name, focused, interval=0.2)
+
+    def has_focus(self, acc):
+        """The control has the focus, or one of its items has (a tree's current node)."""
+        if acc.getState().contains(self.a.STATE_FOCUSED):
+            return True
+        return any(c.getState().contains(self.a.STATE_FOCUSED)
+                   for c in (acc.getChildAtIndex(i) for i in range(min(acc.childCount, 200)))
+                   if c is not None)
+
+    def focused_item(self, acc):
+        for i in range(min(acc.childCount, 500)):
+            c = acc.getChildAtIndex(i)
+            if c is not None and c.getState().contains(self.a.STATE_FOCUSED):
+                return c
+        return None
+
+    def focus(self, acc):
+        acc.queryComponent().grabFocus()
+        wait_for("the focus on \"%s\"" % acc.name, lambda: self.has_focus(acc))
+
+    def press_with_ctrl(self, keysym):
+        ctrl_mask = 4  # the X server's ControlMask
+        self.a.Registry.generateKeyboardEvent(ctrl_mask, None, self.a.KEY_LOCKMODIFIERS)
+        try:
+            self.a.Registry.generateKeyboardEvent(keysym, None, self.a.KEY_SYM)
+        finally:
+            self.a.Registry.generateKeyboardEvent(ctrl_mask, None, self.a.KEY_UNLOCKMODIFIERS)
+
+    def press(self, keysym):
+        self.a.Registry.generateKeyboardEvent(keysym, None, self.a.KEY_SYM)
+
+    def type_text(self, text):
+        self.a.Registry.generateKeyboardEvent(0, text, self.a.KEY_STRING)
+
+    def text_of(self, acc):
+        t = acc.queryText()
+        return t.getText(0, -1)
+
+    def dump(self, root, depth=0, out=None):
+        out = out if out is not None else []
+        if root is None or depth > 12:
+            return out
+        try:
+            state = root.getState()
+            out.append("%s%s \"%s\"%s%s" % ("  " * depth, root.getRoleName(), root.name,
+                                            "" if self.showing(root) else " (hidden)",
+                                            " (focused)" if state.contains(self.a.STATE_FOCUSED)
+                                            else ""))
+            for i in range(min(root.childCount, 60)):
+                self.dump(root.getChildAtIndex(i), depth + 1, out)
+        except Exception as e:
+            out.append("%s<%s>" % ("  " * depth, e))
+        return out
+
+
+# Keysyms (X11) of the keys the harness presses.
+XK_Return = 0xff0d
+XK_Escape = 0xff1b
+XK_Tab = 0xff09
+XK_Down = 0xff54
+XK_Up = 0xff52
+XK_Left = 0xff51
+XK_Right = 0xff53
+XK_Home = 0xff50
+XK_End = 0xff57
+XK_space = 0x20
+
+
+# ---------------------------------------------------------------------------------------------
+# The sweep: names and keyboard paths in one window.
+
+def sweep_window(bus, window, problems):
+    """Reachable showing controls without a name, and menu commands without a keyboard path."""
+    a = bus.a
+    unnamed_ok = {a.ROLE_FILLER, a.ROLE_PANEL, a.ROLE_SCROLL_BAR, a.ROLE_SEPARATOR,
+                  a.ROLE_SCROLL_PANE, a.ROLE_VIEWPORT, a.ROLE_LABEL, a.ROLE_STATIC,
+                  a.ROLE_TABLE_CELL, a.ROLE_TREE_ITEM, a.ROLE_LIST_ITEM, a.ROLE_IMAGE,
+                  a.ROLE_TOOL_BAR, a.ROLE_STATUS_BAR, a.ROLE_MENU_BAR, a.ROLE_PAGE_TAB_LIST,
+                  a.ROLE_SPLIT_PANE, a.ROLE_WINDOW, a.ROLE_FRAME, a.ROLE_DIALOG,
+                  a.ROLE_GROUPING, a.ROLE_COLUMN_HEADER, a.ROLE_ROW_HEADER,
+                  a.ROLE_SECTION, a.ROLE_PARAGRAPH, a.ROLE_UNKNOWN, a.ROLE_REDUNDANT_OBJECT,
+                  a.ROLE_PAGE_TAB}
+    title = window.name
+    for acc in bus.walk(window):
+        try:
+            role = acc.getRole()
+            state = acc.getState()
+            name = acc.name or ""
+        except Exception:
+            continue
+        reachable = state.contains(a.STATE_FOCUSABLE) and state.contains(a.STATE_ENABLED)
+        if reachable and role not in unnamed_ok and not name.strip():
+            problems.append("%s: a %s without a name" % (title, acc.getRoleName()))
+        if role == a.ROLE_IMAGE and name.strip() == "" and state.contains(a.STATE_FOCUSABLE):
+            problems.append("%s: a focusable picture without a name" % title)
+
+
+def sweep_menus(bus, window, problems):
+    """Every menu command of the window, in the menu bar and its menus, hidden or shown."""
+    a = bus.a
+    title = window.name
+    for acc in bus.walk(window, showing_only=False, limit=200):
+        try:
+            role = acc.getRole()
+        except Exception:
+            continue
+        if role not in (a.ROLE_MENU_ITEM, a.ROLE_MENU, a.ROLE_CHECK_MENU_ITEM,
+                        a.ROLE_RADIO_MENU_ITEM):
+            continue
+        name = (acc.name or "").strip()
+        if not name:
+            continue  # separators
+        try:
+            action = acc.queryAction()
+            binding = action.getKeyBinding(0) if action.nActions else ""
+        except Exception:
+            binding = ""
+        if not binding:
+            problems.append("%s: the menu command \"%s\" has no keyboard path" % (title, name))
+
+
+# ---------------------------------------------------------------------------------------------
+# The walk through the program.
+
+class Harness:
+    def __init__(self, args):
+        self.args = args
+        self.procs = Processes()
+        self.problems = []
+        self.swept = set()
+        self.step_name = ""
+
+    def step(self, name):
+        self.step_name = name
+        print("step: %s" % name, flush=True)
+
+    def sweep(self, window):
+        key = window.name
+        if key in self.swept:
+            return
+        self.swept.add(key)
+        sweep_window(self.bus, window, self.problems)
+        sweep_menus(self.bus, window, self.problems)
+
+    def start(self):
+        home = tempfile.mkdtemp(prefix="parloo-atspi-")
+        self.home = home
+        config, data, run, conf = write_profile(home)
+        display = start_xvfb(self.procs)
+        wait_for("the X server on %s" % display, lambda: subprocess.run(
+            ["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL).returncode == 0)
+        env = dict(os.environ)
+        for k in ("DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY",
+                  "QT_QPA_PLATFORM", "XDG_SESSION_TYPE"):
+            env.pop(k, None)
+        env.update(DISPLAY=display, HOME=home, XDG_CONFIG_HOME=config, XDG_DATA_HOME=data,
+                   XDG_RUNTIME_DIR=run, NO_AT_BRIDGE="0", GTK_A11Y="atspi",
+                   LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        env["DBUS_SESSION_BUS_ADDRESS"] = start_session_bus(self.procs, env)
+        self.procs.start([find_bus_launcher(), "--launch-immediately"], env=env,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The harness itself talks to the same buses.
+        os.environ.update({k: env[k] for k in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS",
+                                                "XDG_RUNTIME_DIR")})
+        os.environ.pop("AT_SPI_BUS_ADDRESS", None)
+        endpoints = os.path.join(conf, "endpoints.ini")
+        self.sim = self.procs.start([os.path.join(self.args.bin, "parloo-sim"),
+                                     "--endpoints-out", endpoints],
+                                    env=env, stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        wait_for("parloo-sim's endpoints.ini",
+                 lambda: os.path.exists(endpoints) and os.path.getsize(endpoints) > 0)
+        wait_for("the accessibility bus", self.a11y_bus_up)
+        import pyatspi  # after the environment names the private buses
+        penv = dict(env, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                    QT_ACCESSIBILITY="1")
+        log = open(os.path.join(home, "parloo.log"), "w")
+        self.parloo = self.procs.start([os.path.join(self.args.bin, "parloo")], env=penv,
+                                       stdout=log, stderr=subprocess.STDOUT)
+        self.bus = Bus(pyatspi, self.parloo.pid)
+        self.bus.listen("object:state-changed:enabled", "object:text-changed:insert",
+                        "object:property-change:accessible-name",
+                        "object:property-change:accessible-description")
+        def on_bus():
+            if self.parloo.poll() is not None:
+                log.flush()
+                with open(log.name, encoding="utf-8", errors="replace") as f:
+                    raise HarnessFailure("parloo ended at the start:\n" + f.read()[-2000:])
+            return self.bus.app()
+        try:
+            wait_for("parloo on the accessibility bus", on_bus, timeout=40)
+        except Exception as e:  # the failure inside the condition is the one to report
+            raise HarnessFailure(str(e))
+
+    def a11y_bus_up(self):
+        r = subprocess.run(["dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus",
+                            "/org/a11y/bus", "org.a11y.Bus.GetAddress"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        return r.returncode == 0
+
+    def stop(self):
+        self.procs.stop_all()
+        if not self.args.keep:
+            shutil.rmtree(self.home, ignore_errors=True)
+        else:
+            print("kept: %s" % self.home)
+
+    def find_alert(self, text):
+        for w in self.bus.windows():
+            if w.getRole() in (self.bus.a.ROLE_ALERT, self.bus.a.ROLE_DIALOG) and \
+                    self.bus.showing(w) and self.bus.find(self.bus.a.ROLE_LABEL, text, w,
+                                                          exact=False):
+                return w
+        return None
+
+    def find_popup(self, item):
+        for w in self.bus.windows():
+            if self.bus.showing(w) and self.bus.find(self.bus.a.ROLE_MENU_ITEM, item, w):
+                return w
+        return None
+
+    def open_preferences(self, main):
+        """Tools, Preferences: the menu command through its accessible action."""
+        a = self.bus.a
+        tools = self.bus.find(a.ROLE_MENU_ITEM, "Tools", main)
+        if tools is None:
+            raise HarnessFailure("no Tools menu")
+        prefs = self.bus.find(a.ROLE_MENU_ITEM, "Preferences", tools, showing_only=False)
+        if prefs is None:
+            raise HarnessFailure("no Preferences command in the Tools menu")
+        self.bus.do_action(prefs)
+        return self.bus.wait_window("Preferences")
+
+    def run(self):
+        a = self.bus.a
+        bus = self.bus
+        self.step("the announcement at the start")
+        # parloo-sim announces the program's own version: a window with a Close button.
+        notice = bus.wait_window("Parloo for Facebook - ", exact=False)
+        self.sweep(notice)
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Close", notice))
+        self.step("the sign-in page")
+        main = bus.wait_window("Parloo for Facebook", exact=True)
+        email = bus.wait_find(a.ROLE_TEXT, "Email:", main)
+        self.sweep(main)
+        self.step("typing the e-mail and password")
+        # The e-mail field has the focus when the window opens.
+        bus.activate(main)
+        wait_for("the focus on the e-mail field",
+                 lambda: email.getState().contains(a.STATE_FOCUSED))
+        bus.type_text("demo@example.com")
+        wait_for("the e-mail typed", lambda: bus.text_of(email) == "demo@example.com")
+        password = bus.wait_find(a.ROLE_PASSWORD_TEXT, "Password:", main)
+        bus.press(XK_Tab)
+        wait_for("the focus on the password field",
+                 lambda: password.getState().contains(a.STATE_FOCUSED))
+        bus.type_text("demo")
+        self.step("signing in with Enter")
+        bus.press(XK_Return)
+        # On a first sign-in the program asks whether to tell friends about it.
+        self.step("answering the question about telling friends")
+        question = wait_for("the question after signing in", lambda: self.find_alert(
+            "Would you like to do so?"), timeout=40)
+        self.sweep(question)
+        no = bus.wait_find(a.ROLE_PUSH_BUTTON, "No", question)
+        bus.focus(no)
+        bus.press(XK_Return)
+        wait_for("the question closed", lambda: not bus.showing(question))
+        tree = bus.wait_find(a.ROLE_TREE, "Buddy list", main, timeout=40)
+        bot = bus.wait_find([a.ROLE_TREE_ITEM, a.ROLE_TABLE_CELL], "Parloo Bot", tree, exact=False)
+        self.swept.clear()
+        self.sweep(main)
+
+        self.step("the tree's groups close and open with Left and Right")
+        bus.activate(main)  # a window manager gives the focus back when the question closes
+        bus.focus(tree)
+        offline = bus.wait_find(a.ROLE_TABLE_CELL, "Offline", tree, exact=False)
+        if bus.find(a.ROLE_TABLE_CELL, "Jürgen Groß", tree).description != "offline":
+            raise HarnessFailure("an offline buddy's description does not say offline")
+        if bot.description != "online":
+            raise HarnessFailure("an online buddy's description does not say online")
+        bus.press(XK_End)
+        wait_for("the last node current", lambda: bus.focused_item(tree) is not None and
+                 bus.focused_item(tree).name == "Seán O'Brien")
+        bus.press(XK_Left)  # to the group
+        wait_for("the Offline group current",
+                 lambda: bus.focused_item(tree).name == offline.name)
+        bus.press(XK_Left)
+        wait_for("the Offline group closed",
+                 lambda: not offline.getState().contains(a.STATE_EXPANDED))
+        bus.press(XK_Right)
+        wait_for("the Offline group open again",
+                 lambda: offline.getState().contains(a.STATE_EXPANDED))
+
+        self.step("opening a conversation from the tree with the keyboard")
+        bus.activate(main)
+        bus.focus(tree)
+        bus.press(XK_Home)
+
+        def current_name():
+            current = bus.focused_item(tree)
+            return current.name if current is not None else None
+        for _ in range(tree.childCount):
+            name = current_name()
+            if "Parloo Bot" in (name or ""):
+                break
+            bus.press(XK_Down)
+            wait_for("the next node current after Down", lambda: current_name() != name)
+        if "Parloo Bot" not in (current_name() or ""):
+            raise HarnessFailure("the arrow keys never reached Parloo Bot")
+        bus.press(XK_Return)
+        chat = bus.wait_window("Parloo Bot", exact=False)
+        bus.activate(chat)
+        box = bus.wait_find(a.ROLE_TEXT, "Message to Parloo Bot", chat, exact=False)
+        wait_for("the focus in the message box",
+                 lambda: box.getState().contains(a.STATE_FOCUSED))
+        self.sweep(chat)
+
+        self.step("sending a message and reading the answer")
+        bus.type_text("Hello from the bus")
+        bus.press(XK_Return)
+        display = bus.wait_find([a.ROLE_TEXT, a.ROLE_LABEL, a.ROLE_DOCUMENT_TEXT],
+                                "Conversation with Parloo Bot", chat)
+        wait_for("the message in the conversation",
+                 lambda: "Hello from the bus" in bus.text_of(display))
+        wait_for("the bot's answer", lambda: "Parloo Bot" in bus.text_of(display).split(
+            "Hello from the bus", 1)[-1])
+
+        self.step("a message arriving in a page the user is not reading is announced")
+        bus.activate(main)
+        bus.focus(tree)
+        chloe = bus.wait_find(a.ROLE_TABLE_CELL, "Chloé Dubois", tree)
+        bus.press(XK_Down)
+        wait_for("Chloé the current node", lambda: bus.focused_item(tree).name == chloe.name)
+        bus.press(XK_Return)
+        wait_for("Chloé's page", lambda: bus.find(a.ROLE_TEXT, "Message to Chloé Dubois", chat))
+        bus.activate(chat)
+        bus.press_with_ctrl(ord("1"))  # back to the bot's page
+        wait_for("the bot's page in front", lambda: bus.has_focus(box))
+        bus.events.clear()
+        bus.type_text("Are you there?")
+        bus.press(XK_Return)
+        bus.press_with_ctrl(ord("2"))  # the answer will come while Chloé's page is read
+        wait_for("the announcement of the bot's answer", lambda: bus.saw(
+            "object:property-change:accessible-description", "Conversation with Parloo Bot",
+            "New message from Parloo Bot"))
+        bus.activate(main)
+
+        self.step("setting a status")
+        status = bus.wait_find(a.ROLE_TEXT, "Status", main)
+        bus.focus(status)
+        bus.type_text("reading the bus")
+        wait_for("the status typed", lambda: bus.text_of(status) == "reading the bus")
+        bus.events.clear()
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Set", main))
+        # The field is greyed while the status goes out and comes back when it is done.
+        wait_for("the status sent", lambda: bus.saw("object:state-changed:enabled", "Status")
+                 and status.getState().contains(a.STATE_ENABLED))
+        if self.find_alert("Setting status failed"):
+            raise HarnessFailure("setting the status failed")
+
+        self.step("preferences from the Tools menu")
+        dlg = self.open_preferences(main)
+        self.sweep(dlg)
+        box = bus.wait_find(a.ROLE_CHECK_BOX, "Show last messages.", dlg)
+        before = box.getState().contains(a.STATE_CHECKED)
+        bus.focus(box)
+        bus.press(XK_space)
+        wait_for("the check box toggled with Space",
+                 lambda: box.getState().contains(a.STATE_CHECKED) != before)
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "OK", dlg))
+        wait_for("Preferences closed", lambda: not bus.showing(dlg))
+        self.step("the changed setting kept; Escape closes Preferences")
+        dlg = self.open_preferences(main)
+        box = bus.wait_find(a.ROLE_CHECK_BOX, "Show last messages.", dlg)
+        if box.getState().contains(a.STATE_CHECKED) == before:
+            raise HarnessFailure("the changed setting was not kept")
+        bus.activate(dlg)
+        bus.press(XK_Escape)
+        wait_for("Preferences closed with Escape", lambda: not bus.showing(dlg))
+        bus.activate(main)
+
+        self.step("signing out")
+        bus.do_action(bus.wait_find([a.ROLE_LINK, a.ROLE_PUSH_BUTTON], "Sign out", main))
+        bus.wait_find(a.ROLE_TEXT, "Email:", main)
+        self.step("the sweep of every window")
+        if self.problems:
+            unique = list(dict.fromkeys(self.problems))
+            raise HarnessFailure("accessibility problems:\n  " + "\n  ".join(unique))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bin", required=True, help="the folder of parloo and parloo-sim")
+    parser.add_argument("--keep", action="store_true", help="keep the profile folder")
+    args = parser.parse_args()
+    for tool in ("Xvfb", "xdpyinfo", "dbus-daemon", "dbus-send", "xdotool"):
+        if shutil.which(tool) is None:
+            print("%s is missing (./dev setup installs it)" % tool)
+            return 1
+    h = Harness(args)
+    try:
+        h.start()
+        h.run()
+        print("all steps passed")
+        return 0
+    except Exception as e:
+        print("FAILED at step \"%s\": %s" % (h.step_name, e))
+        try:
+            print("last events on the bus:")
+            for ev in h.bus.events[-15:]:
+                print("  %s" % (ev,))
+            for w in h.bus.windows():
+                print("\n".join(h.bus.dump(w)))
+        except Exception:
+            pass
+        return 1
+    finally:
+        h.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(main())
