@@ -174,8 +174,9 @@ TEST_F(CliTest, ExitCodes)
         int code;
     };
     const Row rows[] = {
-        {{QStringLiteral("--bogus")}, QStringLiteral("x"), 2},
-        {{QStringLiteral("--json")}, QStringLiteral("x"), 2},  // no --email
+        // Passwords that no usage text can hold by chance.
+        {{QStringLiteral("--bogus")}, QStringLiteral("qz7-secret"), 2},
+        {{QStringLiteral("--json")}, QStringLiteral("qz7-secret"), 2},  // no --email
         {{QStringLiteral("--config-dir"), dir.path(), QStringLiteral("--json"),
           QStringLiteral("--email"), sim.demoAccount().email},
          QStringLiteral("wrong-one"),
