@@ -49,6 +49,21 @@
 
 namespace parloo {
 
+namespace {
+
+// Shows a window that may be hidden or minimized and brings it to the front.
+void BringBack(QWidget &w)
+{
+    if (!w.isVisible())
+        w.show();
+    if (w.isMinimized())
+        w.showNormal();
+    w.raise();
+    w.activateWindow();
+}
+
+}  // namespace
+
 bool QtMessageBoxes::askYesNo(const QString &caption, const QString &text, bool withAppIcon)
 {
     QMessageBox box(withAppIcon ? QMessageBox::NoIcon : QMessageBox::Question, caption, text,
@@ -86,15 +101,7 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     m_spelling = std::make_unique<SpellChecker>(
         SystemDictionaryFolders(), QDir(m_env.dataFolder).filePath(QStringLiteral("words.txt")));
     ApplySpelling();
-    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{[this] {
-                                                               TForm1 &w = mainWindow();
-                                                               if (!w.isVisible())
-                                                                   w.show();
-                                                               if (w.isMinimized())
-                                                                   w.showNormal();
-                                                               w.raise();
-                                                               w.activateWindow();
-                                                           },
+    m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{[this] { BringBack(mainWindow()); },
                                                            [this] {
                                                                TForm1 &w = mainWindow();
                                                                if (!w.isVisible())
@@ -453,14 +460,6 @@ void Program::SecondStart()
     PARLOO_ASSERT_UI_THREAD();
     if (m_host->closed())
         return;
-    const auto bringBack = [](QWidget &w) {
-        if (!w.isVisible())
-            w.show();
-        if (w.isMinimized())
-            w.showNormal();
-        w.raise();
-        w.activateWindow();
-    };
     if (!m_main || !m_main->Created()) {
         // The splash, an update prompt or the announcement: whatever of the start-up shows.
         for (QWidget *w : QApplication::topLevelWidgets())
@@ -471,9 +470,9 @@ void Program::SecondStart()
         return;
     }
     if (m_chatLastActive && m_chat->isVisible())
-        bringBack(*m_chat);
+        BringBack(*m_chat);
     else
-        bringBack(*m_main);
+        BringBack(*m_main);
 }
 
 bool Program::TakeBanner(QImage &picture, QString &hint)
