@@ -263,10 +263,9 @@ void SpellChecker::Configure(bool enabled, const QString &wanted, const QString 
     const int generation = m_generation;
     m_loader = std::thread([this, dictionary, generation] {
         auto engine = std::make_shared<SpellEngine>(dictionary);
-        QMetaObject::invokeMethod(
-            this,
-            [this, engine, name = dictionary.name, generation] { Adopt(engine, name, generation); },
-            Qt::QueuedConnection);
+        m_mailbox.post([this, engine, name = dictionary.name, generation] {
+            Adopt(engine, name, generation);
+        });
     });
 }
 
@@ -287,7 +286,7 @@ void SpellChecker::WaitForLoad()
 {
     if (m_loader.joinable())
         m_loader.join();
-    QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    QCoreApplication::sendPostedEvents(&m_mailbox, QEvent::MetaCall);
 }
 
 bool SpellChecker::IsMisspelled(const QString &word)

@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "platform/ThreadMailbox.h"
+
 #include <memory>
 #include <thread>
 
@@ -103,6 +105,7 @@ private:
     QSet<QString> m_personal;
     QSet<QString> m_ignored;
     QHash<QString, bool> m_cache;  // word -> misspelled
+    ThreadMailbox m_mailbox;  // the loaded dictionary comes back through it
     std::thread m_loader;
     int m_generation = 0;
 };

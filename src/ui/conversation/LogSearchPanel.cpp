@@ -131,12 +131,10 @@ void LogSearchPanel::Start()
     m_worker = std::thread(
         [this, request = std::move(request), cancel = m_cancel, generation = m_generation] {
             SearchLogs(request, *cancel, [&](QList<LogHit> hits) {
-                QMetaObject::invokeMethod(
-                    this, [this, generation, hits = std::move(hits)] { AddHits(generation, hits); },
-                    Qt::QueuedConnection);
+                m_mailbox.post(
+                    [this, generation, hits = std::move(hits)] { AddHits(generation, hits); });
             });
-            QMetaObject::invokeMethod(
-                this, [this, generation] { Finish(generation); }, Qt::QueuedConnection);
+            m_mailbox.post([this, generation] { Finish(generation); });
         });
 }
 

@@ -5,6 +5,7 @@
 // Escape stops, Enter or a double click on a hit opens it; Ctrl+F reaches the box from anywhere
 // in the viewer.
 #include "conversation/LogSearch.h"
+#include "platform/ThreadMailbox.h"
 
 #include <QList>
 #include <QWidget>
@@ -67,6 +68,7 @@ private:
     void OpenCurrent();
 
     Source m_source;
+    ThreadMailbox m_mailbox;  // what the search finds comes back through it
     std::thread m_worker;
     std::shared_ptr<std::atomic<bool>> m_cancel;
     int m_generation = 0;
