@@ -224,6 +224,10 @@ void TmsgDlg::open(int mode)
                            : QString());
         item->setProperty("tag", 0);
         msgDlgCloseBtn->hide();
+        // A new task starts in its text, where the user writes, with the caret after any
+        // recommendation text.
+        RichEdit1->moveCursor(QTextCursor::End);
+        RichEdit1->setFocus(Qt::OtherFocusReason);
     }
     item->setProperty("tag", 0);
     TaskOpen = true;

@@ -714,13 +714,13 @@ TEST_F(ChatWindowTest, WindowSizeComesFromTheSettingsOrHalfTheScreen)
         bool remember;
         int savedW, savedH;
         QSize size;
-    } rows
-        [] =
-            {
-                {true, 500, 400, {500, 400}}, {true, 0, 400, {380, 400}},
-                {true, 500, 0, {500, 410}},   {false, 500, 400, {380, 410}},
-                {true, 120, 100, {200, 250}},  // never below the smallest size
-            };
+    } rows[] = {
+        {true, 500, 400, {500, 400}},
+        {true, 0, 400, {380, 400}},
+        {true, 500, 0, {500, 410}},
+        {false, 500, 400, {380, 410}},
+        {true, 120, 100, {200, 250}},  // never below the smallest size
+    };
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << row.remember << ' ' << row.savedW << 'x' << row.savedH);
         Options.RememberWindowSize = row.remember;
