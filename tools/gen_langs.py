@@ -214,7 +214,7 @@ STRINGS = [
     ('accNewMessage', 'New message from %s', 'Nouveau message de %s'),
 ]
 
-# (window, [(control, English, French)])
+# (window, [(control, English, French)]); an "&" in a button's caption marks its mnemonic.
 CONTROLS = [
     ('main window TForm1', [
         ('TabSheet1', 'Login', 'Connexion'),
@@ -267,15 +267,15 @@ CONTROLS = [
     ('message composer TmsgDlg', [
         ('lbSendto', 'Send to:', 'Destinataires :'),
         ('lbSubject', 'Subject:', 'Objet :'),
-        ('msgDlgSend', 'Send', 'Envoyer'),
-        ('CancelBtn', 'Cancel', 'Annuler'),
+        ('msgDlgSend', '&Send', '&Envoyer'),
+        ('CancelBtn', '&Cancel', '&Annuler'),
         ('lbStatus', 'Please wait...', 'Veuillez patienter...'),
-        ('msgDlgCloseBtn', 'OK', 'OK'),
+        ('msgDlgCloseBtn', '&OK', '&OK'),
     ]),
     ('friend-list editor TGroupEditDlg, font dialog TFontDlg and update prompts', [
-        ('OKBtn', 'OK', 'OK'),
+        ('OKBtn', '&OK', '&OK'),
         ('gbStyle', 'Style', 'Style'),
-        ('chkItalic', 'Italic', 'Italique'),
+        ('chkItalic', '&Italic', '&Italique'),
     ]),
     ('host form TSplashScreen and tray menu', [
         ('Label2', 'Splash Screen', "Écran d'accueil"),
@@ -361,22 +361,22 @@ CONTROLS = [
         ('lbProxyUser', 'User name:', "Nom d'utilisateur :"),
         ('lbProxyPassword', 'Password:', 'Mot de passe :'),
         ('chkIsUseProxy', 'Use proxy', 'Utiliser un proxy'),
-        ('btnDefault', 'Default', 'Par défaut'),
-        ('PreferencesOKBtn', 'OK', 'OK'),
-        ('PreferencesCancelBtn', 'Cancel', 'Annuler'),
+        ('btnDefault', '&Default', '&Par défaut'),
+        ('PreferencesOKBtn', '&OK', '&OK'),
+        ('PreferencesCancelBtn', '&Cancel', '&Annuler'),
     ]),
     ('update prompts, what-is-new, announcement and about windows', [
         ('rdYes', 'Yes', 'Oui'),
         ('rdNo', 'No', 'Non'),
-        ('btnWhatNew', 'What is New?', 'Quoi de neuf ?'),
+        ('btnWhatNew', '&What is New?', '&Quoi de neuf ?'),
         ('chkRemindUpdate', "Don't remind me later", 'Ne plus me le rappeler'),
-        ('btUpdateNow', 'Update Now', 'Mettre à jour'),
-        ('BtClose', 'Close', 'Fermer'),
+        ('btUpdateNow', '&Update Now', '&Mettre à jour'),
+        ('BtClose', '&Close', '&Fermer'),
         ('chkShowAnncounce', "Don't show again", 'Ne plus afficher'),
-        ('BtnAnnouceClose', 'Close', 'Fermer'),
+        ('BtnAnnouceClose', '&Close', '&Fermer'),
         ('ProductName', 'Parloo for Facebook', 'Parloo for Facebook'),
         ('Copyright', 'Copyright (C) the Parloo developers', 'Copyright (C) les développeurs de Parloo'),
-        ('AboutOKButton', 'OK', 'OK'),
+        ('AboutOKButton', '&OK', '&OK'),
     ]),
     ('preferences: desktop notices, page headings and the font dialog TFontDlg', [
         ('chkDesktopNotify', 'Show online/offline notices as desktop notifications',

@@ -495,11 +495,32 @@ TEST_F(SocialFixture, ComposerAndEditorTakeTheirCaptionsFromTheLanguageFile)
     composer->ApplyLanguage(QStringLiteral("French.lang"));
     editor->ApplyLanguage(QStringLiteral("French.lang"));
     EXPECT_EQ(composer->lbSendto->text(), QStringLiteral("Destinataires :"));
-    EXPECT_EQ(composer->msgDlgSend->text(), QStringLiteral("Envoyer"));
-    EXPECT_EQ(composer->CancelBtn->text(), QStringLiteral("Annuler"));
-    EXPECT_EQ(editor->CancelBtn->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(composer->msgDlgSend->text(), QStringLiteral("&Envoyer"));
+    EXPECT_EQ(composer->CancelBtn->text(), QStringLiteral("&Annuler"));
+    EXPECT_EQ(editor->CancelBtn->text(), QStringLiteral("&Annuler"));
     composer->ApplyLanguage(QStringLiteral("English.lang"));
     EXPECT_EQ(composer->lbSendto->text(), QStringLiteral("Send to:"));
+}
+
+// Every button of the composer and of the friend-list editor has a mnemonic of its own in
+// either language (Alt and the letter reach it).
+TEST_F(SocialFixture, DialogButtonsHaveDistinctMnemonicsInEveryLanguage)
+{
+    for (const QString language : {QStringLiteral("English.lang"), QStringLiteral("French.lang")}) {
+        composer->ApplyLanguage(language);
+        editor->ApplyLanguage(language);
+        for (QWidget *window :
+             {static_cast<QWidget *>(composer.get()), static_cast<QWidget *>(editor.get())}) {
+            QStringList keys;
+            for (QPushButton *button : window->findChildren<QPushButton *>()) {
+                SCOPED_TRACE((language + QLatin1Char(' ') + button->objectName()).toStdString());
+                const QKeySequence key = QKeySequence::mnemonic(button->text());
+                ASSERT_FALSE(key.isEmpty()) << button->text().toStdString();
+                EXPECT_FALSE(keys.contains(key.toString())) << key.toString().toStdString();
+                keys << key.toString();
+            }
+        }
+    }
 }
 
 // ---- Friend-list editor ---------------------------------------------------------------------
