@@ -290,12 +290,14 @@ class Bus:
         wait_for("the focus on \"%s\"" % acc.name, lambda: self.has_focus(acc))
 
     def press_with_ctrl(self, keysym):
-        ctrl_mask = 4  # the X server's ControlMask
-        self.a.Registry.generateKeyboardEvent(ctrl_mask, None, self.a.KEY_LOCKMODIFIERS)
+        self.press_with(4, keysym)  # the X server's ControlMask
+
+    def press_with(self, mask, keysym):
+        self.a.Registry.generateKeyboardEvent(mask, None, self.a.KEY_LOCKMODIFIERS)
         try:
             self.a.Registry.generateKeyboardEvent(keysym, None, self.a.KEY_SYM)
         finally:
-            self.a.Registry.generateKeyboardEvent(ctrl_mask, None, self.a.KEY_UNLOCKMODIFIERS)
+            self.a.Registry.generateKeyboardEvent(mask, None, self.a.KEY_UNLOCKMODIFIERS)
 
     def press(self, keysym):
         self.a.Registry.generateKeyboardEvent(keysym, None, self.a.KEY_SYM)
@@ -335,6 +337,9 @@ XK_Right = 0xff53
 XK_Home = 0xff50
 XK_End = 0xff57
 XK_space = 0x20
+XK_F10 = 0xffc7
+XK_Menu = 0xff67
+SHIFT_MASK = 1  # the X server's ShiftMask
 
 
 # ---------------------------------------------------------------------------------------------
@@ -486,10 +491,32 @@ class Harness:
         return None
 
     def find_popup(self, item):
+        """A showing pop-up menu among the application's children that holds the item."""
         for w in self.bus.windows():
-            if self.bus.showing(w) and self.bus.find(self.bus.a.ROLE_MENU_ITEM, item, w):
-                return w
+            try:
+                if w.getRole() in (self.bus.a.ROLE_MENU, self.bus.a.ROLE_POPUP_MENU) and \
+                        self.bus.showing(w) and \
+                        self.bus.find(self.bus.a.ROLE_MENU_ITEM, item, w):
+                    return w
+            except Exception:
+                continue  # a menu that closed while it was read
         return None
+
+    def check_buddy_menu(self, key, mask=0):
+        """The buddy menu opens from the key on the current node, shows on the bus as a menu of
+        the application with a keyboard path for every command, and closes with Escape."""
+        bus = self.bus
+        if mask:
+            bus.press_with(mask, key)
+        else:
+            bus.press(key)
+        menu = wait_for("the buddy menu on the bus", lambda: self.find_popup("Send message"))
+        sweep_menus(bus, menu, self.problems)
+        for item in ("Send message", "Show Chat History", "Edit Group"):
+            if bus.find(bus.a.ROLE_MENU_ITEM, item, menu, showing_only=False) is None:
+                raise HarnessFailure("the buddy menu has no \"%s\"" % item)
+        bus.press(XK_Escape)
+        wait_for("the buddy menu closed", lambda: self.find_popup("Send message") is None)
 
     def open_preferences(self, main):
         """Tools, Preferences: the menu command through its accessible action."""
@@ -580,6 +607,9 @@ class Harness:
             wait_for("the next node current after Down", lambda: current_name() != name)
         if "Parloo Bot" not in (current_name() or ""):
             raise HarnessFailure("the arrow keys never reached Parloo Bot")
+        self.step("the buddy menu from Shift+F10 and the Menu key")
+        self.check_buddy_menu(XK_F10, SHIFT_MASK)
+        self.check_buddy_menu(XK_Menu)
         bus.press(XK_Return)
         chat = bus.wait_window("Parloo Bot", exact=False)
         bus.activate(chat)
