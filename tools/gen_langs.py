@@ -212,6 +212,8 @@ STRINGS = [
     ('accUnread', 'unread message', 'message non lu'),
     ('accPreferencePages', 'Pages', 'Pages'),
     ('accNewMessage', 'New message from %s', 'Nouveau message de %s'),
+    ('accComposerText', 'Message', 'Message'),
+    ('accFontSample', 'Sample', 'Aperçu'),
 ]
 
 # (window, [(control, English, French)]); an "&" in a button's caption marks its mnemonic.

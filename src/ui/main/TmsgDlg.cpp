@@ -142,7 +142,14 @@ TmsgDlg::TmsgDlg(TForm1 &main, SocialRequests &social, MessageBoxes &boxes, Task
 
 TmsgDlg::~TmsgDlg() = default;
 
-void TmsgDlg::ApplyLanguage(const QString &language) { ApplyWidgetCaptions(*this, language); }
+void TmsgDlg::ApplyLanguage(const QString &language)
+{
+    ApplyWidgetCaptions(*this, language);
+    // The recipients and the subject are named by their labels; the text by a name of its own.
+    lbSendto->setBuddy(Memo1);
+    lbSubject->setBuddy(Edit1);
+    RichEdit1->setAccessibleName(UiText("accComposerText"));
+}
 
 void TmsgDlg::setMode(int mode)
 {

@@ -340,6 +340,7 @@ XK_space = 0x20
 XK_F10 = 0xffc7
 XK_Menu = 0xff67
 SHIFT_MASK = 1  # the X server's ShiftMask
+ALT_MASK = 8  # Mod1Mask
 
 
 # ---------------------------------------------------------------------------------------------
@@ -393,6 +394,21 @@ def sweep_menus(bus, window, problems):
             binding = ""
         if not binding:
             problems.append("%s: the menu command \"%s\" has no keyboard path" % (title, name))
+
+
+def sweep_buttons(bus, window, problems):
+    """Every showing button of a dialog has a mnemonic (Alt and a letter)."""
+    a = bus.a
+    for acc in bus.walk(window):
+        try:
+            if acc.getRole() != a.ROLE_PUSH_BUTTON:
+                continue
+            action = acc.queryAction()
+            binding = action.getKeyBinding(0) if action.nActions else ""
+        except Exception:
+            continue
+        if not binding:
+            problems.append("%s: the button \"%s\" has no mnemonic" % (window.name, acc.name))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -502,6 +518,20 @@ class Harness:
                 continue  # a menu that closed while it was read
         return None
 
+    def closed(self, window):
+        try:
+            return not self.bus.showing(window)
+        except Exception:
+            return True  # gone from the bus
+
+    def check_dialog(self, window, what):
+        """Names and keyboard paths, a mnemonic on every button, and Escape closes it."""
+        self.sweep(window)
+        sweep_buttons(self.bus, window, self.problems)
+        self.bus.activate(window)
+        self.bus.press(XK_Escape)
+        wait_for("%s closed with Escape" % what, lambda: self.closed(window))
+
     def check_buddy_menu(self, key, mask=0):
         """The buddy menu opens from the key on the current node, shows on the bus as a menu of
         the application with a keyboard path for every command, and closes with Escape."""
@@ -610,6 +640,16 @@ class Harness:
         self.step("the buddy menu from Shift+F10 and the Menu key")
         self.check_buddy_menu(XK_F10, SHIFT_MASK)
         self.check_buddy_menu(XK_Menu)
+        self.step("the composer from the buddy menu's Send mail")
+        bus.press_with(SHIFT_MASK, XK_F10)
+        wait_for("the buddy menu", lambda: self.find_popup("Send message"))
+        bus.press(ord("m"))  # Send &mail
+        composer = bus.wait_window("Please type message you want to send below")
+        self.check_dialog(composer, "the composer")
+        bus.activate(main)
+        bus.focus(tree)
+        if "Parloo Bot" not in (current_name() or ""):
+            raise HarnessFailure("the tree lost its current node to the composer")
         bus.press(XK_Return)
         chat = bus.wait_window("Parloo Bot", exact=False)
         bus.activate(chat)
@@ -680,6 +720,25 @@ class Harness:
         bus.activate(dlg)
         bus.press(XK_Escape)
         wait_for("Preferences closed with Escape", lambda: not bus.showing(dlg))
+        bus.activate(main)
+
+        self.step("the font dialog from Preferences")
+        dlg = self.open_preferences(main)
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg, timeout=5)
+                      if bus.find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg) else
+                      bus.find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg,
+                               showing_only=False))
+        self.check_dialog(bus.wait_window("Font"), "the font dialog")
+        if not self.closed(dlg):
+            bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Cancel", dlg))
+            wait_for("Preferences closed", lambda: self.closed(dlg))
+
+        self.step("About from the Help menu with Alt+H, A")
+        bus.activate(main)
+        bus.press_with(ALT_MASK, ord("h"))
+        wait_for("the Help menu open", lambda: bus.find(a.ROLE_MENU_ITEM, "About", main))
+        bus.press(ord("a"))
+        self.check_dialog(bus.wait_window("About"), "About")
         bus.activate(main)
 
         self.step("signing out")
