@@ -394,7 +394,7 @@ CONTROLS = [
         ('lbSpellLanguage', 'Dictionary:', 'Dictionnaire :'),
         ('lbLogSearch', 'Find:', 'Rechercher :'),
         ('chkLogSearchAll', 'All accounts', 'Tous les comptes'),
-        ('btnLogSearch', 'Search', 'Rechercher'),
+        ('btnLogSearch', '&Search', '&Rechercher'),
     ]),
 ]
 

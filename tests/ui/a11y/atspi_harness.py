@@ -688,6 +688,22 @@ class Harness:
             "New message from Parloo Bot"))
         bus.activate(main)
 
+        self.step("the chat log viewer from the buddy menu's Show Chat History")
+        bus.activate(main)
+        bus.focus(tree)
+        bus.press(XK_Home)
+        for _ in range(tree.childCount):
+            name = current_name()
+            if "Parloo Bot" in (name or ""):
+                break
+            bus.press(XK_Down)
+            wait_for("the next node current after Down", lambda: current_name() != name)
+        bus.press_with(SHIFT_MASK, XK_F10)
+        wait_for("the buddy menu", lambda: self.find_popup("Send message"))
+        bus.press(ord("h"))  # Show Chat &History
+        self.check_dialog(bus.wait_window("Parloo Bot 's chat history"), "the chat log viewer")
+        bus.activate(main)
+
         self.step("setting a status")
         status = bus.wait_find(a.ROLE_TEXT, "Status", main)
         bus.focus(status)
