@@ -212,9 +212,11 @@ STRINGS = [
     ('accUnread', 'unread message', 'message non lu'),
     ('accPreferencePages', 'Pages', 'Pages'),
     ('accNewMessage', 'New message from %s', 'Nouveau message de %s'),
+    ('accComposerText', 'Message', 'Message'),
+    ('accFontSample', 'Sample', 'Aperçu'),
 ]
 
-# (window, [(control, English, French)])
+# (window, [(control, English, French)]); an "&" in a button's caption marks its mnemonic.
 CONTROLS = [
     ('main window TForm1', [
         ('TabSheet1', 'Login', 'Connexion'),
@@ -267,15 +269,15 @@ CONTROLS = [
     ('message composer TmsgDlg', [
         ('lbSendto', 'Send to:', 'Destinataires :'),
         ('lbSubject', 'Subject:', 'Objet :'),
-        ('msgDlgSend', 'Send', 'Envoyer'),
-        ('CancelBtn', 'Cancel', 'Annuler'),
+        ('msgDlgSend', '&Send', '&Envoyer'),
+        ('CancelBtn', '&Cancel', '&Annuler'),
         ('lbStatus', 'Please wait...', 'Veuillez patienter...'),
-        ('msgDlgCloseBtn', 'OK', 'OK'),
+        ('msgDlgCloseBtn', '&OK', '&OK'),
     ]),
     ('friend-list editor TGroupEditDlg, font dialog TFontDlg and update prompts', [
-        ('OKBtn', 'OK', 'OK'),
+        ('OKBtn', '&OK', '&OK'),
         ('gbStyle', 'Style', 'Style'),
-        ('chkItalic', 'Italic', 'Italique'),
+        ('chkItalic', '&Italic', '&Italique'),
     ]),
     ('host form TSplashScreen and tray menu', [
         ('Label2', 'Splash Screen', "Écran d'accueil"),
@@ -361,22 +363,22 @@ CONTROLS = [
         ('lbProxyUser', 'User name:', "Nom d'utilisateur :"),
         ('lbProxyPassword', 'Password:', 'Mot de passe :'),
         ('chkIsUseProxy', 'Use proxy', 'Utiliser un proxy'),
-        ('btnDefault', 'Default', 'Par défaut'),
-        ('PreferencesOKBtn', 'OK', 'OK'),
-        ('PreferencesCancelBtn', 'Cancel', 'Annuler'),
+        ('btnDefault', '&Default', '&Par défaut'),
+        ('PreferencesOKBtn', '&OK', '&OK'),
+        ('PreferencesCancelBtn', '&Cancel', '&Annuler'),
     ]),
     ('update prompts, what-is-new, announcement and about windows', [
         ('rdYes', 'Yes', 'Oui'),
         ('rdNo', 'No', 'Non'),
-        ('btnWhatNew', 'What is New?', 'Quoi de neuf ?'),
+        ('btnWhatNew', '&What is New?', '&Quoi de neuf ?'),
         ('chkRemindUpdate', "Don't remind me later", 'Ne plus me le rappeler'),
-        ('btUpdateNow', 'Update Now', 'Mettre à jour'),
-        ('BtClose', 'Close', 'Fermer'),
+        ('btUpdateNow', '&Update Now', '&Mettre à jour'),
+        ('BtClose', '&Close', '&Fermer'),
         ('chkShowAnncounce', "Don't show again", 'Ne plus afficher'),
-        ('BtnAnnouceClose', 'Close', 'Fermer'),
+        ('BtnAnnouceClose', '&Close', '&Fermer'),
         ('ProductName', 'Parloo for Facebook', 'Parloo for Facebook'),
         ('Copyright', 'Copyright (C) the Parloo developers', 'Copyright (C) les développeurs de Parloo'),
-        ('AboutOKButton', 'OK', 'OK'),
+        ('AboutOKButton', '&OK', '&OK'),
     ]),
     ('preferences: desktop notices, page headings and the font dialog TFontDlg', [
         ('chkDesktopNotify', 'Show online/offline notices as desktop notifications',
@@ -392,7 +394,7 @@ CONTROLS = [
         ('lbSpellLanguage', 'Dictionary:', 'Dictionnaire :'),
         ('lbLogSearch', 'Find:', 'Rechercher :'),
         ('chkLogSearchAll', 'All accounts', 'Tous les comptes'),
-        ('btnLogSearch', 'Search', 'Rechercher'),
+        ('btnLogSearch', '&Search', '&Rechercher'),
     ]),
 ]
 

@@ -73,6 +73,12 @@ void ChatServices::MinimizeMainWindow()
 
 void ChatServices::FlashConversation(QWidget *window) { m_alerts.FlashConversation(window); }
 
+void ChatServices::PageReadChanged(const QString &buddyId)
+{
+    if (BuddyTree *tree = m_main.mainWindow().buddyTree())
+        tree->UnreadChanged(buddyId);
+}
+
 void ChatServices::LoadChatWindowSize(int &width, int &height)
 {
     const QSize s = m_store.LoadChatWindowSize();
@@ -141,6 +147,12 @@ bool ChatDlgView::IsActivePage(const QString &userId)
 {
     TConversationPage *p = m_dlg.FindPage(userId);
     return p && m_dlg.PageControl1->currentWidget() == p;
+}
+
+bool ChatDlgView::HasUnreadPage(const QString &userId)
+{
+    const TConversationPage *p = m_dlg.FindPage(userId);
+    return p && p->TabImage == TChatDlg::ImageUnread;
 }
 
 void ChatDlgView::ActivatePage(const QString &userId)

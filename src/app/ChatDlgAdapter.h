@@ -42,6 +42,7 @@ public:
     void PostStatus(const QString &text) override;
     void MinimizeMainWindow() override;
     void FlashConversation(QWidget *window) override;
+    void PageReadChanged(const QString &buddyId) override;
 
     void LoadChatWindowSize(int &width, int &height) override;
     void SaveChatWindowSize(int width, int height) override;
@@ -70,6 +71,7 @@ public:
     void LogWithoutPage(const QString &userId, const QString &fromName, const QString &text,
                         const QString &time) override;
     bool IsActivePage(const QString &userId) override;
+    bool HasUnreadPage(const QString &userId) override;
     void ActivatePage(const QString &userId) override;
     void SetPageIcon(const QString &userId, int image) override;
     void SetFormattingEnabled(bool disabled, const QString &userId) override;

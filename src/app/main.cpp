@@ -8,6 +8,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/SpecialFolders.h"
+#include "ui/common/AccessiblePopups.h"
 #include "ui/conversation/StandardPrompts.h"
 
 #include <QApplication>
@@ -68,6 +69,7 @@ int main(int argc, char **argv)
         }
     }
     QApplication app(argc, argv);
+    parloo::InstallAccessiblePopups();  // before the accessibility bus asks for the application
     if (const int rc = handleArguments(QApplication::arguments()); rc >= 0)
         return rc;
     // The window class (X11 WM_CLASS) and the Wayland app id are "parloo", the name of the

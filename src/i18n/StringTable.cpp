@@ -169,6 +169,8 @@ constexpr BuiltInText kBuiltIn[] = {
     {"accUnread", u"unread message"},
     {"accPreferencePages", u"Pages"},
     {"accNewMessage", u"New message from %s"},
+    {"accComposerText", u"Message"},
+    {"accFontSample", u"Sample"},
 };
 
 const QString kInitialVersion = QStringLiteral("1.42");

@@ -115,6 +115,15 @@ void TNotifyDlg::mouseReleaseEvent(QMouseEvent *e)
         Label1Click();
 }
 
+void TNotifyDlg::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
+}
+
 void TNotifyDlg::enterEvent(QEnterEvent *e)
 {
     QWidget::enterEvent(e);

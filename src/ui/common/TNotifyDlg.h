@@ -36,6 +36,7 @@ protected:
     void showEvent(QShowEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;  // Escape closes the pop-up
     void enterEvent(QEnterEvent *e) override;
     void leaveEvent(QEvent *e) override;
 

@@ -9,6 +9,7 @@
 #include "ui/conversation/LogSearchPanel.h"
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -84,6 +85,15 @@ bool TchatlogDlg::event(QEvent *e)
     if (e->type() == QEvent::WindowActivate)
         LoadPendingLog();
     return QWidget::event(e);
+}
+
+void TchatlogDlg::keyPressEvent(QKeyEvent *e)
+{
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void TchatlogDlg::LoadPendingLog()

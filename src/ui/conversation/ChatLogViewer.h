@@ -35,6 +35,8 @@ public:
 protected:
     void showEvent(QShowEvent *e) override;
     bool event(QEvent *e) override;
+    // Escape that no control used (a running search stops on it) closes the window.
+    void keyPressEvent(QKeyEvent *e) override;
 
 private:
     // FormShow and FormActivate.

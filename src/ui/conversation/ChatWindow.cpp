@@ -327,8 +327,11 @@ void TChatDlg::SetPageImage(TConversationPage *page, int image)
         return;
     if (page->TabImage == image && !PageControl1->tabIcon(index).isNull())
         return;
+    const bool readChanged = (page->TabImage == ImageUnread) != (image == ImageUnread);
     page->TabImage = image;
     PageControl1->setTabIcon(index, ImageList1[image]);
+    if (readChanged)
+        m_host.PageReadChanged(page->Hint());
 }
 
 void TChatDlg::CaptionFromActivePage()
@@ -854,6 +857,8 @@ void TChatDlg::CloseTab(TConversationPage *page)
     m_changingFromCode = false;
     m_log->Close(ChatLogPathOf(page->Hint()));
     page->deleteLater();
+    if (page->TabImage == ImageUnread)
+        m_host.PageReadChanged(page->Hint());
     if (PageCount() > 0) {
         CaptionFromActivePage();
         m_activeDisplay = ActivePage()->WebBrowser1;

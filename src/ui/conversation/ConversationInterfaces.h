@@ -38,6 +38,9 @@ public:
     virtual void MinimizeMainWindow() = 0;
     // Draws attention to the conversation window (taskbar flash).
     virtual void FlashConversation(QWidget *window) = 0;
+    // The buddy's page started or stopped waiting unread, or closed while it waited: the buddy
+    // tree reads it anew.
+    virtual void PageReadChanged(const QString &buddyId) = 0;
 };
 
 // The questions and notices the window shows; message boxes and file dialogs by default.

@@ -1,11 +1,13 @@
 #include "ui/main/BuddyItemModel.h"
 
 #include "ui/common/UiText.h"
+#include "ui/main/MainServices.h"
 
 namespace parloo {
 
-BuddyItemModel::BuddyItemModel(BuddyListModel &list, const QIcon *images, QObject *parent)
-    : QAbstractItemModel(parent), m_list(list), m_images(images)
+BuddyItemModel::BuddyItemModel(BuddyListModel &list, const QIcon *images, UnreadPages *unread,
+                               QObject *parent)
+    : QAbstractItemModel(parent), m_list(list), m_images(images), m_unread(unread)
 {
     m_list.SetObserver(this);
 }
@@ -64,11 +66,17 @@ QVariant BuddyItemModel::data(const QModelIndex &index, int role) const
                               : QVariant();
     case Qt::DecorationRole:
         return m_images[node->image()];
-    case Qt::AccessibleDescriptionRole:
-        // What the picture beside a buddy shows, in words for a screen reader.
+    case Qt::AccessibleDescriptionRole: {
+        // What the picture beside a buddy shows, in words for a screen reader, and whether a
+        // message from the buddy waits unread. (The service's list says who is online, not who
+        // is idle.)
         if (node->isGroup() || !node->parent())
             return {};
-        return UiText(node->image() == 1 ? "accOffline" : "accOnline");
+        QString text = UiText(node->image() == 1 ? "accOffline" : "accOnline");
+        if (m_unread && m_unread->HasUnreadPage(node->id()))
+            text += QStringLiteral(", ") + UiText("accUnread");
+        return text;
+    }
     case IdRole:
         return node->parent() ? QVariant(node->id()) : QVariant();
     case ImageRole:
@@ -113,6 +121,16 @@ void BuddyItemModel::nodeChanged(BuddyNode *node)
     const QModelIndex i = indexOf(node);
     if (i.isValid())
         Q_EMIT dataChanged(i, i);
+}
+
+void BuddyItemModel::unreadChanged(const QString &userId)
+{
+    // A buddy may stand in a friend-list group and in the catch-all group at once.
+    for (BuddyNode *node : m_list.Nodes())
+        if (!node->isGroup() && node->parent() && node->id() == userId) {
+            const QModelIndex i = indexOf(node);
+            Q_EMIT dataChanged(i, i, {Qt::AccessibleDescriptionRole});
+        }
 }
 
 }  // namespace parloo

@@ -9,6 +9,8 @@
 
 namespace parloo {
 
+class UnreadPages;
+
 class BuddyItemModel final : public QAbstractItemModel, public BuddyListObserver {
     Q_OBJECT
 public:
@@ -16,8 +18,10 @@ public:
     static constexpr int ImageRole = Qt::UserRole + 2;  // index into the five images
     static constexpr int GroupRole = Qt::UserRole + 3;  // true for a friend-list group
 
-    // images: the five pictures of the list, indexed by BuddyNode::image().
-    BuddyItemModel(BuddyListModel &list, const QIcon *images, QObject *parent = nullptr);
+    // images: the five pictures of the list, indexed by BuddyNode::image(); unread: which
+    // buddies' conversation pages wait unread (none when null).
+    BuddyItemModel(BuddyListModel &list, const QIcon *images, UnreadPages *unread,
+                   QObject *parent = nullptr);
     ~BuddyItemModel() override;
 
     QModelIndex indexOf(const BuddyNode *node) const;
@@ -37,9 +41,13 @@ public:
     void rearranged() override;
     void nodeChanged(BuddyNode *node) override;
 
+    // The buddy's page started or stopped waiting unread: every node of the buddy reads anew.
+    void unreadChanged(const QString &userId);
+
 private:
     BuddyListModel &m_list;
     const QIcon *m_images;
+    UnreadPages *m_unread;
     QModelIndexList m_saved;
 };
 

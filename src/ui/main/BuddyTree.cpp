@@ -181,7 +181,7 @@ BuddyTree::BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &a
     for (int i = 0; i < 5; ++i)
         m_images[i] = drawImage(i);
     syncSettings();
-    m_items = new BuddyItemModel(m_model, m_images, this);
+    m_items = new BuddyItemModel(m_model, m_images, &m_conversations, this);
     m_tree->setModel(m_items);
     m_tree->setItemDelegate(new BuddyTreeDelegate(m_tree));
     m_tree->setSortingEnabled(false);

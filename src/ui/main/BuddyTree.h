@@ -65,8 +65,8 @@ public:
     static constexpr int ImageRole = BuddyItemModel::ImageRole;
     static constexpr int GroupRole = BuddyItemModel::GroupRole;
 
-    BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &alerts,
-              BuddyLookup &lookup, QObject *parent = nullptr);
+    BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &alerts, BuddyLookup &lookup,
+              QObject *parent = nullptr);
     ~BuddyTree() override;
 
     QTreeView *tree() const { return m_tree; }
@@ -78,6 +78,8 @@ public:
     void UpdateBuddyTree(QStringList &buddyList);
     void SetBuddyPresence(const QString &id, bool online);
     void RefreshGroups();
+    // The buddy's conversation page started or stopped waiting unread (or closed).
+    void UnreadChanged(const QString &id) { m_items->unreadChanged(id); }
     int OnlineCount() const { return m_model.OnlineCount(); }
     void FreeBuddyTreeData();  // nodes belong to the model; kept for the callers' order of steps
     void Clear();

@@ -106,11 +106,17 @@ public:
     virtual void CloseHost() = 0;
 };
 
+// Whether a conversation page waits unread: the buddy tree tells a screen reader so.
+class UnreadPages {
+public:
+    virtual ~UnreadPages() = default;
+    virtual bool HasUnreadPage(const QString &userId) = 0;
+};
+
 // The conversation window as the dispatcher and the buddy tree drive it. Pages are named by
 // the buddy's user id.
-class ConversationView {
+class ConversationView : public UnreadPages {
 public:
-    virtual ~ConversationView() = default;
     // True when the page exists afterwards (created when there was none).
     virtual bool OpenConversationPage(const QString &userId, const QString &statusLine) = 0;
     virtual void SetPagePresence(const QString &userId, bool online) = 0;

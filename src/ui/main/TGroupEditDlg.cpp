@@ -2,8 +2,9 @@
 
 #include "session/Scraping.h"
 #include "settings/Options.h"
-#include "ui/common/WindowLook.h"
+#include "ui/common/CheckList.h"
 #include "ui/common/CommonServices.h"
+#include "ui/common/WindowLook.h"
 #include "ui/common/TaskRunner.h"
 #include "ui/common/ThreadCheck.h"
 #include "ui/common/UiText.h"
@@ -47,7 +48,7 @@ TGroupEditDlg::TGroupEditDlg(TForm1 &main, SocialRequests &social, MessageBoxes 
     txtGroupName->setObjectName(QStringLiteral("txtGroupName"));
     txtGroupName->setMaxLength(50);
     v->addWidget(txtGroupName);
-    clbBuddyList = new QListWidget(this);
+    clbBuddyList = new CheckList(this);
     clbBuddyList->setObjectName(QStringLiteral("clbBuddyList"));
     clbBuddyList->setUniformItemSizes(true);
     v->addWidget(clbBuddyList, 1);

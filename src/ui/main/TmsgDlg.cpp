@@ -142,7 +142,14 @@ TmsgDlg::TmsgDlg(TForm1 &main, SocialRequests &social, MessageBoxes &boxes, Task
 
 TmsgDlg::~TmsgDlg() = default;
 
-void TmsgDlg::ApplyLanguage(const QString &language) { ApplyWidgetCaptions(*this, language); }
+void TmsgDlg::ApplyLanguage(const QString &language)
+{
+    ApplyWidgetCaptions(*this, language);
+    // The recipients and the subject are named by their labels; the text by a name of its own.
+    lbSendto->setBuddy(Memo1);
+    lbSubject->setBuddy(Edit1);
+    RichEdit1->setAccessibleName(UiText("accComposerText"));
+}
 
 void TmsgDlg::setMode(int mode)
 {
@@ -224,6 +231,10 @@ void TmsgDlg::open(int mode)
                            : QString());
         item->setProperty("tag", 0);
         msgDlgCloseBtn->hide();
+        // A new task starts in its text, where the user writes, with the caret after any
+        // recommendation text.
+        RichEdit1->moveCursor(QTextCursor::End);
+        RichEdit1->setFocus(Qt::OtherFocusReason);
     }
     item->setProperty("tag", 0);
     TaskOpen = true;

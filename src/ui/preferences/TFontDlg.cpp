@@ -204,6 +204,15 @@ void TFontDlg::ApplyLanguage(const QString &language)
 {
     LanguageDocument doc;
     ApplyCaptions(language, doc, *this);
+    // The boxes' text fields are named after the boxes' labels, the sample by a name of its own.
+    for (auto [box, label] :
+         {std::pair{ComboBox1, "lbFontName"}, std::pair{ComboBox2, "lbFontSize"}})
+        if (auto *caption = findChild<QLabel *>(QLatin1String(label))) {
+            caption->setBuddy(box);
+            box->setAccessibleName(caption->text());
+            box->lineEdit()->setAccessibleName(caption->text());
+        }
+    RichEdit1->setAccessibleName(UiText("accFontSample"));
 }
 
 QList<CaptionTarget::Control> TFontDlg::captionControls() const

@@ -290,12 +290,14 @@ class Bus:
         wait_for("the focus on \"%s\"" % acc.name, lambda: self.has_focus(acc))
 
     def press_with_ctrl(self, keysym):
-        ctrl_mask = 4  # the X server's ControlMask
-        self.a.Registry.generateKeyboardEvent(ctrl_mask, None, self.a.KEY_LOCKMODIFIERS)
+        self.press_with(4, keysym)  # the X server's ControlMask
+
+    def press_with(self, mask, keysym):
+        self.a.Registry.generateKeyboardEvent(mask, None, self.a.KEY_LOCKMODIFIERS)
         try:
             self.a.Registry.generateKeyboardEvent(keysym, None, self.a.KEY_SYM)
         finally:
-            self.a.Registry.generateKeyboardEvent(ctrl_mask, None, self.a.KEY_UNLOCKMODIFIERS)
+            self.a.Registry.generateKeyboardEvent(mask, None, self.a.KEY_UNLOCKMODIFIERS)
 
     def press(self, keysym):
         self.a.Registry.generateKeyboardEvent(keysym, None, self.a.KEY_SYM)
@@ -335,6 +337,10 @@ XK_Right = 0xff53
 XK_Home = 0xff50
 XK_End = 0xff57
 XK_space = 0x20
+XK_F10 = 0xffc7
+XK_Menu = 0xff67
+SHIFT_MASK = 1  # the X server's ShiftMask
+ALT_MASK = 8  # Mod1Mask
 
 
 # ---------------------------------------------------------------------------------------------
@@ -388,6 +394,21 @@ def sweep_menus(bus, window, problems):
             binding = ""
         if not binding:
             problems.append("%s: the menu command \"%s\" has no keyboard path" % (title, name))
+
+
+def sweep_buttons(bus, window, problems):
+    """Every showing button of a dialog has a mnemonic (Alt and a letter)."""
+    a = bus.a
+    for acc in bus.walk(window):
+        try:
+            if acc.getRole() != a.ROLE_PUSH_BUTTON:
+                continue
+            action = acc.queryAction()
+            binding = action.getKeyBinding(0) if action.nActions else ""
+        except Exception:
+            continue
+        if not binding:
+            problems.append("%s: the button \"%s\" has no mnemonic" % (window.name, acc.name))
 
 
 # ---------------------------------------------------------------------------------------------
@@ -486,10 +507,46 @@ class Harness:
         return None
 
     def find_popup(self, item):
+        """A showing pop-up menu among the application's children that holds the item."""
         for w in self.bus.windows():
-            if self.bus.showing(w) and self.bus.find(self.bus.a.ROLE_MENU_ITEM, item, w):
-                return w
+            try:
+                if w.getRole() in (self.bus.a.ROLE_MENU, self.bus.a.ROLE_POPUP_MENU) and \
+                        self.bus.showing(w) and \
+                        self.bus.find(self.bus.a.ROLE_MENU_ITEM, item, w):
+                    return w
+            except Exception:
+                continue  # a menu that closed while it was read
         return None
+
+    def closed(self, window):
+        try:
+            return not self.bus.showing(window)
+        except Exception:
+            return True  # gone from the bus
+
+    def check_dialog(self, window, what):
+        """Names and keyboard paths, a mnemonic on every button, and Escape closes it."""
+        self.sweep(window)
+        sweep_buttons(self.bus, window, self.problems)
+        self.bus.activate(window)
+        self.bus.press(XK_Escape)
+        wait_for("%s closed with Escape" % what, lambda: self.closed(window))
+
+    def check_buddy_menu(self, key, mask=0):
+        """The buddy menu opens from the key on the current node, shows on the bus as a menu of
+        the application with a keyboard path for every command, and closes with Escape."""
+        bus = self.bus
+        if mask:
+            bus.press_with(mask, key)
+        else:
+            bus.press(key)
+        menu = wait_for("the buddy menu on the bus", lambda: self.find_popup("Send message"))
+        sweep_menus(bus, menu, self.problems)
+        for item in ("Send message", "Show Chat History", "Edit Group"):
+            if bus.find(bus.a.ROLE_MENU_ITEM, item, menu, showing_only=False) is None:
+                raise HarnessFailure("the buddy menu has no \"%s\"" % item)
+        bus.press(XK_Escape)
+        wait_for("the buddy menu closed", lambda: self.find_popup("Send message") is None)
 
     def open_preferences(self, main):
         """Tools, Preferences: the menu command through its accessible action."""
@@ -580,6 +637,19 @@ class Harness:
             wait_for("the next node current after Down", lambda: current_name() != name)
         if "Parloo Bot" not in (current_name() or ""):
             raise HarnessFailure("the arrow keys never reached Parloo Bot")
+        self.step("the buddy menu from Shift+F10 and the Menu key")
+        self.check_buddy_menu(XK_F10, SHIFT_MASK)
+        self.check_buddy_menu(XK_Menu)
+        self.step("the composer from the buddy menu's Send mail")
+        bus.press_with(SHIFT_MASK, XK_F10)
+        wait_for("the buddy menu", lambda: self.find_popup("Send message"))
+        bus.press(ord("m"))  # Send &mail
+        composer = bus.wait_window("Please type message you want to send below")
+        self.check_dialog(composer, "the composer")
+        bus.activate(main)
+        bus.focus(tree)
+        if "Parloo Bot" not in (current_name() or ""):
+            raise HarnessFailure("the tree lost its current node to the composer")
         bus.press(XK_Return)
         chat = bus.wait_window("Parloo Bot", exact=False)
         bus.activate(chat)
@@ -618,6 +688,22 @@ class Harness:
             "New message from Parloo Bot"))
         bus.activate(main)
 
+        self.step("the chat log viewer from the buddy menu's Show Chat History")
+        bus.activate(main)
+        bus.focus(tree)
+        bus.press(XK_Home)
+        for _ in range(tree.childCount):
+            name = current_name()
+            if "Parloo Bot" in (name or ""):
+                break
+            bus.press(XK_Down)
+            wait_for("the next node current after Down", lambda: current_name() != name)
+        bus.press_with(SHIFT_MASK, XK_F10)
+        wait_for("the buddy menu", lambda: self.find_popup("Send message"))
+        bus.press(ord("h"))  # Show Chat &History
+        self.check_dialog(bus.wait_window("Parloo Bot 's chat history"), "the chat log viewer")
+        bus.activate(main)
+
         self.step("setting a status")
         status = bus.wait_find(a.ROLE_TEXT, "Status", main)
         bus.focus(status)
@@ -650,6 +736,25 @@ class Harness:
         bus.activate(dlg)
         bus.press(XK_Escape)
         wait_for("Preferences closed with Escape", lambda: not bus.showing(dlg))
+        bus.activate(main)
+
+        self.step("the font dialog from Preferences")
+        dlg = self.open_preferences(main)
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg, timeout=5)
+                      if bus.find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg) else
+                      bus.find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg,
+                               showing_only=False))
+        self.check_dialog(bus.wait_window("Font"), "the font dialog")
+        if not self.closed(dlg):
+            bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Cancel", dlg))
+            wait_for("Preferences closed", lambda: self.closed(dlg))
+
+        self.step("About from the Help menu with Alt+H, A")
+        bus.activate(main)
+        bus.press_with(ALT_MASK, ord("h"))
+        wait_for("the Help menu open", lambda: bus.find(a.ROLE_MENU_ITEM, "About", main))
+        bus.press(ord("a"))
+        self.check_dialog(bus.wait_window("About"), "About")
         bus.activate(main)
 
         self.step("signing out")

@@ -109,6 +109,8 @@ public:
     void PostStatus(const QString &text) override { statuses << text; }
     void MinimizeMainWindow() override { ++minimized; }
     void FlashConversation(QWidget *) override { ++flashes; }
+    void PageReadChanged(const QString &id) override { readChanged << id; }
+    QStringList readChanged;
 
     bool signedIn = true;
     QStringList movedOffline;

@@ -193,6 +193,16 @@ TEST(ChatLogViewer, ShowsTheNamedLogAndKeepsItOnReactivation)
     EXPECT_TRUE(viewer.WebBrowser1->GetDisplayBody().isEmpty());
 }
 
+TEST(ChatLogViewer, EscapeClosesTheWindow)
+{
+    TchatlogDlg viewer;
+    viewer.ShowLog(QStringLiteral("/nonexistent/none.htm"), QStringLiteral("x"));
+    viewer.show();
+    ASSERT_TRUE(viewer.isVisible());
+    QTest::keyClick(viewer.WebBrowser1, Qt::Key_Escape);  // the text, where the focus is
+    EXPECT_FALSE(viewer.isVisible());
+}
+
 // A long log opens on its last page, at its end, without reading the rest; scrolling to the top
 // brings the page before above what is shown, which stays in view, until the log's first line.
 TEST(ChatLogViewer, ReadsALongLogAPageAtATimeFromItsEnd)

@@ -86,6 +86,33 @@ TEST_F(ChatWindowTest, TabImagesFollowArrivalsActivationAndPresence)
     EXPECT_EQ(window->PageImage(b), TChatDlg::ImageOnlineRead);
 }
 
+// The buddy tree hears whenever a page starts or stops waiting unread, and when an unread page
+// closes, so that its description for a screen reader follows; other image changes say nothing.
+TEST_F(ChatWindowTest, UnreadChangesReachTheBuddyTree)
+{
+    TConversationPage *a = OpenOnline("200", "Bob");
+    TConversationPage *b = OpenOnline("300", "Ann");
+    window->SetActivePageFromCode(a);
+    host.readChanged.clear();
+    window->SetPageImage(b, TChatDlg::ImageUnread);
+    window->SetPageImage(b, TChatDlg::ImageUnread);
+    EXPECT_EQ(host.readChanged, QStringList{QStringLiteral("300")});
+    window->SetPagePresence("300", false);  // offline: no longer marked unread
+    window->SetPagePresence("300", true);
+    EXPECT_EQ(host.readChanged, (QStringList{QStringLiteral("300"), QStringLiteral("300")}));
+    host.readChanged.clear();
+    window->SetPageImage(b, TChatDlg::ImageUnread);
+    QPointer<TConversationPage> closing = b;
+    b->SpeedButton1->click();  // closed unread
+    ASSERT_TRUE(WaitFor([&] { return closing.isNull(); }));
+    EXPECT_EQ(host.readChanged, (QStringList{QStringLiteral("300"), QStringLiteral("300")}));
+    host.readChanged.clear();
+    closing = a;
+    a->SpeedButton1->click();  // read: nothing to tell
+    ASSERT_TRUE(WaitFor([&] { return closing.isNull(); }));
+    EXPECT_TRUE(host.readChanged.isEmpty());
+}
+
 // The display shows every font at the point size chosen in the font dialog, as the dialog's
 // sample does: a 14-point title is not a headline, and 10-point text is not small print.
 TEST_F(ChatWindowTest, DisplayFontsShowAtTheChosenPointSize)

@@ -178,6 +178,7 @@ struct FakeConversations : ConversationView {
     }
     QStringList loggedWithoutPage;
     bool IsActivePage(const QString &id) override { return active == id; }
+    bool HasUnreadPage(const QString &id) override { return pages.value(id).icon == 1; }
     void ActivatePage(const QString &id) override { active = id; }
     void SetPageIcon(const QString &id, int i) override { pages[id].icon = i; }
     void SetFormattingEnabled(bool d, const QString &id) override

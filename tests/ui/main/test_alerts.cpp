@@ -8,8 +8,10 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
+#include <QPointer>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QTest>
 
 using namespace parloo;
 
@@ -43,6 +45,19 @@ TEST(PopupTest, LongNamesAreCut)
               QStringLiteral("Aaaaaaaaaa Bbbbbbbb...  is online."));
     EXPECT_EQ(TNotifyDlg::NoticeText(QStringLiteral("Twenty characters ok"), false),
               QStringLiteral("Twenty characters ok  is offline."));
+}
+
+TEST(PopupTest, EscapeClosesThePopup)
+{
+    parloo::test::ResetGlobals();
+    PopupStack stack;
+    QPointer<TNotifyDlg> dlg = new TNotifyDlg(stack, QStringLiteral("Ann"), QStringLiteral("5"),
+                                              true, QString(), [](uint32_t, uint32_t) {});
+    dlg->show();
+    QTest::keyClick(dlg->SpeedButton1, Qt::Key_Escape);  // from the control that has the focus
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.isNull() || !dlg->isVisible(); }));
+    EXPECT_EQ(stack.PopupStackOffset, 0);
+    delete dlg.data();
 }
 
 TEST(PopupTest, OnlyOnlinePopupsOpenAConversation)

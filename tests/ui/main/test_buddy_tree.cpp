@@ -5,6 +5,7 @@
 #include "ui/main/BuddyTree.h"
 
 #include <QMenu>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTreeView>
 
@@ -441,4 +442,36 @@ TEST_F(TreeMouse, TheBuddyMenuOpensFromTheKeyboardOnTheCurrentNode)
         QTest::keyClick(w->PopupMenu1, Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !w->PopupMenu1->isVisible(); }));
     }
+}
+
+TEST_F(TreeFixture, DescriptionSaysPresenceAndAWaitingPage)
+{
+    tree->BuildBuddyTree(
+        {QStringLiteral("O1:Ann"), QStringLiteral("O12:Bob"), QStringLiteral("X2:Cy")});
+    BuddyNode *ann = tree->onlineGroup()->child(0);
+    BuddyNode *bob = tree->onlineGroup()->child(1);
+    BuddyNode *cy = tree->offlineGroup()->child(0);
+    auto description = [&](BuddyNode *node) {
+        return tree->IndexOf(node).data(Qt::AccessibleDescriptionRole).toString();
+    };
+    EXPECT_EQ(description(ann), QStringLiteral("online"));
+    EXPECT_EQ(description(cy), QStringLiteral("offline"));
+    EXPECT_EQ(description(tree->onlineGroup()), QString());
+
+    // Pages of Ann and Cy wait unread (the conversation window's unread tab image).
+    conversations.pages[QStringLiteral("1")].icon = 1;
+    conversations.pages[QStringLiteral("2")].icon = 1;
+    QSignalSpy changed(tree->itemModel(), &QAbstractItemModel::dataChanged);
+    tree->UnreadChanged(QStringLiteral("1"));
+    tree->UnreadChanged(QStringLiteral("2"));
+    ASSERT_EQ(changed.size(), 2);  // each buddy's own node; Bob (id 12) is not Ann (id 1)
+    EXPECT_EQ(changed[0][0].toModelIndex(), tree->IndexOf(ann));
+    EXPECT_EQ(changed[1][0].toModelIndex(), tree->IndexOf(cy));
+    EXPECT_EQ(description(ann), QStringLiteral("online, unread message"));
+    EXPECT_EQ(description(bob), QStringLiteral("online"));
+    EXPECT_EQ(description(cy), QStringLiteral("offline, unread message"));
+
+    conversations.pages[QStringLiteral("1")].icon = 0;  // read
+    tree->UnreadChanged(QStringLiteral("1"));
+    EXPECT_EQ(description(ann), QStringLiteral("online"));
 }

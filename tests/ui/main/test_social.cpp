@@ -8,6 +8,7 @@
 #include "ui/main/TGroupEditDlg.h"
 #include "ui/main/TmsgDlg.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QEnterEvent>
 #include <QLabel>
@@ -280,6 +281,18 @@ TEST_F(ComposerFixture, AtMostTwentyRecipientsAndGroupsAreSkipped)
     EXPECT_EQ(composer->Memo1->toPlainText().count(QLatin1Char(',')), 19);
 }
 
+// The composer opens with the focus in its text, past the subject and the recipients, and the
+// caret after a recommendation's text.
+TEST_F(ComposerFixture, OpensWithTheFocusInItsText)
+{
+    select({QStringLiteral("Dee")});
+    w->Sendmail1->setProperty("tag", 1);
+    composer->Sendmail1Click();
+    ASSERT_TRUE(composer->Edit1->isVisibleTo(composer.get()));
+    EXPECT_EQ(composer->focusWidget(), composer->RichEdit1);
+    EXPECT_TRUE(composer->RichEdit1->textCursor().atEnd());
+}
+
 TEST_F(ComposerFixture, NoBuddyInTheSelectionOpensNothing)
 {
     w->TreeView1->clearSelection();
@@ -482,11 +495,32 @@ TEST_F(SocialFixture, ComposerAndEditorTakeTheirCaptionsFromTheLanguageFile)
     composer->ApplyLanguage(QStringLiteral("French.lang"));
     editor->ApplyLanguage(QStringLiteral("French.lang"));
     EXPECT_EQ(composer->lbSendto->text(), QStringLiteral("Destinataires :"));
-    EXPECT_EQ(composer->msgDlgSend->text(), QStringLiteral("Envoyer"));
-    EXPECT_EQ(composer->CancelBtn->text(), QStringLiteral("Annuler"));
-    EXPECT_EQ(editor->CancelBtn->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(composer->msgDlgSend->text(), QStringLiteral("&Envoyer"));
+    EXPECT_EQ(composer->CancelBtn->text(), QStringLiteral("&Annuler"));
+    EXPECT_EQ(editor->CancelBtn->text(), QStringLiteral("&Annuler"));
     composer->ApplyLanguage(QStringLiteral("English.lang"));
     EXPECT_EQ(composer->lbSendto->text(), QStringLiteral("Send to:"));
+}
+
+// Every button of the composer and of the friend-list editor has a mnemonic of its own in
+// either language (Alt and the letter reach it).
+TEST_F(SocialFixture, DialogButtonsHaveDistinctMnemonicsInEveryLanguage)
+{
+    for (const QString language : {QStringLiteral("English.lang"), QStringLiteral("French.lang")}) {
+        composer->ApplyLanguage(language);
+        editor->ApplyLanguage(language);
+        for (QWidget *window :
+             {static_cast<QWidget *>(composer.get()), static_cast<QWidget *>(editor.get())}) {
+            QStringList keys;
+            for (QPushButton *button : window->findChildren<QPushButton *>()) {
+                SCOPED_TRACE((language + QLatin1Char(' ') + button->objectName()).toStdString());
+                const QKeySequence key = QKeySequence::mnemonic(button->text());
+                ASSERT_FALSE(key.isEmpty()) << button->text().toStdString();
+                EXPECT_FALSE(keys.contains(key.toString())) << key.toString().toStdString();
+                keys << key.toString();
+            }
+        }
+    }
 }
 
 // ---- Friend-list editor ---------------------------------------------------------------------
@@ -548,6 +582,43 @@ TEST_F(EditorFixture, EditGroupChecksTheMembersAndSavesTheList)
     inGroup.sort();
     EXPECT_EQ(inGroup, (QStringList{QStringLiteral("Ann & Co"), QStringLiteral("Long")}));
     EXPECT_EQ(node(QStringLiteral("Dee"))->parent(), node(QStringLiteral("Other friends")));
+}
+
+// On the accessibility bus the friends are check boxes: named, checked or not, and toggled by
+// their action as by the space bar; the list saves what the action set.
+TEST_F(EditorFixture, FriendsAreCheckBoxesThatTheBusCanToggle)
+{
+    social.members = QStringLiteral("[1234,4]");
+    popupAt(QStringLiteral("Work"));
+    editor->EditGroup1Click();
+    ASSERT_TRUE(WaitUi([&] { return editor->isVisible(); }));
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(editor->clbBuddyList);
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    ASSERT_EQ(list->childCount(), 4);
+    QAccessibleInterface *ann = list->child(0);
+    ASSERT_TRUE(ann && ann->isValid());
+    EXPECT_EQ(ann->role(), QAccessible::CheckBox);
+    EXPECT_EQ(ann->text(QAccessible::Name), QStringLiteral("Ann & Co"));
+    EXPECT_EQ(ann->parent(), list);
+    EXPECT_EQ(list->indexOfChild(ann), 0);
+    EXPECT_EQ(list->child(0), ann) << "one interface per item, kept";
+    EXPECT_TRUE(ann->state().checkable);
+    EXPECT_FALSE(ann->state().checked);
+    EXPECT_TRUE(list->child(2)->state().checked);
+    ASSERT_TRUE(ann->actionInterface());
+    EXPECT_TRUE(
+        ann->actionInterface()->actionNames().contains(QAccessibleActionInterface::toggleAction()));
+
+    ann->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    list->child(2)->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+    EXPECT_TRUE(ann->state().checked);
+    EXPECT_EQ(editor->clbBuddyList->item(0)->checkState(), Qt::Checked);
+    EXPECT_EQ(editor->clbBuddyList->item(2)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(editor->clbBuddyList->currentRow(), 2);
+    editor->OKBtnClick();
+    ASSERT_TRUE(WaitUi([&] { return !editor->isVisible(); }));
+    EXPECT_EQ(social.recorded().last(), QStringLiteral("save|7|Work|1,4"));
 }
 
 TEST_F(EditorFixture, FailuresTable)

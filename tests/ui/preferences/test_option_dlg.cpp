@@ -523,11 +523,11 @@ TEST_F(PreferencesTest, FrenchCaptionsReachEveryNamedControlAndTheTree)
     EXPECT_EQ(dlg->TreeView1->topLevelItem(0)->text(0), QStringLiteral("Général"));
     EXPECT_EQ(dlg->TreeView1->topLevelItem(4)->text(0), QStringLiteral("Raccourcis"));
     EXPECT_EQ(dlg->chkAutorun->text(), QStringLiteral("Démarrer quand le bureau démarre."));
-    EXPECT_EQ(dlg->PreferencesCancelBtn->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(dlg->PreferencesCancelBtn->text(), QStringLiteral("&Annuler"));
     EXPECT_EQ(dlg->hotkeyChecks[hkiChatBold]->text(), QStringLiteral("Gras"));
     EXPECT_EQ(dlg->gbSpecific->title(), QStringLiteral("Spécifiques"));
-    EXPECT_EQ(fontDlg->chkItalic->text(), QStringLiteral("Italique"));
-    EXPECT_EQ(fontDlg->CancelBtn->text(), QStringLiteral("Annuler"));
+    EXPECT_EQ(fontDlg->chkItalic->text(), QStringLiteral("&Italique"));
+    EXPECT_EQ(fontDlg->CancelBtn->text(), QStringLiteral("&Annuler"));
     EXPECT_EQ(dlg->spelling->chkCheckSpelling->text(),
               QStringLiteral("Vérifier l'orthographe pendant la saisie"));
     EXPECT_EQ(dlg->spelling->cbSpellLanguage->accessibleName(),
