@@ -73,6 +73,7 @@ struct NoConversations : ConversationView {
     void ClearChattingStatusPosted() override {}
     void CloseAllPages() override {}
     void TypingNotice(uint32_t, uint32_t) override {}
+    bool HasUnreadPage(const QString &) override { return false; }
     void FocusInput() override {}
     void ShowChatHistory(const QString &, const QString &) override {}
     void Minimize() override {}
