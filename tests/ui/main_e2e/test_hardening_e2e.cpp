@@ -408,7 +408,6 @@ void ExitE2E::exitWhileHanging(bool oneShot)
             continue;
         SCOPED_TRACE(r.what);
         sim.clearFaults();
-        sim.clearRecords();
         Session.StopRequested = false;
         Session.CancelSignIn = false;
         UpdateState = TUpdateState{};
@@ -417,6 +416,9 @@ void ExitE2E::exitWhileHanging(bool oneShot)
         if (r.signedIn) {
             ASSERT_NO_FATAL_FAILURE(signIn());
         }
+        // Only what is asked from here on counts: the sign-in's own requests (its picture
+        // among them) are not the request that hangs.
+        sim.clearRecords();
         sim.addFault(r.fault);
         r.start();
         // The request has reached the service and hangs there.
