@@ -100,10 +100,10 @@ public:
     ClickLabel *lbSignOut;
     QGroupBox *GroupBox1;
     QLineEdit *txtStatus;
-    QPushButton *btnSetStatus;
-    QPushButton *btnMusicStatus;
+    QPushButton *btnSetStatus = nullptr;  // the event filter meets these before they exist
+    QPushButton *btnMusicStatus = nullptr;
     QObject *wMPlayer;
-    QTreeView *TreeView1;
+    QTreeView *TreeView1 = nullptr;
     QFrame *Panel4;
     QFrame *Panel5;
     ClickLabel *Label5;
