@@ -436,13 +436,7 @@ void Program::GlobalHotkeyPressed(int id)
     if (!m_main->Created())
         return;
     if (id == hkiOpenMain + 1) {
-        TForm1 &w = *m_main;
-        if (!w.isVisible())
-            w.show();
-        if (w.isMinimized())
-            w.showNormal();
-        w.raise();
-        w.activateWindow();
+        BringBack(*m_main);
     } else if (id == hkiOpenChat + 1) {
         // A hidden conversation window stays hidden.
         TChatDlg &w = *m_chat;
