@@ -121,7 +121,11 @@ QString AlertCenter::DesktopNoticeBody(const QString &name, bool online)
     return (name + UiText(online ? "msgOnlinenotify" : "msgOfflinenotify")).toHtmlEscaped();
 }
 
-AlertCenter::~AlertCenter() = default;
+AlertCenter::~AlertCenter()
+{
+    for (const QPointer<TNotifyDlg> &popup : std::as_const(m_popups))
+        delete popup.data();
+}
 
 void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, bool online)
 {
@@ -142,6 +146,8 @@ void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, 
         if (!guard)
             return;
         auto *dlg = new TNotifyDlg(m_stack, name, userId, online, firstName, m_open);
+        m_popups.removeIf([](const QPointer<TNotifyDlg> &p) { return p.isNull(); });
+        m_popups.append(dlg);
         // A pop-up lives a few seconds: it takes the language on screen when it is made.
         ApplyWidgetCaptions(*dlg, Options.AppliedLang);
         dlg->show();

@@ -101,6 +101,9 @@ private:
     std::function<void(uint32_t, uint32_t)> m_open;
     DesktopNotifier &m_desktop;
     PopupStack m_stack;
+    // The pop-ups shown and not yet closed: they count on m_stack and m_open, so they go with
+    // this object.
+    QList<QPointer<TNotifyDlg>> m_popups;
     QMediaPlayer *m_player = nullptr;
     QAudioOutput *m_output = nullptr;
     QSoundEffect *m_effect = nullptr;

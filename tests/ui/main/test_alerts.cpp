@@ -5,6 +5,7 @@
 #include "ui/common/AlertCenter.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -58,6 +59,36 @@ TEST(PopupTest, EscapeClosesThePopup)
     ASSERT_TRUE(QTest::qWaitFor([&] { return dlg.isNull() || !dlg->isVisible(); }));
     EXPECT_EQ(stack.PopupStackOffset, 0);
     delete dlg.data();
+}
+
+// A pop-up counts on its alert centre's stack and conversation opener: it goes with the centre
+// (at exit, or when a program is made again), never outlives it.
+TEST(PopupTest, PopupsGoWithTheirAlertCentre)
+{
+    struct NoNotifier : DesktopNotifier {
+        void Notify(const QString &, const QString &, std::function<void()>) override {}
+    } notifier;
+    Options = TOption();
+    Options.DesktopNotify = false;
+    auto popups = [] {
+        QList<QPointer<TNotifyDlg>> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TNotifyDlg *>(w))
+                out.append(d);
+        return out;
+    };
+    const QList<QPointer<TNotifyDlg>> before = popups();
+    auto alerts = std::make_unique<AlertCenter>(
+        nullptr, [](uint32_t, uint32_t) {}, notifier);
+    alerts->ShowPresencePopup(QStringLiteral("Ann"), QStringLiteral("5"), true);
+    alerts->ShowPresencePopup(QStringLiteral("Bob"), QStringLiteral("6"), false);
+    QList<QPointer<TNotifyDlg>> shown = popups();
+    shown.removeIf([&](const QPointer<TNotifyDlg> &d) { return before.contains(d); });
+    ASSERT_EQ(shown.size(), 2);
+    shown.back()->close();  // one closed by the user first
+    alerts.reset();
+    for (const QPointer<TNotifyDlg> &d : shown)
+        EXPECT_TRUE(d.isNull());
 }
 
 TEST(PopupTest, OnlyOnlinePopupsOpenAConversation)
@@ -154,7 +185,8 @@ TEST(SoundTest, OnlyAPathNamingAFileIsPlayed)
         EXPECT_EQ(AlertCenter::IsPlayable(r.path), r.played);
         if (r.played)
             continue;  // playing one would start the desktop's sound service
-        AlertCenter alerts(nullptr, [](uint32_t, uint32_t) {}, notifier);
+        AlertCenter alerts(
+            nullptr, [](uint32_t, uint32_t) {}, notifier);
         alerts.PlaySoundFile(r.path);  // the first request is looked at once
         EXPECT_TRUE(alerts.lastPlayed().isEmpty());
     }
