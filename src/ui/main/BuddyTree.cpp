@@ -158,10 +158,9 @@ void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     painter->setClipRect(textRect, Qt::IntersectClip);
     if (cached->size().width() > textRect.width()) {
         // Too long for the row: end it in an ellipsis, as item views do.
-        const QString elided = QFontMetrics(opt.font).elidedText(caption, Qt::ElideRight,
-                                                                  textRect.width());
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                          elided);
+        const QString elided =
+            QFontMetrics(opt.font).elidedText(caption, Qt::ElideRight, textRect.width());
+        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
         painter->restore();
         return;
     }
@@ -196,14 +195,16 @@ BuddyTree::BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &a
     auto *style = new NoBranchArrows(QStyleFactory::create(m_tree->style()->name()));
     style->setParent(m_tree);
     m_tree->setStyle(style);
+    m_viewport = m_tree->viewport();
     m_tree->viewport()->installEventFilter(this);
 }
 
 bool BuddyTree::eventFilter(QObject *watched, QEvent *event)
 {
     // A double click on the triangle is two clicks on it.
-    if (watched == m_tree->viewport() && (event->type() == QEvent::MouseButtonPress ||
-                                          event->type() == QEvent::MouseButtonDblClick)) {
+    if ((event->type() == QEvent::MouseButtonPress ||
+         event->type() == QEvent::MouseButtonDblClick) &&
+        watched == m_viewport) {
         const auto *e = static_cast<QMouseEvent *>(event);
         const QPoint at = e->position().toPoint();
         const QModelIndex index = m_tree->indexAt(at);
@@ -268,8 +269,8 @@ void BuddyTree::SelectNode(BuddyNode *node, bool selected)
 {
     const QModelIndex i = IndexOf(node);
     if (i.isValid())
-        m_tree->selectionModel()->select(
-            i, selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+        m_tree->selectionModel()->select(i, selected ? QItemSelectionModel::Select
+                                                     : QItemSelectionModel::Deselect);
 }
 
 QList<BuddyNode *> BuddyTree::SelectedNodes() const
@@ -389,8 +390,7 @@ void BuddyTree::UpdateBuddyTree(QStringList &buddyList)
     syncSettings();
     m_model.EnsureGroups();
     BuddyNode *selected = CurrentNode();
-    const QString selectedCaption =
-        selected && IsSelected(selected) ? selected->text() : QString();
+    const QString selectedCaption = selected && IsSelected(selected) ? selected->text() : QString();
 
     m_model.ApplyFriendLists(buddyList);
     PresenceDiff diff = m_model.Diff(buddyList);

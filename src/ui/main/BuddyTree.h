@@ -138,6 +138,9 @@ private:
     void expandAll(BuddyNode *node);
 
     QPointer<QTreeView> m_tree;
+    // Compared only: events reach the filter while the view is being destroyed, when it may no
+    // longer be asked anything.
+    const QObject *m_viewport = nullptr;
     ConversationView &m_conversations;
     Alerts &m_alerts;
     BuddyLookup &m_lookup;
