@@ -167,7 +167,27 @@ std::vector<std::unique_ptr<TMSg>> ReadHistoryMessages(const QString &input)
     return out;
 }
 
-int ShowHistoryMessages(const QString &input, HistoryShow mode)
+namespace {
+// The newest message of each conversation handed over before a replay began (-1: none), read
+// the first time the replay meets the conversation: the replay's own earlier lines do not move
+// it, or every buddy line after the first would count as missed.
+class ReplayBaseline {
+public:
+    qint64 newestBefore(const QString &conversation)
+    {
+        auto it = m_newest.constFind(conversation);
+        if (it == m_newest.cend())
+            it = m_newest.insert(conversation, Session.Shown.knows(conversation)
+                                                   ? Session.Shown.newestTime(conversation)
+                                                   : -1);
+        return *it;
+    }
+
+private:
+    QHash<QString, qint64> m_newest;
+};
+
+int showHistory(const QString &input, HistoryShow mode, ReplayBaseline &baseline)
 {
     SessionEvents *front = Session.MainWindow;
     if (!front)
@@ -178,11 +198,11 @@ int ShowHistoryMessages(const QString &input, HistoryShow mode)
         const bool own = msg->FromId == userId;
         if (mode == HistoryShow::OnlyNew) {
             const QString conversation = own ? msg->ToId : msg->FromId;
-            // A conversation this run has shown before: what is newer than its last message
-            // came while the client was away (a lost session), and is shown and logged as any
-            // message that arrives.
-            const bool missed = !own && Session.Shown.knows(conversation) &&
-                                msg->ServiceTime > Session.Shown.newestTime(conversation);
+            // A conversation this run had shown before the replay: what is newer than its last
+            // message came while the client was away (a lost session), and is shown and logged
+            // as any message that arrives.
+            const qint64 newest = baseline.newestBefore(conversation);
+            const bool missed = !own && newest >= 0 && msg->ServiceTime > newest;
             if (!Session.Shown.markShown(conversation, msg->FromId, msg->ServiceTime, msg->Text))
                 continue;
             if (missed) {
@@ -201,6 +221,13 @@ int ShowHistoryMessages(const QString &input, HistoryShow mode)
     }
     return shown;
 }
+}  // namespace
+
+int ShowHistoryMessages(const QString &input, HistoryShow mode)
+{
+    ReplayBaseline baseline;
+    return showHistory(input, mode, baseline);
+}
 
 void FetchRecentConversations(const QString &homePage)
 {
@@ -208,7 +235,8 @@ void FetchRecentConversations(const QString &homePage)
     if (display.isEmpty())
         return;
     Session.HistoryLoading = true;
-    ShowHistoryMessages(display);
+    ReplayBaseline baseline;
+    showHistory(display, HistoryShow::OnlyNew, baseline);
     // A flood of unread conversations is fetched a few at a time, with a pause between, and
     // only up to a bound: the rest stay unread with the service for the next sign-in.
     const QStringList ids = UnreadConversationIds(display).mid(0, kMaxUnreadFetched);
@@ -219,7 +247,7 @@ void FetchRecentConversations(const QString &homePage)
             ServiceUrl(QStringLiteral("/ajax/chat/history.php?id=%1&__a=1").arg(ids.at(i))));
         if (i == ids.size() - 1)
             Session.HistoryLoading = false;
-        ShowHistoryMessages(answer);
+        showHistory(answer, HistoryShow::OnlyNew, baseline);
     }
     Session.HistoryLoading = false;
 }

@@ -102,6 +102,41 @@ TEST_F(HistoryTest, NoPageForOwnMessageStopsTheReplay)
     EXPECT_EQ(front.own.size(), 1u);
 }
 
+// The replay tells apart what was read before (history) from what came while the client was
+// away in a conversation this run had shown (arrived: shown and logged); a buddy, the user, then
+// the buddy again, each a second apart.
+TEST_F(HistoryTest, ReplayMarksOnlyWhatCameWhileAway)
+{
+    const QString replay = QStringLiteral(
+        R"({"history":[{"msg":{"text":"first"},"from":200,"to":100,"time":1000,"s":1},)"
+        R"({"msg":{"text":"answer"},"from":100,"to":200,"time":2000,"s":1},)"
+        R"({"msg":{"text":"later"},"from":200,"to":100,"time":3000,"s":1}]})");
+    struct Row {
+        const char *name;
+        qint64 shownBefore;  // time of a buddy message shown before the replay; 0: none
+        std::vector<bool> arrived;  // per buddy message handed over
+    };
+    for (const Row &row : {Row{"FirstSignIn", 0, {false, false}},
+                           Row{"ResumedAfterTheFirst", 1000, {true}},
+                           Row{"ResumedBeforeAll", 500, {true, true}}}) {
+        SCOPED_TRACE(row.name);
+        Session.Shown.clear();
+        Session.Shown.beginSession(QStringLiteral("100"));
+        if (row.shownBefore > 0)
+            Session.Shown.markShown(QStringLiteral("200"), QStringLiteral("200"), row.shownBefore,
+                                    row.shownBefore == 1000 ? QStringLiteral("first")
+                                                            : QStringLiteral("older"));
+        front.received.clear();
+        ShowHistoryMessages(replay);
+        std::vector<bool> arrived;
+        for (const auto &m : front.received) {
+            EXPECT_EQ(m->IsLive, !m->IsHistory);
+            arrived.push_back(m->IsLive);
+        }
+        EXPECT_EQ(arrived, row.arrived);
+    }
+}
+
 TEST(HistoryDisplay, UnreadConversations)
 {
     const QString page =
