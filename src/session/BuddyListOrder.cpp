@@ -28,14 +28,14 @@ void BuddyListModel::updateCounts()
 }
 
 bool BuddyListModel::LessThan(const BuddyNode *a, const BuddyNode *b,
-                              const QHash<QString, qint64> &stamps) const
+                              const SignOnOrder &stamps) const
 {
     if (m_settings.sortByName)
         return a->text() < b->text();
-    return stamps.value(a->text(), -1) > stamps.value(b->text(), -1);
+    return stamps.value(TextKey{a->text()}, -1) > stamps.value(TextKey{b->text()}, -1);
 }
 
-void BuddyListModel::sortChildren(BuddyNode *node, const QHash<QString, qint64> &stamps)
+void BuddyListModel::sortChildren(BuddyNode *node, const SignOnOrder &stamps)
 {
     if (!node || node->childCount() < 2)
         return;
@@ -50,7 +50,7 @@ void BuddyListModel::sortChildren(BuddyNode *node, const QHash<QString, qint64> 
     std::vector<Keyed> keyed;
     keyed.reserve(node->m_children.size());
     for (auto &c : node->m_children) {
-        const qint64 stamp = byName ? 0 : stamps.value(c->m_caption, -1);
+        const qint64 stamp = byName ? 0 : stamps.value(TextKey{c->m_caption}, -1);
         keyed.push_back({stamp, std::move(c)});
     }
     const auto less = [byName](const Keyed &a, const Keyed &b) {
@@ -67,7 +67,7 @@ void BuddyListModel::sortChildren(BuddyNode *node, const QHash<QString, qint64> 
     }
 }
 
-void BuddyListModel::RefreshGroups(const QHash<QString, qint64> &stamps)
+void BuddyListModel::RefreshGroups(const SignOnOrder &stamps)
 {
     BuddyNode *online = OnlineGroup();
     BuddyNode *offline = OfflineGroup();

@@ -3,6 +3,7 @@
 #include "session/BuddyListModel.h"
 
 #include "session/BuddyListCatchAll.h"
+#include "session/TextKey.h"
 
 #include <unordered_map>
 #include <vector>
@@ -33,7 +34,7 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     lines.reserve(size_t(buddyList.size()));
     std::vector<Entry> entries;
     entries.reserve(size_t(buddyList.size()));
-    QHash<QStringView, qsizetype> entryOf;
+    QHash<TextView, qsizetype> entryOf;
     entryOf.reserve(buddyList.size());
     for (const QString &line : buddyList) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
@@ -41,9 +42,9 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
             continue;
         const QStringView v(line);
         const QStringView id = v.left(colon);
-        auto it = entryOf.find(id);
+        auto it = entryOf.find(TextView{id});
         if (it == entryOf.end()) {
-            it = entryOf.insert(id, qsizetype(entries.size()));
+            it = entryOf.insert(TextView{id}, qsizetype(entries.size()));
             entries.emplace_back();
         }
         lines.push_back({id, v.mid(colon + 1), it.value()});
@@ -51,9 +52,9 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
 
     // Who stays online and where, after those who went offline have left. An id with more than
     // one node online keeps the others in `more`.
-    QMultiHash<QStringView, BuddyNode *> more;
+    QMultiHash<TextView, BuddyNode *> more;
     const auto visitOnline = [&](BuddyNode *b) {
-        const auto it = entryOf.constFind(b->id());
+        const auto it = entryOf.constFind(TextView{b->id()});
         if (it == entryOf.cend()) {
             diff.wentOffline.append({b});
             return;
@@ -62,7 +63,7 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
         if (!e.online)
             e.online = b;
         else
-            more.insert(b->id(), b);
+            more.insert(TextView{b->id()}, b);
     };
     for (int i = 0; i < online->childCount(); ++i) {
         BuddyNode *c = online->child(i);
@@ -75,42 +76,42 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     }
     for (int i = 0; i < offline->childCount(); ++i) {
         BuddyNode *b = offline->child(i);
-        const auto it = entryOf.constFind(b->id());
+        const auto it = entryOf.constFind(TextView{b->id()});
         if (it != entryOf.cend())
             entries[size_t(it.value())].offline = b;
     }
 
-    QHash<QStringView, BuddyNode *> groupById;
+    QHash<TextView, BuddyNode *> groupById;
     if (groups) {
         for (int i = 0; i < online->childCount(); ++i) {
             BuddyNode *g = online->child(i);
-            if (g->isGroup() && !groupById.contains(g->id()))
-                groupById.insert(g->id(), g);
+            if (g->isGroup() && !groupById.contains(TextView{g->id()}))
+                groupById.insert(TextView{g->id()}, g);
         }
     }
-    BuddyNode *catchAll = groups ? groupById.value(kCatchAll) : nullptr;
+    BuddyNode *catchAll = groups ? groupById.value(TextView{kCatchAll}) : nullptr;
     const auto targetOf = [&](QStringView listId) -> BuddyNode * {
         if (!groups)
             return online;
-        if (BuddyNode *g = groupById.value(listId.isEmpty() ? QStringView(kCatchAll) : listId))
+        if (BuddyNode *g = groupById.value(TextView{listId.isEmpty() ? QStringView(kCatchAll) : listId}))
             return g;
         return catchAll ? catchAll : online;
     };
 
     // Whether the buddy already has a place under that parent: a node that stays, or an
     // arrival of an earlier line (whose node may not exist yet).
-    QMultiHash<QStringView, BuddyNode *> placedUnder;
+    QMultiHash<TextView, BuddyNode *> placedUnder;
     const auto nodeUnder = [&](const Presence &p, const BuddyNode *parent) -> BuddyNode * {
         BuddyNode *first = entries[size_t(p.entry)].online;
         if (first && first->parent() == parent)
             return first;
-        for (auto it = more.constFind(p.id); it != more.cend() && it.key() == p.id; ++it)
+        for (auto it = more.constFind(TextView{p.id}); it != more.cend() && it.key() == TextView{p.id}; ++it)
             if (it.value()->parent() == parent)
                 return it.value();
         return nullptr;
     };
     const auto placed = [&](const Presence &p, BuddyNode *parent) {
-        return nodeUnder(p, parent) || placedUnder.contains(p.id, parent);
+        return nodeUnder(p, parent) || placedUnder.contains(TextView{p.id}, parent);
     };
 
     const auto arrive = [&diff](PresenceDiff::ArrivalKind kind, const Presence &p,
@@ -123,7 +124,7 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
         if (e.offline) {
             arrive(PresenceDiff::ArrivalKind::FromOffline, p, e.offline);
             e.offline = nullptr;
-            placedUnder.insert(p.id, target);
+            placedUnder.insert(TextView{p.id}, target);
             continue;
         }
         if (placed(p, target))
@@ -134,27 +135,27 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
             inCatchAll = nodeUnder(p, catchAll);
         if (inCatchAll) {
             arrive(PresenceDiff::ArrivalKind::IntoRealList, p, inCatchAll);
-            placedUnder.remove(p.id, catchAll);
+            placedUnder.remove(TextView{p.id}, catchAll);
             // The node leaves the buddy's places; another one of the id takes its slot.
             if (e.online == inCatchAll) {
                 e.online = nullptr;
-                const auto it = more.find(p.id);
+                const auto it = more.find(TextView{p.id});
                 if (it != more.end()) {
                     e.online = it.value();
                     more.erase(it);
                 }
             } else {
-                more.remove(p.id, inCatchAll);
+                more.remove(TextView{p.id}, inCatchAll);
             }
         } else {
             arrive(PresenceDiff::ArrivalKind::New, p, nullptr);
         }
-        placedUnder.insert(p.id, target);
+        placedUnder.insert(TextView{p.id}, target);
     }
     return diff;
 }
 
-void BuddyListModel::Apply(const PresenceDiff &diff, const QHash<QString, qint64> &stamps)
+void BuddyListModel::Apply(const PresenceDiff &diff, const SignOnOrder &stamps)
 {
     BuddyNode *offline = OfflineGroup();
     if (!offline)
@@ -211,7 +212,7 @@ void BuddyListModel::Apply(const PresenceDiff &diff, const QHash<QString, qint64
 }
 
 BuddyNode *BuddyListModel::SetPresence(const QString &id, bool online,
-                                       const QHash<QString, qint64> &stamps)
+                                       const SignOnOrder &stamps)
 {
     EnsureGroups();
     BuddyNode *onlineGroup = OnlineGroup();
