@@ -795,7 +795,7 @@ def main():
     tree = {b["name"]: b for b in run_gbench(os.path.join(bin_, "bench_buddytree"))}
     for name, key, goal in (("BuildBuddyTree, 5,000 friends", "BM_BuildBuddyTree", 5.0),
                             ("UpdateBuddyTree, 5,000 friends, 10 % churn", "BM_UpdateBuddyTree",
-                             2.0)):
+                             1.0)):
         plain, groups = tree.get(key + "/0"), tree.get(key + "/1")
         if plain:
             v = plain["ui_cpu_ms"]
