@@ -214,6 +214,9 @@ STRINGS = [
     ('accNewMessage', 'New message from %s', 'Nouveau message de %s'),
     ('accComposerText', 'Message', 'Message'),
     ('accFontSample', 'Sample', 'Aperçu'),
+    ('FontCaption', 'Font', 'Police'),
+    ('accListName', 'List name', 'Nom de la liste'),
+    ('accListMembers', 'Friends in the list', 'Amis de la liste'),
 ]
 
 # (window, [(control, English, French)]); an "&" in a button's caption marks its mnemonic.

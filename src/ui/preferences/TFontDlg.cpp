@@ -213,6 +213,7 @@ void TFontDlg::ApplyLanguage(const QString &language)
             box->lineEdit()->setAccessibleName(caption->text());
         }
     RichEdit1->setAccessibleName(UiText("accFontSample"));
+    setWindowTitle(UiText("FontCaption"));
 }
 
 QList<CaptionTarget::Control> TFontDlg::captionControls() const

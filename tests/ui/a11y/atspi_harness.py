@@ -9,7 +9,11 @@ pressed through their accessible action. Along the way every window that opens i
 showing control a user can reach may lack a name, and every menu command must have a keyboard
 path (a mnemonic or a shortcut).
 
-    atspi_harness.py --bin BUILD/bin [--keep]
+    atspi_harness.py --bin BUILD/bin [--language English|French] [--keep]
+
+The language is the program's language setting; every name the harness looks for comes from
+that language's file in data/Langs (a caption's "&" marks its mnemonic, the key the harness
+presses), so the same walk proves the program usable in each language.
 
 Exits 0 when every step passed; on a failure it prints the step, what it looked for and the
 tree of the window it searched. Every process it started is ended on the way out.
@@ -23,6 +27,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ET
 
 DEADLINE = 20.0  # seconds any one condition may take to come true
 
@@ -111,8 +116,62 @@ def find_bus_launcher():
     raise HarnessFailure("at-spi-bus-launcher not found (./dev setup installs at-spi2-core)")
 
 
-def write_profile(home):
-    """A throw-away configuration: its own folders, nothing remembered, no announcement."""
+class Texts:
+    """The program's texts in one language, read from its language file by id."""
+
+    # Texts of Qt's own (its translations of the standard buttons) by language.
+    QT = {"English": {"No": "No"}, "French": {"No": "Non"}}
+
+    def __init__(self, langs_dir, language):
+        self.language = language
+        root = ET.parse(os.path.join(langs_dir, language + ".lang")).getroot()
+        self.captions = {child.tag: child.get("Caption") for child in root}
+        self.qt = self.QT[language]
+        # The English texts that this language words otherwise: one of them on a control of
+        # a window in another language is a text the language file does not reach.
+        self.foreign = set()
+        if language != "English":
+            english = ET.parse(os.path.join(langs_dir, "English.lang")).getroot()
+            own = {self.strip(c) for c in self.captions.values()}
+            self.foreign = {self.strip(c.get("Caption")) for c in english} - own
+
+    def raw(self, key):
+        if key not in self.captions:
+            raise HarnessFailure("the %s language file has no \"%s\"" % (self.language, key))
+        return self.captions[key]
+
+    @staticmethod
+    def strip(caption):
+        return caption.replace("&&", "\0").replace("&", "").replace("\0", "&")
+
+    def __call__(self, key, *args):
+        """The text as shown and named on the bus: without its mnemonic marker."""
+        text = self.strip(self.raw(key))
+        for a in args:
+            text = text.replace("%s", a, 1)
+        return text
+
+    def key(self, key):
+        """The mnemonic of a caption: the letter after its "&", as a keysym."""
+        text = self.raw(key).replace("&&", "")
+        at = text.find("&")
+        if at < 0 or at + 1 >= len(text):
+            raise HarnessFailure("\"%s\" has no mnemonic" % text)
+        return ord(text[at + 1].lower())
+
+    def last_line(self, key):
+        return [line.strip() for line in self.raw(key).splitlines() if line.strip()][-1]
+
+
+# The friend list the harness edits and the online friend it adds to it (parloo-sim's demo
+# world: "Family" holds Jürgen and Анна; Chloé is in "Work Café").
+FRIEND_LIST = "Family"
+NEW_MEMBER = "Chloé Dubois"
+
+
+def write_profile(home, language):
+    """A throw-away configuration: its own folders, nothing remembered, the given language,
+    friend lists shown as groups of the tree."""
     config = os.path.join(home, "config")
     conf = os.path.join(config, "Parloo for Facebook")
     data = os.path.join(home, "data")
@@ -123,7 +182,8 @@ def write_profile(home):
     with open(os.path.join(conf, "registry.reg"), "w", encoding="utf-8") as f:
         f.write("Windows Registry Editor Version 5.00\n\n"
                 "[HKEY_CURRENT_USER\\Software\\Facebook Chat Client]\n"
-                "\"ShowGroup\"=dword:00000000\n")
+                "\"ShowGroup\"=dword:00000001\n"
+                "\"CurrentLang\"=\"%s.lang\"\n" % language)
     return config, data, run, conf
 
 
@@ -346,8 +406,9 @@ ALT_MASK = 8  # Mod1Mask
 # ---------------------------------------------------------------------------------------------
 # The sweep: names and keyboard paths in one window.
 
-def sweep_window(bus, window, problems):
-    """Reachable showing controls without a name, and menu commands without a keyboard path."""
+def sweep_window(bus, window, problems, foreign=frozenset()):
+    """Reachable showing controls without a name, and showing names, descriptions and texts
+    left in English (`foreign`) in a window of another language."""
     a = bus.a
     unnamed_ok = {a.ROLE_FILLER, a.ROLE_PANEL, a.ROLE_SCROLL_BAR, a.ROLE_SEPARATOR,
                   a.ROLE_SCROLL_PANE, a.ROLE_VIEWPORT, a.ROLE_LABEL, a.ROLE_STATIC,
@@ -370,6 +431,15 @@ def sweep_window(bus, window, problems):
             problems.append("%s: a %s without a name" % (title, acc.getRoleName()))
         if role == a.ROLE_IMAGE and name.strip() == "" and state.contains(a.STATE_FOCUSABLE):
             problems.append("%s: a focusable picture without a name" % title)
+        if foreign:
+            try:
+                description = acc.description or ""
+            except Exception:
+                description = ""
+            for text in (name, description):
+                if text.strip() and text.strip() in foreign:
+                    problems.append("%s: a %s still in English: \"%s\"" % (
+                        title, acc.getRoleName(), text))
 
 
 def sweep_menus(bus, window, problems):
@@ -431,13 +501,16 @@ class Harness:
         if key in self.swept:
             return
         self.swept.add(key)
-        sweep_window(self.bus, window, self.problems)
+        sweep_window(self.bus, window, self.problems, self.t.foreign)
+        if window.name.strip() in self.t.foreign:
+            self.problems.append("a window titled in English: \"%s\"" % window.name)
         sweep_menus(self.bus, window, self.problems)
 
     def start(self):
         home = tempfile.mkdtemp(prefix="parloo-atspi-")
         self.home = home
-        config, data, run, conf = write_profile(home)
+        self.t = Texts(self.args.langs, self.args.language)
+        config, data, run, conf = write_profile(home, self.args.language)
         display = start_xvfb(self.procs)
         wait_for("the X server on %s" % display, lambda: subprocess.run(
             ["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
@@ -536,41 +609,88 @@ class Harness:
         """The buddy menu opens from the key on the current node, shows on the bus as a menu of
         the application with a keyboard path for every command, and closes with Escape."""
         bus = self.bus
+        t = self.t
         if mask:
             bus.press_with(mask, key)
         else:
             bus.press(key)
-        menu = wait_for("the buddy menu on the bus", lambda: self.find_popup("Send message"))
+        menu = wait_for("the buddy menu on the bus",
+                        lambda: self.find_popup(t("Sendmessage1")))
         sweep_menus(bus, menu, self.problems)
-        for item in ("Send message", "Show Chat History", "Edit Group"):
-            if bus.find(bus.a.ROLE_MENU_ITEM, item, menu, showing_only=False) is None:
-                raise HarnessFailure("the buddy menu has no \"%s\"" % item)
+        for item in ("Sendmessage1", "ShowChatHistory1", "EditGroup1"):
+            if bus.find(bus.a.ROLE_MENU_ITEM, t(item), menu, showing_only=False) is None:
+                raise HarnessFailure("the buddy menu has no \"%s\"" % t(item))
         bus.press(XK_Escape)
-        wait_for("the buddy menu closed", lambda: self.find_popup("Send message") is None)
+        wait_for("the buddy menu closed", lambda: self.find_popup(t("Sendmessage1")) is None)
 
     def open_preferences(self, main):
         """Tools, Preferences: the menu command through its accessible action."""
         a = self.bus.a
-        tools = self.bus.find(a.ROLE_MENU_ITEM, "Tools", main)
+        t = self.t
+        tools = self.bus.find(a.ROLE_MENU_ITEM, t("Tools1"), main)
         if tools is None:
             raise HarnessFailure("no Tools menu")
-        prefs = self.bus.find(a.ROLE_MENU_ITEM, "Preferences", tools, showing_only=False)
+        prefs = self.bus.find(a.ROLE_MENU_ITEM, t("Option1"), tools, showing_only=False)
         if prefs is None:
             raise HarnessFailure("no Preferences command in the Tools menu")
         self.bus.do_action(prefs)
-        return self.bus.wait_window("Preferences")
+        return self.bus.wait_window(t("OptionCaption"))
+
+    def edit_friend_list(self, main, tree, go_to):
+        """The friend-list editor from the buddy menu's Edit Group on a friend-list group: a
+        friend checked through the bus's toggle action, saved, and the tree shows the move."""
+        a = self.bus.a
+        bus = self.bus
+        t = self.t
+        self.step("the friend-list editor from the buddy menu on a friend list")
+        go_to(FRIEND_LIST)
+        bus.press_with(SHIFT_MASK, XK_F10)
+        wait_for("the buddy menu", lambda: self.find_popup(t("EditGroup1")))
+        bus.press(t.key("EditGroup1"))
+        editor = bus.wait_window(FRIEND_LIST)
+        self.sweep(editor)
+        sweep_buttons(bus, editor, self.problems)
+        friend = bus.wait_find(a.ROLE_CHECK_BOX, NEW_MEMBER, editor)
+        if friend.getState().contains(a.STATE_CHECKED):
+            raise HarnessFailure("%s is already in %s" % (NEW_MEMBER, FRIEND_LIST))
+        self.step("checking a friend with the toggle action and saving")
+        bus.do_action(friend, ("toggle",))
+        wait_for("%s checked" % NEW_MEMBER,
+                 lambda: friend.getState().contains(a.STATE_CHECKED))
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("OKBtn"), editor))
+        wait_for("the editor closed", lambda: self.closed(editor))
+        self.step("the new member in the friend list's group of the tree")
+
+        def member_under_list():
+            # The tree's rows in order: the member's row comes after the list's group and
+            # before the next group (a row that expands).
+            rows = [c for c in (tree.getChildAtIndex(i) for i in range(tree.childCount))
+                    if c is not None and c.getRole() == a.ROLE_TABLE_CELL]
+            group = None
+            for row in rows:
+                if row.getState().contains(a.STATE_EXPANDABLE):
+                    group = row.name
+                elif row.name == NEW_MEMBER:
+                    return group == FRIEND_LIST
+            return False
+        wait_for("%s in %s in the tree" % (NEW_MEMBER, FRIEND_LIST), member_under_list)
+        bus.activate(main)
 
     def run(self):
         a = self.bus.a
         bus = self.bus
-        self.step("the announcement at the start")
+        t = self.t
+        self.step("the announcement at the start, closed with Escape")
         # parloo-sim announces the program's own version: a window with a Close button.
-        notice = bus.wait_window("Parloo for Facebook - ", exact=False)
+        notice = bus.wait_window(t("AnnCaption"))
         self.sweep(notice)
-        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Close", notice))
+        bus.wait_find(a.ROLE_PUSH_BUTTON, t("BtnAnnouceClose"), notice)
+        bus.activate(notice)
+        bus.press(XK_Escape)
+        wait_for("the announcement closed with Escape", lambda: self.closed(notice))
         self.step("the sign-in page")
         main = bus.wait_window("Parloo for Facebook", exact=True)
-        email = bus.wait_find(a.ROLE_TEXT, "Email:", main)
+        email = bus.wait_find(a.ROLE_TEXT, t("txtEmail"), main)
         self.sweep(main)
         self.step("typing the e-mail and password")
         # The e-mail field has the focus when the window opens.
@@ -579,7 +699,7 @@ class Harness:
                  lambda: email.getState().contains(a.STATE_FOCUSED))
         bus.type_text("demo@example.com")
         wait_for("the e-mail typed", lambda: bus.text_of(email) == "demo@example.com")
-        password = bus.wait_find(a.ROLE_PASSWORD_TEXT, "Password:", main)
+        password = bus.wait_find(a.ROLE_PASSWORD_TEXT, t("txtPassword"), main)
         bus.press(XK_Tab)
         wait_for("the focus on the password field",
                  lambda: password.getState().contains(a.STATE_FOCUSED))
@@ -589,13 +709,13 @@ class Harness:
         # On a first sign-in the program asks whether to tell friends about it.
         self.step("answering the question about telling friends")
         question = wait_for("the question after signing in", lambda: self.find_alert(
-            "Would you like to do so?"), timeout=40)
+            t.last_line("msgPromote")), timeout=40)
         self.sweep(question)
-        no = bus.wait_find(a.ROLE_PUSH_BUTTON, "No", question)
+        no = bus.wait_find(a.ROLE_PUSH_BUTTON, t.qt["No"], question)
         bus.focus(no)
         bus.press(XK_Return)
         wait_for("the question closed", lambda: not bus.showing(question))
-        tree = bus.wait_find(a.ROLE_TREE, "Buddy list", main, timeout=40)
+        tree = bus.wait_find(a.ROLE_TREE, t("accBuddyTree"), main, timeout=40)
         bot = bus.wait_find([a.ROLE_TREE_ITEM, a.ROLE_TABLE_CELL], "Parloo Bot", tree, exact=False)
         self.swept.clear()
         self.sweep(main)
@@ -603,10 +723,10 @@ class Harness:
         self.step("the tree's groups close and open with Left and Right")
         bus.activate(main)  # a window manager gives the focus back when the question closes
         bus.focus(tree)
-        offline = bus.wait_find(a.ROLE_TABLE_CELL, "Offline", tree, exact=False)
-        if bus.find(a.ROLE_TABLE_CELL, "Jürgen Groß", tree).description != "offline":
+        offline = bus.wait_find(a.ROLE_TABLE_CELL, t("OfflineCaption"), tree, exact=False)
+        if bus.find(a.ROLE_TABLE_CELL, "Jürgen Groß", tree).description != t("accOffline"):
             raise HarnessFailure("an offline buddy's description does not say offline")
-        if bot.description != "online":
+        if bot.description != t("accOnline"):
             raise HarnessFailure("an online buddy's description does not say online")
         bus.press(XK_End)
         wait_for("the last node current", lambda: bus.focused_item(tree) is not None and
@@ -621,30 +741,34 @@ class Harness:
         wait_for("the Offline group open again",
                  lambda: offline.getState().contains(a.STATE_EXPANDED))
 
-        self.step("opening a conversation from the tree with the keyboard")
-        bus.activate(main)
-        bus.focus(tree)
-        bus.press(XK_Home)
-
         def current_name():
             current = bus.focused_item(tree)
             return current.name if current is not None else None
-        for _ in range(tree.childCount):
-            name = current_name()
-            if "Parloo Bot" in (name or ""):
-                break
-            bus.press(XK_Down)
-            wait_for("the next node current after Down", lambda: current_name() != name)
-        if "Parloo Bot" not in (current_name() or ""):
-            raise HarnessFailure("the arrow keys never reached Parloo Bot")
+
+        def go_to(name_part):
+            """Home, then Down until the node is current: the keyboard's way along the tree."""
+            bus.activate(main)
+            bus.focus(tree)
+            bus.press(XK_Home)
+            for _ in range(tree.childCount):
+                name = current_name()
+                if name_part in (name or ""):
+                    return
+                bus.press(XK_Down)
+                wait_for("the next node current after Down", lambda: current_name() != name)
+            if name_part not in (current_name() or ""):
+                raise HarnessFailure("the arrow keys never reached %s" % name_part)
+
+        self.step("opening a conversation from the tree with the keyboard")
+        go_to("Parloo Bot")
         self.step("the buddy menu from Shift+F10 and the Menu key")
         self.check_buddy_menu(XK_F10, SHIFT_MASK)
         self.check_buddy_menu(XK_Menu)
         self.step("the composer from the buddy menu's Send mail")
         bus.press_with(SHIFT_MASK, XK_F10)
-        wait_for("the buddy menu", lambda: self.find_popup("Send message"))
-        bus.press(ord("m"))  # Send &mail
-        composer = bus.wait_window("Please type message you want to send below")
+        wait_for("the buddy menu", lambda: self.find_popup(t("Sendmessage1")))
+        bus.press(t.key("Sendmail1"))
+        composer = bus.wait_window(t("msgDlgCaption"))
         self.check_dialog(composer, "the composer")
         bus.activate(main)
         bus.focus(tree)
@@ -653,7 +777,7 @@ class Harness:
         bus.press(XK_Return)
         chat = bus.wait_window("Parloo Bot", exact=False)
         bus.activate(chat)
-        box = bus.wait_find(a.ROLE_TEXT, "Message to Parloo Bot", chat, exact=False)
+        box = bus.wait_find(a.ROLE_TEXT, t("accMessageTo", "Parloo Bot"), chat)
         wait_for("the focus in the message box",
                  lambda: box.getState().contains(a.STATE_FOCUSED))
         self.sweep(chat)
@@ -662,20 +786,17 @@ class Harness:
         bus.type_text("Hello from the bus")
         bus.press(XK_Return)
         display = bus.wait_find([a.ROLE_TEXT, a.ROLE_LABEL, a.ROLE_DOCUMENT_TEXT],
-                                "Conversation with Parloo Bot", chat)
+                                t("accConversationWith", "Parloo Bot"), chat)
         wait_for("the message in the conversation",
                  lambda: "Hello from the bus" in bus.text_of(display))
         wait_for("the bot's answer", lambda: "Parloo Bot" in bus.text_of(display).split(
             "Hello from the bus", 1)[-1])
 
         self.step("a message arriving in a page the user is not reading is announced")
-        bus.activate(main)
-        bus.focus(tree)
-        chloe = bus.wait_find(a.ROLE_TABLE_CELL, "Chloé Dubois", tree)
-        bus.press(XK_Down)
-        wait_for("Chloé the current node", lambda: bus.focused_item(tree).name == chloe.name)
+        go_to("Chloé Dubois")
         bus.press(XK_Return)
-        wait_for("Chloé's page", lambda: bus.find(a.ROLE_TEXT, "Message to Chloé Dubois", chat))
+        wait_for("Chloé's page",
+                 lambda: bus.find(a.ROLE_TEXT, t("accMessageTo", "Chloé Dubois"), chat))
         bus.activate(chat)
         bus.press_with_ctrl(ord("1"))  # back to the bot's page
         wait_for("the bot's page in front", lambda: bus.has_focus(box))
@@ -684,53 +805,49 @@ class Harness:
         bus.press(XK_Return)
         bus.press_with_ctrl(ord("2"))  # the answer will come while Chloé's page is read
         wait_for("the announcement of the bot's answer", lambda: bus.saw(
-            "object:property-change:accessible-description", "Conversation with Parloo Bot",
-            "New message from Parloo Bot"))
+            "object:property-change:accessible-description",
+            t("accConversationWith", "Parloo Bot"), t("accNewMessage", "Parloo Bot")))
         bus.activate(main)
 
         self.step("the chat log viewer from the buddy menu's Show Chat History")
-        bus.activate(main)
-        bus.focus(tree)
-        bus.press(XK_Home)
-        for _ in range(tree.childCount):
-            name = current_name()
-            if "Parloo Bot" in (name or ""):
-                break
-            bus.press(XK_Down)
-            wait_for("the next node current after Down", lambda: current_name() != name)
+        go_to("Parloo Bot")
         bus.press_with(SHIFT_MASK, XK_F10)
-        wait_for("the buddy menu", lambda: self.find_popup("Send message"))
-        bus.press(ord("h"))  # Show Chat &History
-        self.check_dialog(bus.wait_window("Parloo Bot 's chat history"), "the chat log viewer")
+        wait_for("the buddy menu", lambda: self.find_popup(t("Sendmessage1")))
+        bus.press(t.key("ShowChatHistory1"))
+        self.check_dialog(bus.wait_window(t("msgChatHistoryCaption", "Parloo Bot")),
+                          "the chat log viewer")
         bus.activate(main)
 
         self.step("setting a status")
-        status = bus.wait_find(a.ROLE_TEXT, "Status", main)
+        status = bus.wait_find(a.ROLE_TEXT, t("accStatusBox"), main)
         bus.focus(status)
         bus.type_text("reading the bus")
         wait_for("the status typed", lambda: bus.text_of(status) == "reading the bus")
         bus.events.clear()
-        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Set", main))
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("btnSetStatus"), main))
         # The field is greyed while the status goes out and comes back when it is done.
-        wait_for("the status sent", lambda: bus.saw("object:state-changed:enabled", "Status")
+        wait_for("the status sent", lambda: bus.saw("object:state-changed:enabled",
+                                                    t("accStatusBox"))
                  and status.getState().contains(a.STATE_ENABLED))
-        if self.find_alert("Setting status failed"):
+        if self.find_alert(t("msgSetStatusFail")):
             raise HarnessFailure("setting the status failed")
+
+        self.edit_friend_list(main, tree, go_to)
 
         self.step("preferences from the Tools menu")
         dlg = self.open_preferences(main)
         self.sweep(dlg)
-        box = bus.wait_find(a.ROLE_CHECK_BOX, "Show last messages.", dlg)
+        box = bus.wait_find(a.ROLE_CHECK_BOX, t("chkShowLastMsg"), dlg)
         before = box.getState().contains(a.STATE_CHECKED)
         bus.focus(box)
         bus.press(XK_space)
         wait_for("the check box toggled with Space",
                  lambda: box.getState().contains(a.STATE_CHECKED) != before)
-        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "OK", dlg))
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("PreferencesOKBtn"), dlg))
         wait_for("Preferences closed", lambda: not bus.showing(dlg))
         self.step("the changed setting kept; Escape closes Preferences")
         dlg = self.open_preferences(main)
-        box = bus.wait_find(a.ROLE_CHECK_BOX, "Show last messages.", dlg)
+        box = bus.wait_find(a.ROLE_CHECK_BOX, t("chkShowLastMsg"), dlg)
         if box.getState().contains(a.STATE_CHECKED) == before:
             raise HarnessFailure("the changed setting was not kept")
         bus.activate(dlg)
@@ -740,36 +857,49 @@ class Harness:
 
         self.step("the font dialog from Preferences")
         dlg = self.open_preferences(main)
-        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg, timeout=5)
-                      if bus.find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg) else
-                      bus.find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg,
+        bus.do_action(bus.find(a.ROLE_PUSH_BUTTON, t("lbSendMessage"), dlg,
                                showing_only=False))
-        self.check_dialog(bus.wait_window("Font"), "the font dialog")
+        self.check_dialog(bus.wait_window(t("FontCaption")), "the font dialog")
         if not self.closed(dlg):
-            bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Cancel", dlg))
+            bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("PreferencesCancelBtn"), dlg))
             wait_for("Preferences closed", lambda: self.closed(dlg))
 
-        self.step("About from the Help menu with Alt+H, A")
+        self.step("About from the Help menu with its mnemonics")
         bus.activate(main)
-        bus.press_with(ALT_MASK, ord("h"))
-        wait_for("the Help menu open", lambda: bus.find(a.ROLE_MENU_ITEM, "About", main))
-        bus.press(ord("a"))
-        self.check_dialog(bus.wait_window("About"), "About")
+        bus.press_with(ALT_MASK, t.key("Help1"))
+        wait_for("the Help menu open", lambda: bus.find(a.ROLE_MENU_ITEM, t("About1"), main))
+        bus.press(t.key("About1"))
+        self.check_dialog(bus.wait_window(t("AboutCaption")), "About")
         bus.activate(main)
 
         self.step("signing out")
-        bus.do_action(bus.wait_find([a.ROLE_LINK, a.ROLE_PUSH_BUTTON], "Sign out", main))
-        bus.wait_find(a.ROLE_TEXT, "Email:", main)
+        bus.do_action(bus.wait_find([a.ROLE_LINK, a.ROLE_PUSH_BUTTON], t("lbSignOut"), main))
+        bus.wait_find(a.ROLE_TEXT, t("txtEmail"), main)
         self.step("the sweep of every window")
         if self.problems:
             unique = list(dict.fromkeys(self.problems))
             raise HarnessFailure("accessibility problems:\n  " + "\n  ".join(unique))
+
+        self.step("leaving the program from the Messenger menu with its mnemonics")
+        bus.activate(main)
+        bus.press_with(ALT_MASK, t.key("Messenger1"))
+        wait_for("the Messenger menu open", lambda: bus.find(a.ROLE_MENU_ITEM, t("Exit1"), main))
+        bus.press(t.key("Exit1"))
+        code = wait_for("parloo ended", lambda: self.parloo.poll() is not None and
+                        (self.parloo.returncode,))
+        if code[0] != 0:
+            raise HarnessFailure("parloo ended with %s" % code[0])
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True, help="the folder of parloo and parloo-sim")
     parser.add_argument("--keep", action="store_true", help="keep the profile folder")
+    parser.add_argument("--language", default="English", choices=sorted(Texts.QT),
+                        help="the program's language setting")
+    parser.add_argument("--langs", default=os.path.join(os.path.dirname(
+        os.path.abspath(__file__)), "..", "..", "..", "data", "Langs"),
+        help="the folder of the language files")
     args = parser.parse_args()
     for tool in ("Xvfb", "xdpyinfo", "dbus-daemon", "dbus-send", "xdotool"):
         if shutil.which(tool) is None:
