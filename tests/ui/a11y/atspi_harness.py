@@ -318,15 +318,21 @@ class Bus:
     def activate(self, window):
         """Gives the window the keyboard focus, as a window manager does with a new window
         (Xvfb has none). The focus inside the window is left to the program."""
-        import re
-        title = "^%s$" % re.escape(window.name)
-
         def focused():
             if window.getState().contains(self.a.STATE_ACTIVE):
                 return True
-            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid),
-                            "--name", title, "windowfocus"], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            # The X windows of the program with exactly that title (a search by title finds
+            # windows whose title does not match it as well).
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid),
+                                    "--name", "."], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL).stdout.decode().split()
+            for x in found:
+                name = subprocess.run(["xdotool", "getwindowname", x], stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL).stdout
+                if name.decode("utf-8", "replace").rstrip("\n") == window.name:
+                    subprocess.run(["xdotool", "windowfocus", x], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+                    break
             return False
         wait_for("the window \"%s\" active" % window.name, focused, interval=0.2)
 
@@ -397,6 +403,7 @@ XK_Right = 0xff53
 XK_Home = 0xff50
 XK_End = 0xff57
 XK_space = 0x20
+XK_F6 = 0xffc3
 XK_F10 = 0xffc7
 XK_Menu = 0xff67
 SHIFT_MASK = 1  # the X server's ShiftMask
@@ -530,6 +537,7 @@ class Harness:
                                                 "XDG_RUNTIME_DIR")})
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         endpoints = os.path.join(conf, "endpoints.ini")
+        self.endpoints = endpoints
         self.sim = self.procs.start([os.path.join(self.args.bin, "parloo-sim"),
                                      "--endpoints-out", endpoints],
                                     env=env, stdout=subprocess.DEVNULL,
@@ -635,6 +643,54 @@ class Harness:
             raise HarnessFailure("no Preferences command in the Tools menu")
         self.bus.do_action(prefs)
         return self.bus.wait_window(t("OptionCaption"))
+
+    def sim_control(self, path):
+        """parloo-sim's control interface (any of its hosts answers it)."""
+        import configparser
+        import urllib.request
+        ini = configparser.ConfigParser()
+        ini.read(self.endpoints)
+        port = ini["service"]["web_host"].rsplit(":", 1)[1]
+        with urllib.request.urlopen("http://127.0.0.1:%s/_sim/%s" % (port, path),
+                                    timeout=10) as r:
+            return r.read().decode()
+
+    def reach_presence_popup(self, chat):
+        """A buddy signs in while the user types: the pop-up leaves the typing alone, F6 reaches
+        it, Escape closes it and the typing goes on where it was."""
+        a = self.bus.a
+        bus = self.bus
+        t = self.t
+        self.step("a presence pop-up while typing, reached with F6 and closed with Escape")
+        bus.activate(chat)
+        bus.press_with_ctrl(ord("1"))
+        box = bus.wait_find(a.ROLE_TEXT, t("accMessageTo", "Parloo Bot"), chat)
+        wait_for("the focus in the message box", lambda: bus.has_focus(box))
+        bus.type_text("one ")
+        # Jürgen Groß, offline until now, writes: he is online from his message on (the tree's
+        # presence poll comes only every few minutes).
+        from urllib.parse import quote
+        self.sim_control("message?from=1000321&to=100000456789012&text=" + quote("Hallo"))
+
+        def popup_shown():
+            for w in bus.windows():
+                name = w.name or ""
+                if name.startswith("Jürgen Groß") and name.endswith(
+                        t("msgOnlinenotify").strip()) and bus.showing(w):
+                    return w
+            return None
+        popup = wait_for("the pop-up saying Jürgen Groß is online", popup_shown)
+        bus.type_text("two")
+        wait_for("the typing kept in the message box", lambda: bus.text_of(box) == "one two")
+        if popup.getState().contains(a.STATE_ACTIVE) or not bus.has_focus(box):
+            raise HarnessFailure("the pop-up took the focus")
+        bus.press(XK_F6)
+        wait_for("the pop-up active", lambda: popup.getState().contains(a.STATE_ACTIVE))
+        bus.press(XK_Escape)
+        wait_for("the pop-up closed with Escape", lambda: self.closed(popup))
+        wait_for("the focus back in the message box", lambda: bus.has_focus(box))
+        bus.type_text("!")
+        wait_for("the typing going on", lambda: bus.text_of(box) == "one two!")
 
     def edit_friend_list(self, main, tree, go_to):
         """The friend-list editor from the buddy menu's Edit Group on a friend-list group: a
@@ -833,6 +889,7 @@ class Harness:
             raise HarnessFailure("setting the status failed")
 
         self.edit_friend_list(main, tree, go_to)
+        self.reach_presence_popup(chat)
 
         self.step("preferences from the Tools menu")
         dlg = self.open_preferences(main)
