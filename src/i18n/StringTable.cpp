@@ -174,6 +174,7 @@ constexpr BuiltInText kBuiltIn[] = {
     {"FontCaption", u"Font"},
     {"accListName", u"List name"},
     {"accListMembers", u"Friends in the list"},
+    {"accAnnouncement", u"Announcement"},
 };
 
 const QString kInitialVersion = QStringLiteral("1.42");

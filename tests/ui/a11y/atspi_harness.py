@@ -605,10 +605,12 @@ class Harness:
         except Exception:
             return True  # gone from the bus
 
-    def check_dialog(self, window, what):
-        """Names and keyboard paths, a mnemonic on every button, and Escape closes it."""
+    def check_dialog(self, window, what, tab_order=None):
+        """Names and keyboard paths, a mnemonic on every button, the Tab order, and Escape
+        closes it."""
         self.sweep(window)
         sweep_buttons(self.bus, window, self.problems)
+        self.tab_order(window, tab_order)
         self.bus.activate(window)
         self.bus.press(XK_Escape)
         wait_for("%s closed with Escape" % what, lambda: self.closed(window))
@@ -643,6 +645,85 @@ class Harness:
             raise HarnessFailure("no Preferences command in the Tools menu")
         self.bus.do_action(prefs)
         return self.bus.wait_window(t("OptionCaption"))
+
+    def focused_in(self, window):
+        """The control of the window that has the focus (a tree rather than its node)."""
+        a = self.bus.a
+        containers = (a.ROLE_TREE, a.ROLE_TREE_TABLE, a.ROLE_LIST, a.ROLE_TABLE, a.ROLE_LIST_BOX,
+                      a.ROLE_PAGE_TAB_LIST)
+        item_owner = control = None
+        for acc in self.bus.walk(window):
+            try:
+                if acc is window or not acc.getState().contains(a.STATE_FOCUSED):
+                    continue
+                parent = acc.parent
+                if parent is not None and parent.getRole() in containers:
+                    # A view's current item can keep its focused state after the view lost
+                    # the focus: a control that has it comes first.
+                    item_owner = item_owner or parent
+                    continue
+                # A widget whose focus proxy has the focus says it has it too, and so does a
+                # text box's viewport, whose proxy is the box: the control is the last one in
+                # the walk that is not a bare container.
+                if control is None or acc.getRole() != a.ROLE_FILLER:
+                    control = acc
+            except Exception:
+                continue
+        return control or item_owner
+
+    def tab_order(self, window, expected=None, limit=40):
+        """The controls Tab goes through, from the one that has the focus round to it again:
+        (role, name) each. Every stop must be showing and named; with `expected`, a list of
+        (role, name or None for any, optional), the round must be that one (an optional
+        stop is one that is only there while its control is enabled)."""
+        bus = self.bus
+        bus.activate(window)
+
+        def here():
+            acc = self.focused_in(window)
+            return (acc.getRoleName(), acc.name or "") if acc is not None else None
+        start = wait_for("a control of \"%s\" with the focus" % window.name, here)
+        order = [start]
+        stays = 0
+        for _ in range(limit):
+            before = here()
+            bus.press(XK_Tab)
+            try:
+                wait_for("the focus moved by Tab", lambda: here() != before, timeout=1)
+                stays = 0
+            except HarnessFailure:
+                # Tab goes on inside the control (a page's links), or there is nothing else.
+                stays += 1
+                if stays == 4:
+                    break
+                continue
+            now = here()
+            if now == start:
+                break
+            # A control that is not showing: the focus where the user cannot see or hear it.
+            order.append(now if now is not None else ("hidden", ""))
+        wait_for("the focus back where it was after the round", lambda: here() == start,
+                 timeout=5)
+        if os.environ.get("PARLOO_HARNESS_SHOW_TAB"):
+            print("Tab order of %s:\n  %s" % (window.name, "\n  ".join(map(str, order))))
+        for role, name in order:
+            if role == "hidden":
+                self.problems.append("%s: Tab stops on a control that is not showing" %
+                                     window.name)
+            elif not name.strip():
+                self.problems.append("%s: Tab stops on a %s without a name" % (window.name, role))
+        if expected is not None:
+            def fits(stop, want):
+                return stop[0] == want[0] and (want[1] is None or stop[1] == want[1])
+            optional = [w for w in expected if w[2]]
+            seen = [stop for stop in order if not any(fits(stop, w) for w in optional)]
+            wanted = [w for w in expected if not w[2]]
+            if len(seen) != len(wanted) or not all(map(fits, seen, wanted)):
+                self.problems.append("%s: the Tab order is\n    %s\n  instead of\n    %s" % (
+                    window.name, "\n    ".join(map(str, order)),
+                    "\n    ".join(str(w[:2]) + (" (while enabled)" if w[2] else "")
+                                   for w in expected)))
+        return order
 
     def sim_control(self, path):
         """parloo-sim's control interface (any of its hosts answers it)."""
@@ -706,6 +787,10 @@ class Harness:
         editor = bus.wait_window(FRIEND_LIST)
         self.sweep(editor)
         sweep_buttons(bus, editor, self.problems)
+        self.tab_order(editor, [("text", t("accListName"), False),
+                                ("list", t("accListMembers"), False),
+                                ("push button", t("OKBtn"), False),
+                                ("push button", t("CancelBtn"), False)])
         friend = bus.wait_find(a.ROLE_CHECK_BOX, NEW_MEMBER, editor)
         if friend.getState().contains(a.STATE_CHECKED):
             raise HarnessFailure("%s is already in %s" % (NEW_MEMBER, FRIEND_LIST))
@@ -741,6 +826,9 @@ class Harness:
         notice = bus.wait_window(t("AnnCaption"))
         self.sweep(notice)
         bus.wait_find(a.ROLE_PUSH_BUTTON, t("BtnAnnouceClose"), notice)
+        self.tab_order(notice, [("label", t("accAnnouncement"), False),
+                                ("check box", t("chkShowAnncounce"), False),
+                                ("push button", t("BtnAnnouceClose"), False)])
         bus.activate(notice)
         bus.press(XK_Escape)
         wait_for("the announcement closed with Escape", lambda: self.closed(notice))
@@ -753,6 +841,13 @@ class Harness:
         bus.activate(main)
         wait_for("the focus on the e-mail field",
                  lambda: email.getState().contains(a.STATE_FOCUSED))
+        self.tab_order(main, [("text", t("txtEmail"), False),
+                              ("password text", t("txtPassword"), False),
+                              ("check box", t("chkremember"), False),
+                              ("check box", t("chkAuto"), True),
+                              ("link", t("lbForgotPassword"), False),
+                              ("push button", t("btnSignin"), False),
+                              ("push button", t("accBanner"), False)])
         bus.type_text("demo@example.com")
         wait_for("the e-mail typed", lambda: bus.text_of(email) == "demo@example.com")
         password = bus.wait_find(a.ROLE_PASSWORD_TEXT, t("txtPassword"), main)
@@ -778,6 +873,17 @@ class Harness:
 
         self.step("the tree's groups close and open with Left and Right")
         bus.activate(main)  # a window manager gives the focus back when the question closes
+        bus.focus(tree)
+        # From the tree the round follows the window down and starts again at the top.
+        self.tab_order(main, [("tree", t("accBuddyTree"), False),
+                              ("link", t("accCloseRecommend"), False),
+                              ("link", t("lbSendMail"), True),
+                              ("link", t("lbSendWall"), True),
+                              ("push button", t("accBanner"), False),
+                              ("link", t("lbSignOut"), False),
+                              ("text", t("accStatusBox"), False),
+                              ("push button", t("btnSetStatus"), False),
+                              ("push button", t("accMusicButton"), False)])
         bus.focus(tree)
         offline = bus.wait_find(a.ROLE_TABLE_CELL, t("OfflineCaption"), tree, exact=False)
         if bus.find(a.ROLE_TABLE_CELL, "Jürgen Groß", tree).description != t("accOffline"):
@@ -825,7 +931,11 @@ class Harness:
         wait_for("the buddy menu", lambda: self.find_popup(t("Sendmessage1")))
         bus.press(t.key("Sendmail1"))
         composer = bus.wait_window(t("msgDlgCaption"))
-        self.check_dialog(composer, "the composer")
+        # From the text, where the composer opens, down the window and round to the top.
+        self.check_dialog(composer, "the composer", [
+            ("text", t("accComposerText"), False), ("push button", t("msgDlgSend"), False),
+            ("push button", t("CancelBtn"), False), ("text", t("lbSendto"), False),
+            ("text", t("lbSubject"), False)])
         bus.activate(main)
         bus.focus(tree)
         if "Parloo Bot" not in (current_name() or ""):
@@ -837,6 +947,18 @@ class Harness:
         wait_for("the focus in the message box",
                  lambda: box.getState().contains(a.STATE_FOCUSED))
         self.sweep(chat)
+        # From the message box: the conversation to read, Send, the formatting buttons, the
+        # pages' tabs and the page's links.
+        self.tab_order(chat, [("text", t("accMessageTo", "Parloo Bot"), False),
+                              ("label", t("accConversationWith", "Parloo Bot"), False),
+                              ("push button", t("SendButtonCaption"), False),
+                              ("push button", t("msgBoldToolTip"), False),
+                              ("push button", t("msgUnderlineToolTip"), False),
+                              ("push button", t("msgEmoticonTooltip"), False),
+                              ("page tab list", "Parloo Bot", False),
+                              ("link", t("Chatlog"), False),
+                              ("link", t("SaveChatCaption"), True),
+                              ("link", t("ClearHistoryCaption"), False)])
 
         self.step("sending a message and reading the answer")
         bus.type_text("Hello from the bus")
@@ -870,8 +992,10 @@ class Harness:
         bus.press_with(SHIFT_MASK, XK_F10)
         wait_for("the buddy menu", lambda: self.find_popup(t("Sendmessage1")))
         bus.press(t.key("ShowChatHistory1"))
-        self.check_dialog(bus.wait_window(t("msgChatHistoryCaption", "Parloo Bot")),
-                          "the chat log viewer")
+        history = t("msgChatHistoryCaption", "Parloo Bot")
+        self.check_dialog(bus.wait_window(history), "the chat log viewer", [
+            ("text", t("accLogSearch"), False), ("check box", t("accLogSearchAll"), False),
+            ("push button", t("accLogSearchButton"), False), ("label", history, False)])
         bus.activate(main)
 
         self.step("setting a status")
@@ -894,6 +1018,13 @@ class Harness:
         self.step("preferences from the Tools menu")
         dlg = self.open_preferences(main)
         self.sweep(dlg)
+        order = self.tab_order(dlg)
+        ends = [("tree", t("accPreferencePages")), ("push button", t("btnDefault")),
+                ("push button", t("PreferencesOKBtn")),
+                ("push button", t("PreferencesCancelBtn"))]
+        if order[:1] + order[-3:] != ends:
+            self.problems.append("Preferences: the Tab order does not start at the pages and "
+                                 "end with the buttons: %s" % order)
         box = bus.wait_find(a.ROLE_CHECK_BOX, t("chkShowLastMsg"), dlg)
         before = box.getState().contains(a.STATE_CHECKED)
         bus.focus(box)
@@ -916,7 +1047,12 @@ class Harness:
         dlg = self.open_preferences(main)
         bus.do_action(bus.find(a.ROLE_PUSH_BUTTON, t("lbSendMessage"), dlg,
                                showing_only=False))
-        self.check_dialog(bus.wait_window(t("FontCaption")), "the font dialog")
+        # The boxes are edited in their text fields, named after their labels.
+        self.check_dialog(bus.wait_window(t("FontCaption")), "the font dialog", [
+            ("text", t("lbFontName"), False), ("text", t("lbFontSize"), False),
+            ("push button", t("Shape1"), False),
+            ("text", t("accFontSample"), False), ("push button", t("OKBtn"), False),
+            ("push button", t("CancelBtn"), False)])
         if not self.closed(dlg):
             bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("PreferencesCancelBtn"), dlg))
             wait_for("Preferences closed", lambda: self.closed(dlg))
@@ -926,7 +1062,8 @@ class Harness:
         bus.press_with(ALT_MASK, t.key("Help1"))
         wait_for("the Help menu open", lambda: bus.find(a.ROLE_MENU_ITEM, t("About1"), main))
         bus.press(t.key("About1"))
-        self.check_dialog(bus.wait_window(t("AboutCaption")), "About")
+        self.check_dialog(bus.wait_window(t("AboutCaption")), "About",
+                          [("push button", t("AboutOKButton"), False)])
         bus.activate(main)
 
         self.step("signing out")
