@@ -773,6 +773,34 @@ class Harness:
         bus.type_text("!")
         wait_for("the typing going on", lambda: bus.text_of(box) == "one two!")
 
+    def write_to_friend(self, go_to):
+        """A private message from the composer: the text where the composer opens, a subject,
+        Send, the service gets it, and OK closes the composer."""
+        a = self.bus.a
+        bus = self.bus
+        t = self.t
+        self.step("writing to a friend from the composer")
+        go_to("Parloo Bot")
+        bus.press_with(SHIFT_MASK, XK_F10)
+        wait_for("the buddy menu", lambda: self.find_popup(t("Sendmessage1")))
+        bus.press(t.key("Sendmail1"))
+        composer = bus.wait_window(t("msgDlgCaption"))
+        bus.activate(composer)
+        text = bus.wait_find(a.ROLE_TEXT, t("accComposerText"), composer)
+        wait_for("the focus in the composer's text", lambda: bus.has_focus(text))
+        bus.type_text("A letter from the bus")
+        wait_for("the letter typed", lambda: bus.text_of(text) == "A letter from the bus")
+        subject = bus.wait_find(a.ROLE_TEXT, t("lbSubject"), composer)
+        bus.focus(subject)
+        bus.type_text("Keyboard only")
+        wait_for("the subject typed", lambda: bus.text_of(subject) == "Keyboard only")
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("msgDlgSend"), composer))
+        wait_for("the composer done", lambda: bus.find(a.ROLE_LABEL, t("msgDone"), composer))
+        wait_for("the message at the service",
+                 lambda: "A letter from the bus" in self.sim_control("actions"))
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("msgDlgCloseBtn"), composer))
+        wait_for("the composer closed", lambda: self.closed(composer))
+
     def edit_friend_list(self, main, tree, go_to):
         """The friend-list editor from the buddy menu's Edit Group on a friend-list group: a
         friend checked through the bus's toggle action, saved, and the tree shows the move."""
@@ -1012,6 +1040,7 @@ class Harness:
         if self.find_alert(t("msgSetStatusFail")):
             raise HarnessFailure("setting the status failed")
 
+        self.write_to_friend(go_to)
         self.edit_friend_list(main, tree, go_to)
         self.reach_presence_popup(chat)
 
