@@ -22,6 +22,10 @@ import time
 import urllib.parse
 import zlib
 import http.client
+import ctypes
+import ctypes.util
+import select
+import statistics
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 BURST = 1000
@@ -381,6 +385,137 @@ class Screen:
         self.xvfb.wait(10)
 
 
+class MapWatcher:
+    """When each top-level window is mapped on an X server without a window manager: the root
+    window's MapNotify events, read through Xlib on a thread of its own. `maps` holds
+    (time.monotonic(), width, height) per window, in order."""
+
+    MAP_NOTIFY = 19
+    SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+
+    def __init__(self, display):
+        self.maps = []
+        self._stop = False
+        self._ready = threading.Event()
+        self._thread = threading.Thread(target=self._run, args=(display,), daemon=True)
+        self._thread.start()
+        self._ready.wait(5)
+
+    def _run(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        dpy = x.XOpenDisplay(display.encode())
+        if not dpy:
+            self._ready.set()
+            return
+        x.XSelectInput(dpy, x.XDefaultRootWindow(dpy), self.SUBSTRUCTURE_NOTIFY_MASK)
+        x.XFlush(dpy)
+        self._ready.set()
+        fd = x.XConnectionNumber(dpy)
+        event = (ctypes.c_long * 24)()
+        while not self._stop:
+            if not x.XPending(dpy):
+                select.select([fd], [], [], 0.05)
+                continue
+            x.XNextEvent(dpy, event)
+            when = time.monotonic()
+            if ctypes.c_int.from_buffer(event).value != self.MAP_NOTIFY:
+                continue
+            window = ctypes.c_ulong.from_buffer(event, 40).value  # XMapEvent.window
+            root, pos_x, pos_y = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_int()
+            width, height = ctypes.c_uint(), ctypes.c_uint()
+            border, depth = ctypes.c_uint(), ctypes.c_uint()
+            x.XGetGeometry(dpy, window, ctypes.byref(root), ctypes.byref(pos_x),
+                           ctypes.byref(pos_y), ctypes.byref(width), ctypes.byref(height),
+                           ctypes.byref(border), ctypes.byref(depth))
+            self.maps.append((when, width.value, height.value))
+        x.XCloseDisplay(dpy)
+
+    def first(self, since, tall=0, seconds=20):
+        """Seconds from `since` to the first map of a window at least `tall` high, or None."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            for when, _, height in list(self.maps):
+                if height >= tall:
+                    return when - since
+            time.sleep(0.005)
+        return None
+
+    def stop(self):
+        self._stop = True
+        self._thread.join(5)
+
+
+def timed_start(screen, argv, env, tall):
+    """Starts `argv` on `screen`; (seconds to its first window, seconds to its first window at
+    least `tall` high, RSS in MB a second after that) or None when it did not show."""
+    watcher = MapWatcher(screen.display)
+    try:
+        t0 = time.monotonic()
+        proc = subprocess.Popen(argv, env=env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        try:
+            first = watcher.first(t0)
+            page = watcher.first(t0, tall) if first is not None else None
+            if page is None:
+                return None
+            time.sleep(1.0)  # settled: laid out, painted, the start-up work done
+            return first, page, rss_mb(proc.pid)
+        finally:
+            proc.kill()
+            proc.wait()
+    finally:
+        watcher.stop()
+
+
+def start_figures(build, sim, home, runs=7):
+    """parloo's start beside a bare Qt window's, interleaved on X servers of their own, each
+    with a session bus of its own: medians of the time to the first window (the splash), to the
+    sign-in page, and of RSS once shown."""
+    bare, splash, page, page_rss, bare_rss = [], [], [], [], []
+    for n in range(runs):
+        screen = Screen()
+        if not screen.display:
+            continue
+        bus = None
+        env = gui_environment(screen, sim, os.path.join(home, "start-%d" % n))
+        if shutil.which("dbus-daemon"):
+            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+            address = bus.stdout.readline().strip()
+            if address:
+                env["DBUS_SESSION_BUS_ADDRESS"] = address
+        try:
+            b = timed_start(screen, [os.path.join(build, "bin", "bench_bare_window")], env, 0)
+            p = timed_start(screen, [os.path.join(build, "bin", "parloo")], env, 400)
+        finally:
+            if bus:
+                bus.terminate()
+                bus.wait(10)
+            screen.stop()
+        if b and p:
+            bare.append(b[0])
+            bare_rss.append(b[2])
+            splash.append(p[0])
+            page.append(p[1] - SPLASH_HOLD)
+            page_rss.append(p[2])
+    if not bare:
+        return {}
+    med = statistics.median
+    return {"bare": med(bare), "bare_rss": med(bare_rss), "splash": med(splash),
+            "page": med(page), "rss": med(page_rss), "runs": len(bare)}
+
+
 def wide_controls(width, height, pixel):
     """The vertical centres of the wide controls down the middle of a window, top to bottom:
     runs of at least 12 rows where the middle and 40 pixels either side of it all differ from
@@ -660,7 +795,7 @@ def main():
     tree = {b["name"]: b for b in run_gbench(os.path.join(bin_, "bench_buddytree"))}
     for name, key, goal in (("BuildBuddyTree, 5,000 friends", "BM_BuildBuddyTree", 5.0),
                             ("UpdateBuddyTree, 5,000 friends, 10 % churn", "BM_UpdateBuddyTree",
-                             2.0)):
+                             1.0)):
         plain, groups = tree.get(key + "/0"), tree.get(key + "/1")
         if plain:
             v = plain["ui_cpu_ms"]
@@ -729,12 +864,14 @@ def main():
     # The real programs against parloo-sim.
     home = tempfile.mkdtemp(prefix="parloo-bench-")
     sim = Sim(os.path.join(bin_, "parloo-sim"), home)
+    start = {}
     try:
         cli = cli_run(build, sim, home)
         gui = gui_run(build, sim, home)
         if gui.get("retry"):
             gui = gui_run(build, sim, home)  # once more, on an X server of its own again
         no_bus = starts_without_bus(build, sim, home) if "start" in gui else []
+        start = start_figures(build, sim, home)
     finally:
         sim.stop()
         shutil.rmtree(home, ignore_errors=True)
@@ -742,17 +879,23 @@ def main():
         f.add("parloo-cli messages/s, lots of 100", round(cli["rate"], 1), "messages/s", "", None)
         f.add("parloo-cli messages lost in a burst of 1,000 at 2,000/s", cli["lost"],
               "messages", "0", cli["lost"] == 0)
-    if "splash" in gui:
-        f.add("process start to the splash", round(gui["splash"], 3), "s", "<= 0.25 s",
-              gui["splash"] <= 0.25)
-    if "start" in gui:
-        # The splash leaves 1 s after the update check has answered (its one-shot timer), so
-        # the sign-in page cannot come sooner than that; the second row is what is left.
-        f.add("process start to the sign-in page", round(gui["start"], 3), "s", "<= 0.25 s",
-              gui["start"] <= 0.25, "includes the splash's 1 s hold")
-        rest = gui["start"] - SPLASH_HOLD
-        f.add("process start to the sign-in page, less the splash's 1 s hold", round(rest, 3),
-              "s", "<= 0.25 s", rest <= 0.25)
+    if start:
+        # Beside a bare Qt window (a QApplication and a label), started in turn on X servers of
+        # their own: medians of the time from the process start to the window's map, and of the
+        # memory held a second after.
+        notes = "median of %d interleaved starts" % start["runs"]
+        f.add("bare Qt window: process start to its window", round(start["bare"], 3), "s", "",
+              None, notes)
+        ratio = start["splash"] / start["bare"]
+        f.add("process start to the splash / bare Qt window", round(ratio, 2), "x", "<= 1.5",
+              ratio <= 1.5, "splash at %.3f s" % start["splash"])
+        ratio = start["page"] / start["bare"]
+        f.add("process start to the sign-in page, less the splash's 1 s hold / bare Qt window",
+              round(ratio, 2), "x", "<= 1.5", ratio <= 1.5, "sign-in page at %.3f s + 1 s"
+              % start["page"])
+        ratio = start["rss"] / start["bare_rss"]
+        f.add("RSS once the sign-in page shows / bare Qt window", round(ratio, 2), "x", "<= 1.6",
+              ratio <= 1.6, "%.1f MB / %.1f MB" % (start["rss"], start["bare_rss"]))
     if no_bus:
         f.add("process start to the sign-in page without a session bus, slowest of %d"
               % len(no_bus), round(max(no_bus), 3), "s", "", None,

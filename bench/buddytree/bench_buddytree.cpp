@@ -1,7 +1,7 @@
 // The buddy tree at scale: the first build for 5,000 friends with 2,000 online, and the update
 // after a poll in which 10 percent of the friends changed presence (250 went offline, 250 came
 // online). Both run on the interface thread; the figure that matters is that thread's CPU time
-// per build or update ("ui_cpu_ms", also the CPU column): 5 ms for the build, 2 ms for the
+// per build or update ("ui_cpu_ms", also the CPU column): 5 ms for the build, 1 ms for the
 // update. The
 // tree is shown (offscreen) and the events are processed after each step, so layout and
 // painting count too. Argument: 0 without friend-list groups, 1 with them.

@@ -22,13 +22,6 @@ QString CurrentVersion() { return Strings.currentVersion(); }
 
 ProductWebFront::ProductWebFront(Parts parts) : m_p(std::move(parts))
 {
-    m_whatsNew = std::make_unique<TDlgWhatNew>();
-    m_require = std::make_unique<TReQuireUpdateMSG>(*m_whatsNew);
-    m_optional = std::make_unique<TnoRequireUpdate>(*m_whatsNew);
-    m_announce = std::make_unique<TfrmAnnouce>();
-    m_about = std::make_unique<TAboutBox>();
-    connect(m_announce->chkShowAnncounce, &QCheckBox::toggled, this,
-            [](bool checked) { Options.IsShowAnnounce = !checked; });
     m_rotator = std::make_unique<BannerRotator>(BannerRotator::Parts{
         [this] {
             TDemographic profile;
@@ -46,6 +39,52 @@ ProductWebFront::ProductWebFront(Parts parts) : m_p(std::move(parts))
 }
 
 ProductWebFront::~ProductWebFront() { stop(); }
+
+void ProductWebFront::makeWindows()
+{
+    // Made when one of them is first needed: most starts show none of them, and the splash
+    // does not wait for them.
+    if (m_about)
+        return;
+    m_whatsNew = std::make_unique<TDlgWhatNew>();
+    m_require = std::make_unique<TReQuireUpdateMSG>(*m_whatsNew);
+    m_optional = std::make_unique<TnoRequireUpdate>(*m_whatsNew);
+    m_announce = std::make_unique<TfrmAnnouce>();
+    m_about = std::make_unique<TAboutBox>();
+    connect(m_announce->chkShowAnncounce, &QCheckBox::toggled, this,
+            [](bool checked) { Options.IsShowAnnounce = !checked; });
+    applyLanguageToWindows(Options.CurrentLang);
+}
+
+TDlgWhatNew &ProductWebFront::whatsNew()
+{
+    makeWindows();
+    return *m_whatsNew;
+}
+
+TReQuireUpdateMSG &ProductWebFront::requirePrompt()
+{
+    makeWindows();
+    return *m_require;
+}
+
+TnoRequireUpdate &ProductWebFront::optionalPrompt()
+{
+    makeWindows();
+    return *m_optional;
+}
+
+TfrmAnnouce &ProductWebFront::announcement()
+{
+    makeWindows();
+    return *m_announce;
+}
+
+TAboutBox &ProductWebFront::aboutBox()
+{
+    makeWindows();
+    return *m_about;
+}
 
 void ProductWebFront::stop() { m_rotator->stop(); }
 
@@ -131,6 +170,7 @@ void ProductWebFront::HandleStartupResult(int wParam, int lParam, std::function<
 void ProductWebFront::askRequired(bool atStartup, std::function<void()> proceed,
                                   std::function<void()> endApplication)
 {
+    makeWindows();
     ApplyWindowCaptions(*m_require, Options.CurrentLang);
     if (!UpdaterExists()) {
         // Installed by a package manager, which updates the program: the prompt offers the
@@ -159,6 +199,7 @@ void ProductWebFront::askRequired(bool atStartup, std::function<void()> proceed,
 void ProductWebFront::askOptional(bool atStartup, std::function<void()> proceed,
                                   std::function<void()> endApplication)
 {
+    makeWindows();
     ApplyWindowCaptions(*m_optional, Options.CurrentLang);
     const bool updater = UpdaterExists();
     m_optional->ask(Str(updater ? "msgNewVersionNotRequire" : "msgNewVersionDownload"),
@@ -192,6 +233,7 @@ bool ProductWebFront::ShowAnnouncement(std::function<void()> closed)
     PARLOO_ASSERT_UI_THREAD();
     if (UpdateState.AnnouncementPage.isEmpty() || !Options.IsShowAnnounce)
         return false;
+    makeWindows();
     ApplyWindowCaptions(*m_announce, Options.CurrentLang);
     LoadDisplayFromText(*m_announce->WebBrowser1, UpdateState.AnnouncementPage);
     {
@@ -239,6 +281,12 @@ void ProductWebFront::CheckForUpdate()
 
 void ProductWebFront::ApplyLanguage(const QString &languageFile)
 {
+    if (m_about)
+        applyLanguageToWindows(languageFile);
+}
+
+void ProductWebFront::applyLanguageToWindows(const QString &languageFile)
+{
     for (QWidget *w : std::initializer_list<QWidget *>{m_whatsNew.get(), m_require.get(),
                                                        m_optional.get(), m_announce.get()})
         ApplyWindowCaptions(*w, languageFile);
@@ -249,6 +297,7 @@ void ProductWebFront::ApplyLanguage(const QString &languageFile)
 
 void ProductWebFront::ShowAbout()
 {
+    makeWindows();
     m_about->refreshTexts(Options.CurrentLang, CurrentVersion());
     m_about->open();
 }

@@ -32,11 +32,12 @@ public:
     explicit ProductWebFront(Parts parts);
     ~ProductWebFront() override;
 
-    TDlgWhatNew &whatsNew() { return *m_whatsNew; }
-    TReQuireUpdateMSG &requirePrompt() { return *m_require; }
-    TnoRequireUpdate &optionalPrompt() { return *m_optional; }
-    TfrmAnnouce &announcement() { return *m_announce; }
-    TAboutBox &aboutBox() { return *m_about; }
+    // The windows are made on first use.
+    TDlgWhatNew &whatsNew();
+    TReQuireUpdateMSG &requirePrompt();
+    TnoRequireUpdate &optionalPrompt();
+    TfrmAnnouce &announcement();
+    TAboutBox &aboutBox();
     BannerRotator &rotator() { return *m_rotator; }
 
     // The start-up check (interface thread): step 1 (public address, client id, update) on a
@@ -76,6 +77,8 @@ public:
     void stop();
 
 private:
+    void makeWindows();
+    void applyLanguageToWindows(const QString &languageFile);
     // Without an updater (a package manager updates the program) both prompts offer the
     // download page instead, and the start goes on.
     void askRequired(bool atStartup, std::function<void()> proceed,

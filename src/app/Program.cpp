@@ -40,6 +40,7 @@
 #include "ui/common/SpellMarks.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QDir>
 #include <QWindow>
 #include <QFileInfo>
@@ -98,9 +99,6 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     loadLanguage();
 
     m_tasks = std::make_unique<TaskRunner>();
-    m_spelling = std::make_unique<SpellChecker>(
-        SystemDictionaryFolders(), QDir(m_env.dataFolder).filePath(QStringLiteral("words.txt")));
-    ApplySpelling();
     m_tray = std::make_unique<TrayIcon>(TrayIcon::Handlers{[this] { BringBack(mainWindow()); },
                                                            [this] {
                                                                TForm1 &w = mainWindow();
@@ -128,6 +126,15 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
     // that the splash paints and the start-up worker's answer is taken as soon as it comes;
     // whatever needs one of them first finishes them all (buildWindows).
     m_windowSteps = {
+        [this] {
+            // The splash shows without waiting for the dictionaries or the icon theme.
+            m_spelling = std::make_unique<SpellChecker>(
+                SystemDictionaryFolders(),
+                QDir(m_env.dataFolder).filePath(QStringLiteral("words.txt")));
+            ApplySpelling();
+            if (QIcon::hasThemeIcon(QStringLiteral("parloo")))
+                QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("parloo")));
+        },
         [this] {
             // Message 4 from a pop-up goes to the main window.
             m_notifier = std::make_unique<FreedesktopNotifier>();

@@ -56,7 +56,10 @@ TSplashScreen::TSplashScreen(Parts parts)
     lbstatus = new QLabel(QStringLiteral("Checking for new version..."), this);
     lbstatus->setTextFormat(Qt::PlainText);
     lbstatus->setObjectName(QStringLiteral("lbstatus"));
-    lbstatus->setStyleSheet(QStringLiteral("color: white; background: transparent;"));
+    // White on the picture; a label draws no background of its own.
+    QPalette white = lbstatus->palette();
+    white.setColor(QPalette::WindowText, Qt::white);
+    lbstatus->setPalette(white);
     lbstatus->move(290, 150);
     lbstatus->resize(170, 20);
     Panel1 = new QWidget(this);
@@ -66,6 +69,8 @@ TSplashScreen::TSplashScreen(Parts parts)
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(1000);
     Timer1->setSingleShot(true);
+    // A coarse timer of a second may fire 50 ms late: the sign-in page waits for it.
+    Timer1->setTimerType(Qt::PreciseTimer);
     connect(Timer1, &QTimer::timeout, this, &TSplashScreen::Timer1Timer);
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());

@@ -13,7 +13,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
 #include <cstdio>
 
 namespace {
@@ -87,9 +86,8 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    QApplication::setWindowIcon(
-        QIcon::fromTheme(QStringLiteral("parloo"),
-                         QIcon(parloo::ProgramFolder() + QStringLiteral("icons/parloo.png"))));
+    // The windows' icon: the program's own picture from the splash on, the desktop theme's
+    // once the splash shows.
 
     parloo::FileRegistryStore registry(parloo::FileRegistryStore::defaultPath());
     parloo::KeychainCredentialStore credentials;

@@ -7,6 +7,7 @@
 #include "protocol/Workers.h"
 #include "session/Http.h"
 #include "session/Scraping.h"
+#include "session/TextKey.h"
 #include "session/Session.h"
 #include "settings/Options.h"
 
@@ -247,7 +248,10 @@ void MarkSignOn(const QStringList &names)
             return;
         }
     }
-    QSet<QStringView> wanted(names.cbegin(), names.cend());
+    QSet<TextView> wanted;
+    wanted.reserve(names.size());
+    for (const QString &name : names)
+        wanted.insert(TextView{name});
     if (wanted.isEmpty())
         return;
     const qint64 seconds =
@@ -259,7 +263,7 @@ void MarkSignOn(const QStringList &names)
         if (colon < 0)
             continue;
         const QStringView name = QStringView(lines.at(i)).left(colon);
-        if (!wanted.remove(name))
+        if (!wanted.remove(TextView{name}))
             continue;
         QString line = name.toString() + stamp;
         lines[i] = std::move(line);

@@ -9,6 +9,7 @@
 // Nodes keep their identity across rearrangements; a removed node stays readable (IsRemoved)
 // until the rearrangement has been announced as done.
 #include "session/BuddyLines.h"
+#include "session/SignOnStamps.h"
 
 #include <QHash>
 #include <QString>
@@ -138,15 +139,15 @@ public:
     // Pure: what the poll's lines change. Arrivals that need a name have it empty.
     PresenceDiff Diff(const QStringList &buddyList) const;
     // Applies the diff (arrivals without a name add nothing) and refreshes counts and order.
-    void Apply(const PresenceDiff &diff, const QHash<QString, qint64> &stamps);
+    void Apply(const PresenceDiff &diff, const SignOnOrder &stamps);
 
     // One buddy's presence (a message arrived, a send found the buddy gone). Returns the node
     // that moved, or null when nothing changed. Counts are updated; the moved node takes its
     // place in the order at once.
-    BuddyNode *SetPresence(const QString &id, bool online, const QHash<QString, qint64> &stamps);
+    BuddyNode *SetPresence(const QString &id, bool online, const SignOnOrder &stamps);
 
     // Group captions with their counts, then the order of every group's buddies.
-    void RefreshGroups(const QHash<QString, qint64> &stamps);
+    void RefreshGroups(const SignOnOrder &stamps);
 
     // The friend-list editor saved a list: its caption and members (online buddies only).
     void RegroupList(const QString &listId, const QString &name, const QStringList &memberIds);
@@ -166,7 +167,7 @@ public:
     BuddyNode *TargetFor(const QString &listId) const;
 
     // The order of two buddies: true when a sorts before b.
-    bool LessThan(const BuddyNode *a, const BuddyNode *b, const QHash<QString, qint64> &stamps) const;
+    bool LessThan(const BuddyNode *a, const BuddyNode *b, const SignOnOrder &stamps) const;
 
 private:
     BuddyNode *addNode(BuddyNode *parent, const QString &caption, const QString &id, int image,
@@ -175,7 +176,7 @@ private:
     void removeNode(BuddyNode *node);
     void renumber(BuddyNode *parent, int from);
     void updateCounts();
-    void sortChildren(BuddyNode *node, const QHash<QString, qint64> &stamps);
+    void sortChildren(BuddyNode *node, const SignOnOrder &stamps);
     // Takes the nodes out of their parents, one pass per parent; each node's owner by node.
     std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>>
     takeNodes(const std::vector<BuddyNode *> &nodes);

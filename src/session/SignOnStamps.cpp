@@ -41,7 +41,7 @@ void SignOnStamps::rebuild(const QStringList &lines)
         const StampLine l = ReadLine(lines.at(i));
         if (l.name.isNull())
             continue;
-        const QString name = l.name.toString();
+        const TextKey name{l.name.toString()};
         if (m_stamps.contains(name))
             continue;
         m_stamps.insert(name, l.stamp);
@@ -49,7 +49,7 @@ void SignOnStamps::rebuild(const QStringList &lines)
     }
 }
 
-const QHash<QString, qint64> &SignOnStamps::Read(const QStringList &lines)
+const SignOnOrder &SignOnStamps::Read(const QStringList &lines)
 {
     if (lines.isSharedWith(m_lines) && !m_lines.isEmpty())
         return m_stamps;
@@ -74,7 +74,7 @@ const QHash<QString, qint64> &SignOnStamps::Read(const QStringList &lines)
         const StampLine now = ReadLine(lines.at(i));
         // A name that loses its first line takes its stamp from a later one: read everything.
         if (!before.name.isNull() && before.name != now.name &&
-            m_first.value(before.name.toString(), -1) == i) {
+            m_first.value(TextKey{before.name.toString()}, -1) == i) {
             rebuild(lines);
             return m_stamps;
         }
@@ -83,7 +83,7 @@ const QHash<QString, qint64> &SignOnStamps::Read(const QStringList &lines)
         const StampLine now = ReadLine(lines.at(i));
         if (now.name.isNull())
             continue;
-        const QString name = now.name.toString();
+        const TextKey name{now.name.toString()};
         const auto first = m_first.find(name);
         if (first == m_first.end() || *first >= i) {
             m_first.insert(name, i);

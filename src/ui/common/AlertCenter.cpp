@@ -35,13 +35,22 @@ TrayIcon::TrayIcon(Handlers handlers, QObject *parent)
             &TrayIcon::ShowFacebookchatclient1Click);
     connect(Signout2, &QAction::triggered, this, &TrayIcon::Signout2Click);
     connect(Exit2, &QAction::triggered, this, &TrayIcon::Exit2Click);
+}
 
-    const QImage out = AppPicture(QStringLiteral("tray-signed-out.png"));
-    const QImage in = AppPicture(QStringLiteral("tray-signed-in.png"));
-    // Theme icons when the desktop has them (an installed program): a status notifier host
-    // then shows the tray icon by name, sharp at its own size; else the program's pictures.
-    m_images[0] = QIcon::fromTheme(QStringLiteral("parloo-signed-out"), QPixmap::fromImage(out));
-    m_images[1] = QIcon::fromTheme(QStringLiteral("parloo-signed-in"), QPixmap::fromImage(in));
+const QIcon &TrayIcon::picture(int image) const
+{
+    // Read when first shown: the icon theme is not looked into while the program starts.
+    if (m_images[0].isNull()) {
+        const QImage out = AppPicture(QStringLiteral("tray-signed-out.png"));
+        const QImage in = AppPicture(QStringLiteral("tray-signed-in.png"));
+        // Theme icons when the desktop has them (an installed program): a status notifier
+        // host then shows the tray icon by name, sharp at its own size; else the program's
+        // pictures.
+        m_images[0] =
+            QIcon::fromTheme(QStringLiteral("parloo-signed-out"), QPixmap::fromImage(out));
+        m_images[1] = QIcon::fromTheme(QStringLiteral("parloo-signed-in"), QPixmap::fromImage(in));
+    }
+    return m_images[image];
 }
 
 TrayIcon::~TrayIcon()
@@ -58,7 +67,7 @@ void TrayIcon::add()
 {
     if (m_tray || !available())
         return;
-    m_tray = new QSystemTrayIcon(m_images[m_image], this);
+    m_tray = new QSystemTrayIcon(picture(m_image), this);
     m_tray->setToolTip(QStringLiteral("Facebook chat client"));
     m_tray->setContextMenu(MainPopupMenu);
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason r) {
@@ -83,7 +92,7 @@ void TrayIcon::SetTrayIcon(int image)
         return;
     m_image = image;
     if (m_tray)
-        m_tray->setIcon(m_images[image]);
+        m_tray->setIcon(picture(image));
 }
 
 void TrayIcon::ApplyLanguage(const QString &languageFile)

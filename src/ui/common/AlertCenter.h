@@ -44,7 +44,7 @@ public:
     void SetTrayIcon(int image);
     int image() const { return m_image; }
     // The picture shown for image 0 (signed out) or 1 (signed in).
-    const QIcon &picture(int image) const { return m_images[image]; }
+    const QIcon &picture(int image) const;
     bool available() const;
     // The icon is on the desktop's tray: added, and the tray is still there.
     bool shown() const;
@@ -59,7 +59,7 @@ public:
 private:
     Handlers m_handlers;
     QSystemTrayIcon *m_tray = nullptr;
-    QIcon m_images[2];
+    mutable QIcon m_images[2];
     int m_image = 0;
 };
 

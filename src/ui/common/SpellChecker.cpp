@@ -251,13 +251,22 @@ void SpellChecker::Configure(bool enabled, const QString &wanted, const QString 
     m_engine.reset();
     m_language.clear();
     m_cache.clear();
+    m_pending = SpellDictionary();
     Q_EMIT changed();
     if (name.isEmpty())
         return;
-    SpellDictionary dictionary;
+    // Loaded when a box is first written in (Use): a dictionary holds megabytes, and the
+    // start does not wait for it.
     for (const SpellDictionary &d : m_installed)
         if (d.name == name)
-            dictionary = d;
+            m_pending = d;
+}
+
+void SpellChecker::Use()
+{
+    if (m_pending.name.isEmpty())
+        return;
+    const SpellDictionary dictionary = std::exchange(m_pending, SpellDictionary());
     if (m_loader.joinable())
         m_loader.join();
     const int generation = m_generation;
@@ -284,6 +293,7 @@ void SpellChecker::Adopt(std::shared_ptr<SpellEngine> engine, const QString &lan
 
 void SpellChecker::WaitForLoad()
 {
+    Use();
     if (m_loader.joinable())
         m_loader.join();
     QCoreApplication::sendPostedEvents(&m_mailbox, QEvent::MetaCall);

@@ -62,8 +62,8 @@ public:
     // The installed dictionaries' names.
     QStringList Languages() const;
 
-    // Switches checking on or off and picks the dictionary (see ChooseDictionary); loading it
-    // happens on a thread of its own, and changed() follows once it is in use.
+    // Switches checking on or off and picks the dictionary (see ChooseDictionary); it is loaded
+    // on a thread of its own when first used (Use), and changed() follows once it is in use.
     void Configure(bool enabled, const QString &wanted, const QString &programLanguage,
                    const QString &systemLocale);
 
@@ -84,7 +84,11 @@ public:
     // The word is right until the program ends.
     void Ignore(const QString &word);
 
-    // Blocks until a load in progress has ended (tests, and the end of the program).
+    // A box is written in: the chosen dictionary starts loading, unless it is loaded or
+    // loading already.
+    void Use();
+    // Starts the load if it is still to come, and blocks until it has ended (tests, and the
+    // end of the program).
     void WaitForLoad();
 
 Q_SIGNALS:
@@ -101,6 +105,7 @@ private:
     QList<SpellDictionary> m_installed;
     bool m_enabled = false;
     QString m_language;
+    SpellDictionary m_pending;  // chosen, not loaded yet
     std::shared_ptr<SpellEngine> m_engine;
     QSet<QString> m_personal;
     QSet<QString> m_ignored;

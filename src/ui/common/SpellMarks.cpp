@@ -65,6 +65,8 @@ Slice &SharedSlice()
 QList<WordSpan> Check(SpellChecker &checker, const QString &text, bool &pending)
 {
     QList<WordSpan> wrong;
+    if (!text.isEmpty())
+        checker.Use();
     if (!checker.Active())
         return wrong;
     for (const WordSpan &w : CheckableWords(text)) {

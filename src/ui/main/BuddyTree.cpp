@@ -371,7 +371,7 @@ void BuddyTree::BuildBuddyTree(const QStringList &buddyList)
     m_tree->scrollToTop();
 }
 
-const QHash<QString, qint64> &BuddyTree::sortStamps()
+const SignOnOrder &BuddyTree::sortStamps()
 {
     if (Options.SortList)
         return m_noStamps;

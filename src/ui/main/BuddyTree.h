@@ -134,7 +134,7 @@ private:
     void presenceSound();
     void presencePopup(const QString &caption, const QString &id, bool online);
     // The stamps of SignOnTimes, or none when the list is sorted by name.
-    const QHash<QString, qint64> &sortStamps();
+    const SignOnOrder &sortStamps();
     void expandAll(BuddyNode *node);
 
     QPointer<QTreeView> m_tree;
@@ -148,7 +148,7 @@ private:
     BuddyListModel m_model;
     BuddyItemModel *m_items;
     SignOnStamps m_signOn;
-    const QHash<QString, qint64> m_noStamps;
+    const SignOnOrder m_noStamps;
 };
 
 }  // namespace parloo

@@ -64,6 +64,18 @@ QStringList ClippedControls(QWidget *window)
 
 // The visible buttons and labels of a window whose caption does not fit: a button or a one-line
 // label narrower than its text, a word-wrapped label (a notice) lower than its lines.
+// A caption as it shows: "&&" is an ampersand, a lone "&" marks the mnemonic.
+QString ShownText(const QString &caption)
+{
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption.at(i) == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        shown += caption.at(i);
+    }
+    return shown;
+}
+
 QStringList CutCaptions(QWidget *window)
 {
     QStringList cut;
@@ -87,9 +99,10 @@ QStringList CutCaptions(QWidget *window)
             text = l->text();
         if (text.isEmpty())
             continue;
-        // A push button's size hint has a minimum width of the style's; its text needs less.
+        // A push button's size hint has a minimum width of the style's; its text needs less,
+        // as shown: a mnemonic's marker is an underline, not a character.
         const int needed = qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w)
-                               ? w->fontMetrics().horizontalAdvance(text) + 4
+                               ? w->fontMetrics().horizontalAdvance(ShownText(text)) + 4
                                : w->sizeHint().width();
         if (needed > w->width())
             cut << QStringLiteral("%1 \"%2\" (%3 < %4)")

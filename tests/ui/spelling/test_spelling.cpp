@@ -237,6 +237,22 @@ TEST(SpellMarks, MisspelledWordsAreMarkedInBothKindsOfBox)
     EXPECT_TRUE(QTest::qWaitFor([&] { return Same(MisspelledWords(line), {{15, 4}}); }, 5000));
 }
 
+// The dictionary is chosen at once but loaded only when a box is first written in; the marks
+// come all the same.
+TEST(SpellMarks, TheDictionaryLoadsWhenABoxIsFirstWrittenIn)
+{
+    SpellChecker checker(kSystem, QString());
+    checker.Configure(true, QStringLiteral("en_US"), QStringLiteral("English"),
+                      QStringLiteral("C"));
+    QTextEdit edit;
+    AttachSpelling(edit, checker);
+    QTest::qWait(50);
+    EXPECT_FALSE(checker.Active());
+    edit.setPlainText(QStringLiteral("a tset"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Same(MisspelledWords(edit), {{2, 4}}); }, 5000));
+    EXPECT_EQ(checker.Language(), QStringLiteral("en_US"));
+}
+
 TEST(SpellMarks, ALongTextIsCheckedInSlicesAndCompletes)
 {
     auto checker = LoadedChecker(QStringLiteral("en_US"));

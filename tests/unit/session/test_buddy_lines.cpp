@@ -66,7 +66,7 @@ TEST(BuddyLines, NamesAsTheTreeAndTheHistoryShowThem)
 
 namespace {
 
-QHash<QString, qint64> FromScratch(const QStringList &lines)
+SignOnOrder FromScratch(const QStringList &lines)
 {
     SignOnStamps fresh;
     return fresh.Read(lines);
@@ -111,7 +111,7 @@ TEST(SignOnStamps, KeptStampsEqualAFreshRead)
         e.apply(lines);  // the same again on the changed list
         EXPECT_EQ(kept.Read(lines), FromScratch(lines));
     }
-    EXPECT_EQ(FromScratch(start).value(QStringLiteral("Ann")), 1);
-    EXPECT_EQ(FromScratch(start).value(QStringLiteral("Cy")), -1);
-    EXPECT_EQ(FromScratch(start).value(QStringLiteral("Dr: Who")), 4);
+    EXPECT_EQ(FromScratch(start).value(TextKey{QStringLiteral("Ann")}), 1);
+    EXPECT_EQ(FromScratch(start).value(TextKey{QStringLiteral("Cy")}), -1);
+    EXPECT_EQ(FromScratch(start).value(TextKey{QStringLiteral("Dr: Who")}), 4);
 }

@@ -133,9 +133,9 @@ TEST_P(SortOrders, OrderEveryGroup)
     s.sortByName = row.byName;
     model.SetSettings(s);
     model.Build(Split("Obob:bob OZed:Zed OAmy:Amy Oann:ann XX1:Zoe XX2:Al"));
-    QHash<QString, qint64> stamps;
+    SignOnOrder stamps;
     for (const QString &pair : Split(row.stamps))
-        stamps.insert(pair.section(QLatin1Char('='), 0, 0),
+        stamps.insert(TextKey{pair.section(QLatin1Char('='), 0, 0)},
                       pair.section(QLatin1Char('='), 1).toLongLong());
     model.RefreshGroups(stamps);
     QStringList captions;
@@ -240,7 +240,7 @@ namespace {
 
 // Checks one group after a poll: each child knows its parent and its row, and the children are
 // in the order of the keys of the moment.
-void ExpectGroupInOrder(const BuddyNode *group, bool byName, const QHash<QString, qint64> &stamps)
+void ExpectGroupInOrder(const BuddyNode *group, bool byName, const SignOnOrder &stamps)
 {
     for (int i = 0; i < group->childCount(); ++i) {
         const BuddyNode *c = group->child(i);
@@ -252,7 +252,7 @@ void ExpectGroupInOrder(const BuddyNode *group, bool byName, const QHash<QString
         if (byName)
             EXPECT_LE(before->text(), c->text()) << "row " << i;
         else
-            EXPECT_GE(stamps.value(before->text(), -1), stamps.value(c->text(), -1)) << "row " << i;
+            EXPECT_GE(stamps.value(TextKey{before->text()}, -1), stamps.value(TextKey{c->text()}, -1)) << "row " << i;
     }
 }
 
@@ -302,11 +302,11 @@ TEST(BuddyListModel, PollAfterPollEveryGroupStaysInOrder)
                 built << (id % 2 ? QStringLiteral("O%1:%2:%3").arg(id).arg(nameOf(id), listOf(id))
                                  : QStringLiteral("X%1:%2").arg(id).arg(nameOf(id)));
             model.Build(built);
-            QHash<QString, qint64> stamps;
+            SignOnOrder stamps;
             QSet<QString> extras;
             for (int round = 0; round < 25; ++round) {
                 for (int k = 0; k < 10; ++k)
-                    stamps.insert(nameOf(int(next(kFriends)) + 1), qint64(next(6)) - 1);
+                    stamps.insert(TextKey{nameOf(int(next(kFriends)) + 1)}, qint64(next(6)) - 1);
                 QStringList poll;
                 QSet<QString> online;
                 // Ids past the list come from the answer alone.
