@@ -179,7 +179,8 @@ void AlertCenter::ReachPopups()
         return;
     QWidget *active = QApplication::activeWindow();
     const qsizetype at = showing.indexOf(qobject_cast<TNotifyDlg *>(active));
-    TNotifyDlg *next = at < 0 ? showing.back() : showing[(at + showing.size() - 1) % showing.size()];
+    TNotifyDlg *next =
+        at < 0 ? showing.back() : showing[(at + showing.size() - 1) % showing.size()];
     next->reach(at < 0 ? active : showing[at]->returnTo());
 }
 

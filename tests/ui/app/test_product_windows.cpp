@@ -284,8 +284,8 @@ TEST_F(ProductWindows, EscapeClosesTheAnnouncementWhereverItsFocusIs)
     int closed = 0;
     // The page, the check box and the window itself leave Escape to the window; with a
     // modifier it is some other command.
-    for (QWidget *target : std::initializer_list<QWidget *>{
-             window.WebBrowser1, window.chkShowAnncounce, &window}) {
+    for (QWidget *target :
+         std::initializer_list<QWidget *>{window.WebBrowser1, window.chkShowAnncounce, &window}) {
         ASSERT_TRUE(front->ShowAnnouncement([&] { ++closed; }));
         QTest::keyClick(target, Qt::Key_Escape, Qt::ShiftModifier);
         EXPECT_TRUE(window.isVisible()) << target->objectName().toStdString();

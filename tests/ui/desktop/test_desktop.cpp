@@ -405,8 +405,8 @@ TEST(PresencePopups, TheKeyboardReachesThemWithoutThemTakingTheFocus)
     Options.DesktopNotify = false;
     Session.StopRequested = false;
     std::vector<std::pair<uint32_t, uint32_t>> opened;
-    AlertCenter alerts(nullptr, [&](uint32_t lo, uint32_t hi) { opened.emplace_back(lo, hi); },
-                       notifier);
+    AlertCenter alerts(
+        nullptr, [&](uint32_t lo, uint32_t hi) { opened.emplace_back(lo, hi); }, notifier);
     QWidget typing;
     auto *edit = new QLineEdit(&typing);
     typing.show();
@@ -416,8 +416,8 @@ TEST(PresencePopups, TheKeyboardReachesThemWithoutThemTakingTheFocus)
 
     auto popupNamed = [](const QString &name) -> TNotifyDlg * {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<TNotifyDlg *>(w); d && d->isVisible() &&
-                                                          d->Label1->text().startsWith(name))
+            if (auto *d = qobject_cast<TNotifyDlg *>(w);
+                d && d->isVisible() && d->Label1->text().startsWith(name))
                 return d;
         return nullptr;
     };
@@ -455,7 +455,6 @@ TEST(PresencePopups, TheKeyboardReachesThemWithoutThemTakingTheFocus)
     QTest::keyClick(edit, TNotifyDlg::kReachKey);
     EXPECT_TRUE(typing.isActiveWindow());
 }
-
 
 }  // namespace
 }  // namespace parloo::test

@@ -110,8 +110,7 @@ TEST_F(PreferencesTest, ColourSwatchOpensTheChooserAndOnlyAnotherColourCounts)
     EXPECT_EQ(QApplication::focusWidget(), fontDlg->Shape1);
     QTest::keyClick(fontDlg->Shape1, Qt::Key_Space);
     EXPECT_EQ(prompts.colorAsked, 3);
-    EXPECT_EQ(QAccessible::queryAccessibleInterface(fontDlg->Shape1)->role(),
-              QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(fontDlg->Shape1)->role(), QAccessible::Button);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(fontDlg->Shape1)->text(QAccessible::Name),
               QStringLiteral("Colour"));
     EXPECT_EQ(fontDlg->Shape1->shortcut(), QKeySequence(QStringLiteral("Alt+L")));
