@@ -761,6 +761,9 @@ class Harness:
                     return w
             return None
         popup = wait_for("the pop-up saying Jürgen Groß is online", popup_shown)
+        if popup.getRole() != a.ROLE_NOTIFICATION:
+            raise HarnessFailure("the pop-up is a %s on the bus, not a notification" %
+                                 popup.getRoleName())
         bus.type_text("two")
         wait_for("the typing kept in the message box", lambda: bus.text_of(box) == "one two")
         if popup.getState().contains(a.STATE_ACTIVE) or not bus.has_focus(box):

@@ -6,10 +6,12 @@
 #include "platform/CredentialStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/SpecialFolders.h"
+#include "ui/common/AccessiblePopups.h"
 #include "ui/common/AlertCenter.h"
 #include "ui/main/TForm1.h"
 #include "ui/preferences/TOptionDlg.h"
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -404,6 +406,7 @@ TEST(PresencePopups, TheKeyboardReachesThemWithoutThemTakingTheFocus)
     Options = TOption();
     Options.DesktopNotify = false;
     Session.StopRequested = false;
+    InstallAccessiblePopups();  // as the program does at its start
     std::vector<std::pair<uint32_t, uint32_t>> opened;
     AlertCenter alerts(
         nullptr, [&](uint32_t lo, uint32_t hi) { opened.emplace_back(lo, hi); }, notifier);
@@ -426,7 +429,11 @@ TEST(PresencePopups, TheKeyboardReachesThemWithoutThemTakingTheFocus)
     QPointer<TNotifyDlg> ann = popupNamed(QStringLiteral("Ann"));
     QPointer<TNotifyDlg> bob = popupNamed(QStringLiteral("Bob"));
     ASSERT_TRUE(ann && bob);
-    EXPECT_EQ(ann->windowTitle(), ann->Label1->text());  // its name on the accessibility bus
+    // On the accessibility bus: a notification named by its notice.
+    QAccessibleInterface *onBus = QAccessible::queryAccessibleInterface(ann.data());
+    ASSERT_TRUE(onBus);
+    EXPECT_EQ(onBus->role(), QAccessible::Notification);
+    EXPECT_EQ(onBus->text(QAccessible::Name), ann->Label1->text());
     QTest::qWait(50);
     EXPECT_TRUE(typing.isActiveWindow());
     EXPECT_EQ(QApplication::focusWidget(), edit);
