@@ -6,10 +6,12 @@ parloo-sim, then runs `parloo` on them and uses it as a screen-reader user would
 is found by its role and accessible name (never by position or object name), text is typed and
 keys are pressed through the bus's keyboard (the device event controller), and buttons are
 pressed through their accessible action. Along the way every window that opens is swept: no
-showing control a user can reach may lack a name, and every menu command must have a keyboard
-path (a mnemonic or a shortcut).
+showing control a user can reach may lack a name, every menu command must have a keyboard
+path (a mnemonic or a shortcut), and Tab must go round the window in the order of its table.
 
-    atspi_harness.py --bin BUILD/bin [--language English|French] [--keep]
+    atspi_harness.py --bin BUILD/bin [--language English|French] [--langs DIR] [--keep]
+
+PARLOO_HARNESS_SHOW_TAB=1 prints the Tab order found in each window.
 
 The language is the program's language setting; every name the harness looks for comes from
 that language's file in data/Langs (a caption's "&" marks its mnemonic, the key the harness
