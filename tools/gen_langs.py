@@ -214,6 +214,10 @@ STRINGS = [
     ('accNewMessage', 'New message from %s', 'Nouveau message de %s'),
     ('accComposerText', 'Message', 'Message'),
     ('accFontSample', 'Sample', 'Aperçu'),
+    ('FontCaption', 'Font', 'Police'),
+    ('accListName', 'List name', 'Nom de la liste'),
+    ('accListMembers', 'Friends in the list', 'Amis de la liste'),
+    ('accAnnouncement', 'Announcement', 'Annonce'),
 ]
 
 # (window, [(control, English, French)]); an "&" in a button's caption marks its mnemonic.
@@ -388,6 +392,7 @@ CONTROLS = [
         ('lbFontName', 'Font:', 'Police :'),
         ('lbFontSize', 'Size:', 'Taille :'),
         ('lbFontColor', 'Colour:', 'Couleur :'),
+        ('Shape1', 'Co&lour', 'Coul&eur'),
     ]),
     ('preferences: spelling; chat log viewer TchatlogDlg: search', [
         ('chkCheckSpelling', 'Check spelling as you type', "Vérifier l'orthographe pendant la saisie"),

@@ -11,6 +11,7 @@
 #include "ui/common/TaskRunner.h"
 #include "ui/common/ThreadCheck.h"
 #include "ui/common/UiText.h"
+#include "ui/conversation/ConversationDisplay.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -240,6 +241,7 @@ bool ProductWebFront::ShowAnnouncement(std::function<void()> closed)
         m_announce->chkShowAnncounce->setChecked(!Options.IsShowAnnounce);
     }
     m_announce->setWindowTitle(Str("AnnCaption"));
+    m_announce->WebBrowser1->setAccessibleName(Str("accAnnouncement"));
     m_announce->onClosed = std::move(closed);
     m_announce->show();
     return true;
@@ -289,6 +291,7 @@ void ProductWebFront::applyLanguageToWindows(const QString &languageFile)
                                                        m_optional.get(), m_announce.get()})
         ApplyWindowCaptions(*w, languageFile);
     m_announce->setWindowTitle(Str("AnnCaption"));
+    m_announce->WebBrowser1->setAccessibleName(Str("accAnnouncement"));
     m_about->refreshTexts(languageFile, CurrentVersion());
 }
 

@@ -8,6 +8,7 @@
 
 #include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QVBoxLayout>
 
 namespace parloo {
@@ -164,6 +165,16 @@ void TfrmAnnouce::closeEvent(QCloseEvent *e)
     if (e->isAccepted())
         if (auto closed = std::exchange(onClosed, nullptr))
             closed();
+}
+
+void TfrmAnnouce::keyPressEvent(QKeyEvent *e)
+{
+    // The page and the check box leave Escape to the window.
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)

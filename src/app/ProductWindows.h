@@ -70,7 +70,7 @@ public:
 };
 
 // TfrmAnnouce: the announcement, "Don't show again" and "Close"; a window of its own on the
-// desktop (own taskbar entry).
+// desktop (own taskbar entry). Escape closes it, as it does a dialog.
 class TfrmAnnouce : public QWidget {
     Q_OBJECT
 public:
@@ -83,6 +83,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
 };
 
 // TAboutBox: product, version, copyright, OK.

@@ -171,6 +171,10 @@ constexpr BuiltInText kBuiltIn[] = {
     {"accNewMessage", u"New message from %s"},
     {"accComposerText", u"Message"},
     {"accFontSample", u"Sample"},
+    {"FontCaption", u"Font"},
+    {"accListName", u"List name"},
+    {"accListMembers", u"Friends in the list"},
+    {"accAnnouncement", u"Announcement"},
 };
 
 const QString kInitialVersion = QStringLiteral("1.42");

@@ -1,7 +1,10 @@
 #include "ui/common/AccessiblePopups.h"
 
+#include "ui/common/TNotifyDlg.h"
+
 #include <QAccessible>
 #include <QAccessibleObject>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QMenu>
 
@@ -56,7 +59,13 @@ private:
 
 QAccessibleInterface *applicationFactory(const QString &, QObject *object)
 {
-    return object && object == qApp ? new ApplicationWithPopups : nullptr;
+    if (object && object == qApp)
+        return new ApplicationWithPopups;
+    // A presence pop-up is a notification: a screen reader reads it as it shows, though it
+    // does not take the focus. Its name is its title, the notice.
+    if (auto *popup = qobject_cast<TNotifyDlg *>(object))
+        return new QAccessibleWidget(popup, QAccessible::Notification);
+    return nullptr;
 }
 
 }  // namespace

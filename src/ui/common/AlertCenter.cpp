@@ -157,6 +157,7 @@ void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, 
         auto *dlg = new TNotifyDlg(m_stack, name, userId, online, firstName, m_open);
         m_popups.removeIf([](const QPointer<TNotifyDlg> &p) { return p.isNull(); });
         m_popups.append(dlg);
+        connect(dlg, &TNotifyDlg::reachRequested, this, &AlertCenter::ReachPopups);
         // A pop-up lives a few seconds: it takes the language on screen when it is made.
         ApplyWidgetCaptions(*dlg, Options.AppliedLang);
         dlg->show();
@@ -166,6 +167,21 @@ void AlertCenter::ShowPresencePopup(const QString &name, const QString &userId, 
                          showOwn);
     else
         showOwn();
+}
+
+void AlertCenter::ReachPopups()
+{
+    QList<TNotifyDlg *> showing;
+    for (const QPointer<TNotifyDlg> &p : std::as_const(m_popups))
+        if (p && p->isVisible())
+            showing.append(p);
+    if (showing.isEmpty())
+        return;
+    QWidget *active = QApplication::activeWindow();
+    const qsizetype at = showing.indexOf(qobject_cast<TNotifyDlg *>(active));
+    TNotifyDlg *next =
+        at < 0 ? showing.back() : showing[(at + showing.size() - 1) % showing.size()];
+    next->reach(at < 0 ? active : showing[at]->returnTo());
 }
 
 void AlertCenter::PlaySoundFile(const QString &path)

@@ -79,6 +79,9 @@ public:
     static constexpr int kMaxPopups = 5;
     static constexpr qint64 kPopupWindowMs = 10000;
     void ShowPresencePopup(const QString &name, const QString &userId, bool online) override;
+    // TNotifyDlg::kReachKey: the newest showing pop-up takes the focus; pressed again in a
+    // pop-up, the next older one (after the oldest, the newest again).
+    void ReachPopups();
     void PlaySoundFile(const QString &path) override;
     // A sound asked for is played when its path names a file.
     static bool IsPlayable(const QString &path);

@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 
 namespace parloo {
 
@@ -56,6 +57,9 @@ TNotifyDlg::TNotifyDlg(PopupStack &stack, const QString &name, const QString &us
     }
     Label1->setFont(lf);
     Label1->setText(NoticeText(name, online));
+    // Frameless: the title is not drawn, it names the pop-up on the accessibility bus.
+    setWindowTitle(Label1->text());
+    setFocusPolicy(Qt::StrongFocus);
     Label1->adjustSize();
     Label1->move(width() / 2 - Label1->width() / 2, 8);
 
@@ -74,6 +78,13 @@ TNotifyDlg::TNotifyDlg(PopupStack &stack, const QString &name, const QString &us
     Timer1->setInterval(10000);
     connect(Timer1, &QTimer::timeout, this, &QWidget::close);
     Timer1->start();
+
+    // Several pop-ups make the key ambiguous: each press reaches one of them, and the alert
+    // centre chooses which pop-up takes the focus.
+    auto *reachKey = new QShortcut(QKeySequence(kReachKey), this);
+    reachKey->setContext(Qt::ApplicationShortcut);
+    connect(reachKey, &QShortcut::activated, this, &TNotifyDlg::reachRequested);
+    connect(reachKey, &QShortcut::activatedAmbiguously, this, &TNotifyDlg::reachRequested);
 
     QRect screen(0, 0, 1024, 768);
     if (QScreen *s = QGuiApplication::primaryScreen())
@@ -106,6 +117,29 @@ void TNotifyDlg::closeEvent(QCloseEvent *e)
         m_counted = false;
     }
     QWidget::closeEvent(e);
+    if (e->isAccepted() && isActiveWindow() && m_returnTo && m_returnTo->isVisible())
+        m_returnTo->activateWindow();
+}
+
+void TNotifyDlg::reach(QWidget *returnTo)
+{
+    if (returnTo && !qobject_cast<TNotifyDlg *>(returnTo->window()))
+        m_returnTo = returnTo->window();
+    Timer1->stop();
+    raise();
+    activateWindow();
+    setFocus(Qt::ShortcutFocusReason);
+}
+
+void TNotifyDlg::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::ActivationChange)
+        return;
+    if (isActiveWindow())
+        Timer1->stop();
+    else if (isVisible())
+        Timer1->start();  // a full life again once the user has left it
 }
 
 void TNotifyDlg::mouseReleaseEvent(QMouseEvent *e)
@@ -119,6 +153,11 @@ void TNotifyDlg::keyPressEvent(QKeyEvent *e)
 {
     if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier) {
         close();
+        return;
+    }
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter || e->key() == Qt::Key_Space) &&
+        (e->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && m_online) {
+        Label1Click();
         return;
     }
     QWidget::keyPressEvent(e);

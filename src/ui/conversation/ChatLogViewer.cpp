@@ -47,6 +47,7 @@ void TchatlogDlg::ShowLog(const QString &path, const QString &caption)
     m_hint = path;
     m_tag = 1;
     setWindowTitle(PlainWindowTitle(caption));
+    WebBrowser1->setAccessibleName(caption);  // the log is read by the window's caption
     if (isHidden())
         show();
     else

@@ -79,6 +79,10 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     v->setSpacing(0);
     PageControl1 = named(new QTabWidget(central), "PageControl1");
     PageControl1->tabBar()->hide();
+    // The tab bar is the tab widget's focus proxy: hidden, it would still take the focus in
+    // turn with Tab, where nobody sees or hears it.
+    PageControl1->setFocusPolicy(Qt::NoFocus);
+    PageControl1->tabBar()->setFocusPolicy(Qt::NoFocus);
     PageControl1->setDocumentMode(true);
     v->addWidget(PageControl1, 1);
     buildLoginPage();

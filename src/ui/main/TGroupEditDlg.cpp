@@ -68,7 +68,13 @@ TGroupEditDlg::TGroupEditDlg(TForm1 &main, SocialRequests &social, MessageBoxes 
     ApplyLanguage(Options.CurrentLang);
 }
 
-void TGroupEditDlg::ApplyLanguage(const QString &language) { ApplyWidgetCaptions(*this, language); }
+void TGroupEditDlg::ApplyLanguage(const QString &language)
+{
+    ApplyWidgetCaptions(*this, language);
+    // Neither has a caption on the window: the screen reader reads these names.
+    txtGroupName->setAccessibleName(UiText("accListName"));
+    clbBuddyList->setAccessibleName(UiText("accListMembers"));
+}
 
 // The friends directory is fetched again at every sign-in: the items follow it, so another
 // account's friends never stay in the list.

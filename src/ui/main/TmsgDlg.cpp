@@ -92,6 +92,9 @@ TmsgDlg::TmsgDlg(TForm1 &main, SocialRequests &social, MessageBoxes &boxes, Task
     v->addLayout(subjectRow);
     RichEdit1 = named(new QTextEdit(this), "RichEdit1");
     RichEdit1->setAcceptRichText(false);
+    // Tab goes on to the buttons, as in the conversation window's message box: otherwise the
+    // keyboard cannot leave the text but by Shift+Tab or Ctrl+Tab.
+    RichEdit1->setTabChangesFocus(true);
     RichEdit1->setFont(WindowFont(11));
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -16,31 +16,40 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFocusRect>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
 namespace parloo {
 
-ColorSwatch::ColorSwatch(QWidget *parent) : QFrame(parent)
+// A button (clicked, Space, a button on the accessibility bus) that shows the colour. Its
+// caption is not drawn: it names the button and gives its mnemonic.
+ColorSwatch::ColorSwatch(QWidget *parent) : QAbstractButton(parent)
 {
-    setFrameShape(QFrame::Box);
     setCursor(Qt::PointingHandCursor);
-    setAutoFillBackground(true);
-    setFixedSize(40, 22);
+    setFocusPolicy(Qt::StrongFocus);
+    setFixedSize(sizeHint());
 }
 
 void ColorSwatch::setColor(const QColor &c)
 {
     m_color = c;
-    QPalette p = palette();
-    p.setColor(QPalette::Window, c);
-    setPalette(p);
+    update();
 }
 
-void ColorSwatch::mouseReleaseEvent(QMouseEvent *e)
+void ColorSwatch::paintEvent(QPaintEvent *)
 {
-    QFrame::mouseReleaseEvent(e);
-    Q_EMIT clicked();
+    QPainter p(this);
+    p.fillRect(rect(), m_color);
+    p.setPen(palette().color(QPalette::WindowText));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = rect().adjusted(3, 3, -3, -3);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &p, this);
+    }
 }
 
 TFontDlg::TFontDlg(MessageBoxes &boxes, PreferencesPrompts &prompts, QWidget *parent)
@@ -62,6 +71,7 @@ TFontDlg::TFontDlg(MessageBoxes &boxes, PreferencesPrompts &prompts, QWidget *pa
         ComboBox2->addItem(QLatin1String(s));
     ComboBox2->lineEdit()->installEventFilter(this);
     Shape1 = named(new ColorSwatch(this), "Shape1");
+    Shape1->setText(QStringLiteral("Co&lour"));
     gbStyle = named(new QGroupBox(QStringLiteral("Style"), this), "gbStyle");
     chkBold = named(new QCheckBox(QStringLiteral("Bold"), gbStyle), "chkBold");
     chkItalic = named(new QCheckBox(QStringLiteral("Italic"), gbStyle), "chkItalic");
@@ -213,6 +223,8 @@ void TFontDlg::ApplyLanguage(const QString &language)
             box->lineEdit()->setAccessibleName(caption->text());
         }
     RichEdit1->setAccessibleName(UiText("accFontSample"));
+
+    setWindowTitle(UiText("FontCaption"));
 }
 
 QList<CaptionTarget::Control> TFontDlg::captionControls() const

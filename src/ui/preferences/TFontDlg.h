@@ -4,7 +4,7 @@
 #include "settings/Options.h"
 
 #include <QDialog>
-#include <QFrame>
+#include <QAbstractButton>
 
 class QCheckBox;
 class QComboBox;
@@ -17,18 +17,17 @@ namespace parloo {
 class MessageBoxes;
 class PreferencesPrompts;
 
-// The colour swatch: a click opens the colour chooser.
-class ColorSwatch : public QFrame {
+// The colour swatch: a click or Space opens the colour chooser.
+class ColorSwatch : public QAbstractButton {
     Q_OBJECT
 public:
     explicit ColorSwatch(QWidget *parent = nullptr);
     QColor color() const { return m_color; }
     void setColor(const QColor &c);
-Q_SIGNALS:
-    void clicked();
+    QSize sizeHint() const override { return {40, 22}; }
 
 protected:
-    void mouseReleaseEvent(QMouseEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
 
 private:
     QColor m_color;

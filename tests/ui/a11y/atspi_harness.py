@@ -6,10 +6,16 @@ parloo-sim, then runs `parloo` on them and uses it as a screen-reader user would
 is found by its role and accessible name (never by position or object name), text is typed and
 keys are pressed through the bus's keyboard (the device event controller), and buttons are
 pressed through their accessible action. Along the way every window that opens is swept: no
-showing control a user can reach may lack a name, and every menu command must have a keyboard
-path (a mnemonic or a shortcut).
+showing control a user can reach may lack a name, every menu command must have a keyboard
+path (a mnemonic or a shortcut), and Tab must go round the window in the order of its table.
 
-    atspi_harness.py --bin BUILD/bin [--keep]
+    atspi_harness.py --bin BUILD/bin [--language English|French] [--langs DIR] [--keep]
+
+PARLOO_HARNESS_SHOW_TAB=1 prints the Tab order found in each window.
+
+The language is the program's language setting; every name the harness looks for comes from
+that language's file in data/Langs (a caption's "&" marks its mnemonic, the key the harness
+presses), so the same walk proves the program usable in each language.
 
 Exits 0 when every step passed; on a failure it prints the step, what it looked for and the
 tree of the window it searched. Every process it started is ended on the way out.
@@ -23,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ET
 
 DEADLINE = 20.0  # seconds any one condition may take to come true
 
@@ -111,8 +118,62 @@ def find_bus_launcher():
     raise HarnessFailure("at-spi-bus-launcher not found (./dev setup installs at-spi2-core)")
 
 
-def write_profile(home):
-    """A throw-away configuration: its own folders, nothing remembered, no announcement."""
+class Texts:
+    """The program's texts in one language, read from its language file by id."""
+
+    # Texts of Qt's own (its translations of the standard buttons) by language.
+    QT = {"English": {"No": "No"}, "French": {"No": "Non"}}
+
+    def __init__(self, langs_dir, language):
+        self.language = language
+        root = ET.parse(os.path.join(langs_dir, language + ".lang")).getroot()
+        self.captions = {child.tag: child.get("Caption") for child in root}
+        self.qt = self.QT[language]
+        # The English texts that this language words otherwise: one of them on a control of
+        # a window in another language is a text the language file does not reach.
+        self.foreign = set()
+        if language != "English":
+            english = ET.parse(os.path.join(langs_dir, "English.lang")).getroot()
+            own = {self.strip(c) for c in self.captions.values()}
+            self.foreign = {self.strip(c.get("Caption")) for c in english} - own
+
+    def raw(self, key):
+        if key not in self.captions:
+            raise HarnessFailure("the %s language file has no \"%s\"" % (self.language, key))
+        return self.captions[key]
+
+    @staticmethod
+    def strip(caption):
+        return caption.replace("&&", "\0").replace("&", "").replace("\0", "&")
+
+    def __call__(self, key, *args):
+        """The text as shown and named on the bus: without its mnemonic marker."""
+        text = self.strip(self.raw(key))
+        for a in args:
+            text = text.replace("%s", a, 1)
+        return text
+
+    def key(self, key):
+        """The mnemonic of a caption: the letter after its "&", as a keysym."""
+        text = self.raw(key).replace("&&", "")
+        at = text.find("&")
+        if at < 0 or at + 1 >= len(text):
+            raise HarnessFailure("\"%s\" has no mnemonic" % text)
+        return ord(text[at + 1].lower())
+
+    def last_line(self, key):
+        return [line.strip() for line in self.raw(key).splitlines() if line.strip()][-1]
+
+
+# The friend list the harness edits and the online friend it adds to it (parloo-sim's demo
+# world: "Family" holds Jürgen and Анна; Chloé is in "Work Café").
+FRIEND_LIST = "Family"
+NEW_MEMBER = "Chloé Dubois"
+
+
+def write_profile(home, language):
+    """A throw-away configuration: its own folders, nothing remembered, the given language,
+    friend lists shown as groups of the tree."""
     config = os.path.join(home, "config")
     conf = os.path.join(config, "Parloo for Facebook")
     data = os.path.join(home, "data")
@@ -123,7 +184,8 @@ def write_profile(home):
     with open(os.path.join(conf, "registry.reg"), "w", encoding="utf-8") as f:
         f.write("Windows Registry Editor Version 5.00\n\n"
                 "[HKEY_CURRENT_USER\\Software\\Facebook Chat Client]\n"
-                "\"ShowGroup\"=dword:00000000\n")
+                "\"ShowGroup\"=dword:00000001\n"
+                "\"CurrentLang\"=\"%s.lang\"\n" % language)
     return config, data, run, conf
 
 
@@ -258,15 +320,21 @@ class Bus:
     def activate(self, window):
         """Gives the window the keyboard focus, as a window manager does with a new window
         (Xvfb has none). The focus inside the window is left to the program."""
-        import re
-        title = "^%s$" % re.escape(window.name)
-
         def focused():
             if window.getState().contains(self.a.STATE_ACTIVE):
                 return True
-            subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid),
-                            "--name", title, "windowfocus"], stdout=subprocess.DEVNULL,
-                           stderr=subprocess.DEVNULL)
+            # The X windows of the program with exactly that title (a search by title finds
+            # windows whose title does not match it as well).
+            found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid),
+                                    "--name", "."], stdout=subprocess.PIPE,
+                                   stderr=subprocess.DEVNULL).stdout.decode().split()
+            for x in found:
+                name = subprocess.run(["xdotool", "getwindowname", x], stdout=subprocess.PIPE,
+                                      stderr=subprocess.DEVNULL).stdout
+                if name.decode("utf-8", "replace").rstrip("\n") == window.name:
+                    subprocess.run(["xdotool", "windowfocus", x], stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.DEVNULL)
+                    break
             return False
         wait_for("the window \"%s\" active" % window.name, focused, interval=0.2)
 
@@ -337,6 +405,7 @@ XK_Right = 0xff53
 XK_Home = 0xff50
 XK_End = 0xff57
 XK_space = 0x20
+XK_F6 = 0xffc3
 XK_F10 = 0xffc7
 XK_Menu = 0xff67
 SHIFT_MASK = 1  # the X server's ShiftMask
@@ -346,8 +415,9 @@ ALT_MASK = 8  # Mod1Mask
 # ---------------------------------------------------------------------------------------------
 # The sweep: names and keyboard paths in one window.
 
-def sweep_window(bus, window, problems):
-    """Reachable showing controls without a name, and menu commands without a keyboard path."""
+def sweep_window(bus, window, problems, foreign=frozenset()):
+    """Reachable showing controls without a name, and showing names, descriptions and texts
+    left in English (`foreign`) in a window of another language."""
     a = bus.a
     unnamed_ok = {a.ROLE_FILLER, a.ROLE_PANEL, a.ROLE_SCROLL_BAR, a.ROLE_SEPARATOR,
                   a.ROLE_SCROLL_PANE, a.ROLE_VIEWPORT, a.ROLE_LABEL, a.ROLE_STATIC,
@@ -370,6 +440,15 @@ def sweep_window(bus, window, problems):
             problems.append("%s: a %s without a name" % (title, acc.getRoleName()))
         if role == a.ROLE_IMAGE and name.strip() == "" and state.contains(a.STATE_FOCUSABLE):
             problems.append("%s: a focusable picture without a name" % title)
+        if foreign:
+            try:
+                description = acc.description or ""
+            except Exception:
+                description = ""
+            for text in (name, description):
+                if text.strip() and text.strip() in foreign:
+                    problems.append("%s: a %s still in English: \"%s\"" % (
+                        title, acc.getRoleName(), text))
 
 
 def sweep_menus(bus, window, problems):
@@ -431,13 +510,16 @@ class Harness:
         if key in self.swept:
             return
         self.swept.add(key)
-        sweep_window(self.bus, window, self.problems)
+        sweep_window(self.bus, window, self.problems, self.t.foreign)
+        if window.name.strip() in self.t.foreign:
+            self.problems.append("a window titled in English: \"%s\"" % window.name)
         sweep_menus(self.bus, window, self.problems)
 
     def start(self):
         home = tempfile.mkdtemp(prefix="parloo-atspi-")
         self.home = home
-        config, data, run, conf = write_profile(home)
+        self.t = Texts(self.args.langs, self.args.language)
+        config, data, run, conf = write_profile(home, self.args.language)
         display = start_xvfb(self.procs)
         wait_for("the X server on %s" % display, lambda: subprocess.run(
             ["xdpyinfo", "-display", display], stdout=subprocess.DEVNULL,
@@ -457,6 +539,7 @@ class Harness:
                                                 "XDG_RUNTIME_DIR")})
         os.environ.pop("AT_SPI_BUS_ADDRESS", None)
         endpoints = os.path.join(conf, "endpoints.ini")
+        self.endpoints = endpoints
         self.sim = self.procs.start([os.path.join(self.args.bin, "parloo-sim"),
                                      "--endpoints-out", endpoints],
                                     env=env, stdout=subprocess.DEVNULL,
@@ -524,10 +607,12 @@ class Harness:
         except Exception:
             return True  # gone from the bus
 
-    def check_dialog(self, window, what):
-        """Names and keyboard paths, a mnemonic on every button, and Escape closes it."""
+    def check_dialog(self, window, what, tab_order=None):
+        """Names and keyboard paths, a mnemonic on every button, the Tab order, and Escape
+        closes it."""
         self.sweep(window)
         sweep_buttons(self.bus, window, self.problems)
+        self.tab_order(window, tab_order)
         self.bus.activate(window)
         self.bus.press(XK_Escape)
         wait_for("%s closed with Escape" % what, lambda: self.closed(window))
@@ -536,50 +621,269 @@ class Harness:
         """The buddy menu opens from the key on the current node, shows on the bus as a menu of
         the application with a keyboard path for every command, and closes with Escape."""
         bus = self.bus
+        t = self.t
         if mask:
             bus.press_with(mask, key)
         else:
             bus.press(key)
-        menu = wait_for("the buddy menu on the bus", lambda: self.find_popup("Send message"))
+        menu = wait_for("the buddy menu on the bus",
+                        lambda: self.find_popup(t("Sendmessage1")))
         sweep_menus(bus, menu, self.problems)
-        for item in ("Send message", "Show Chat History", "Edit Group"):
-            if bus.find(bus.a.ROLE_MENU_ITEM, item, menu, showing_only=False) is None:
-                raise HarnessFailure("the buddy menu has no \"%s\"" % item)
+        for item in ("Sendmessage1", "ShowChatHistory1", "EditGroup1"):
+            if bus.find(bus.a.ROLE_MENU_ITEM, t(item), menu, showing_only=False) is None:
+                raise HarnessFailure("the buddy menu has no \"%s\"" % t(item))
         bus.press(XK_Escape)
-        wait_for("the buddy menu closed", lambda: self.find_popup("Send message") is None)
+        wait_for("the buddy menu closed", lambda: self.find_popup(t("Sendmessage1")) is None)
 
     def open_preferences(self, main):
         """Tools, Preferences: the menu command through its accessible action."""
         a = self.bus.a
-        tools = self.bus.find(a.ROLE_MENU_ITEM, "Tools", main)
+        t = self.t
+        tools = self.bus.find(a.ROLE_MENU_ITEM, t("Tools1"), main)
         if tools is None:
             raise HarnessFailure("no Tools menu")
-        prefs = self.bus.find(a.ROLE_MENU_ITEM, "Preferences", tools, showing_only=False)
+        prefs = self.bus.find(a.ROLE_MENU_ITEM, t("Option1"), tools, showing_only=False)
         if prefs is None:
             raise HarnessFailure("no Preferences command in the Tools menu")
         self.bus.do_action(prefs)
-        return self.bus.wait_window("Preferences")
+        return self.bus.wait_window(t("OptionCaption"))
+
+    def focused_in(self, window):
+        """The control of the window that has the focus (a tree rather than its node)."""
+        a = self.bus.a
+        containers = (a.ROLE_TREE, a.ROLE_TREE_TABLE, a.ROLE_LIST, a.ROLE_TABLE, a.ROLE_LIST_BOX,
+                      a.ROLE_PAGE_TAB_LIST)
+        item_owner = control = None
+        for acc in self.bus.walk(window):
+            try:
+                if acc is window or not acc.getState().contains(a.STATE_FOCUSED):
+                    continue
+                parent = acc.parent
+                if parent is not None and parent.getRole() in containers:
+                    # A view's current item can keep its focused state after the view lost
+                    # the focus: a control that has it comes first.
+                    item_owner = item_owner or parent
+                    continue
+                # A widget whose focus proxy has the focus says it has it too, and so does a
+                # text box's viewport, whose proxy is the box: the control is the last one in
+                # the walk that is not a bare container.
+                if control is None or acc.getRole() != a.ROLE_FILLER:
+                    control = acc
+            except Exception:
+                continue
+        return control or item_owner
+
+    def tab_order(self, window, expected=None, limit=40):
+        """The controls Tab goes through, from the one that has the focus round to it again:
+        (role, name) each. Every stop must be showing and named; with `expected`, a list of
+        (role, name or None for any, optional), the round must be that one (an optional
+        stop is one that is only there while its control is enabled)."""
+        bus = self.bus
+        bus.activate(window)
+
+        def here():
+            acc = self.focused_in(window)
+            return (acc.getRoleName(), acc.name or "") if acc is not None else None
+        start = wait_for("a control of \"%s\" with the focus" % window.name, here)
+        order = [start]
+        stays = 0
+        for _ in range(limit):
+            before = here()
+            bus.press(XK_Tab)
+            try:
+                wait_for("the focus moved by Tab", lambda: here() != before, timeout=1)
+                stays = 0
+            except HarnessFailure:
+                # Tab goes on inside the control (a page's links), or there is nothing else.
+                stays += 1
+                if stays == 4:
+                    break
+                continue
+            now = here()
+            if now == start:
+                break
+            # A control that is not showing: the focus where the user cannot see or hear it.
+            order.append(now if now is not None else ("hidden", ""))
+        wait_for("the focus back where it was after the round", lambda: here() == start,
+                 timeout=5)
+        if os.environ.get("PARLOO_HARNESS_SHOW_TAB"):
+            print("Tab order of %s:\n  %s" % (window.name, "\n  ".join(map(str, order))))
+        for role, name in order:
+            if role == "hidden":
+                self.problems.append("%s: Tab stops on a control that is not showing" %
+                                     window.name)
+            elif not name.strip():
+                self.problems.append("%s: Tab stops on a %s without a name" % (window.name, role))
+        if expected is not None:
+            def fits(stop, want):
+                return stop[0] == want[0] and (want[1] is None or stop[1] == want[1])
+            optional = [w for w in expected if w[2]]
+            seen = [stop for stop in order if not any(fits(stop, w) for w in optional)]
+            wanted = [w for w in expected if not w[2]]
+            if len(seen) != len(wanted) or not all(map(fits, seen, wanted)):
+                self.problems.append("%s: the Tab order is\n    %s\n  instead of\n    %s" % (
+                    window.name, "\n    ".join(map(str, order)),
+                    "\n    ".join(str(w[:2]) + (" (while enabled)" if w[2] else "")
+                                   for w in expected)))
+        return order
+
+    def sim_control(self, path):
+        """parloo-sim's control interface (any of its hosts answers it)."""
+        import configparser
+        import urllib.request
+        ini = configparser.ConfigParser()
+        ini.read(self.endpoints)
+        port = ini["service"]["web_host"].rsplit(":", 1)[1]
+        with urllib.request.urlopen("http://127.0.0.1:%s/_sim/%s" % (port, path),
+                                    timeout=10) as r:
+            return r.read().decode()
+
+    def reach_presence_popup(self, chat):
+        """A buddy signs in while the user types: the pop-up leaves the typing alone, F6 reaches
+        it, Escape closes it and the typing goes on where it was."""
+        a = self.bus.a
+        bus = self.bus
+        t = self.t
+        self.step("a presence pop-up while typing, reached with F6 and closed with Escape")
+        bus.activate(chat)
+        bus.press_with_ctrl(ord("1"))
+        box = bus.wait_find(a.ROLE_TEXT, t("accMessageTo", "Parloo Bot"), chat)
+        wait_for("the focus in the message box", lambda: bus.has_focus(box))
+        bus.type_text("one ")
+        # Jürgen Groß, offline until now, writes: he is online from his message on (the tree's
+        # presence poll comes only every few minutes).
+        from urllib.parse import quote
+        self.sim_control("message?from=1000321&to=100000456789012&text=" + quote("Hallo"))
+
+        def popup_shown():
+            for w in bus.windows():
+                name = w.name or ""
+                if name.startswith("Jürgen Groß") and name.endswith(
+                        t("msgOnlinenotify").strip()) and bus.showing(w):
+                    return w
+            return None
+        popup = wait_for("the pop-up saying Jürgen Groß is online", popup_shown)
+        if popup.getRole() != a.ROLE_NOTIFICATION:
+            raise HarnessFailure("the pop-up is a %s on the bus, not a notification" %
+                                 popup.getRoleName())
+        bus.type_text("two")
+        wait_for("the typing kept in the message box", lambda: bus.text_of(box) == "one two")
+        if popup.getState().contains(a.STATE_ACTIVE) or not bus.has_focus(box):
+            raise HarnessFailure("the pop-up took the focus")
+        bus.press(XK_F6)
+        wait_for("the pop-up active", lambda: popup.getState().contains(a.STATE_ACTIVE))
+        bus.press(XK_Escape)
+        wait_for("the pop-up closed with Escape", lambda: self.closed(popup))
+        wait_for("the focus back in the message box", lambda: bus.has_focus(box))
+        bus.type_text("!")
+        wait_for("the typing going on", lambda: bus.text_of(box) == "one two!")
+
+    def write_to_friend(self, go_to):
+        """A private message from the composer: the text where the composer opens, a subject,
+        Send, the service gets it, and OK closes the composer."""
+        a = self.bus.a
+        bus = self.bus
+        t = self.t
+        self.step("writing to a friend from the composer")
+        go_to("Parloo Bot")
+        bus.press_with(SHIFT_MASK, XK_F10)
+        wait_for("the buddy menu", lambda: self.find_popup(t("Sendmessage1")))
+        bus.press(t.key("Sendmail1"))
+        composer = bus.wait_window(t("msgDlgCaption"))
+        bus.activate(composer)
+        text = bus.wait_find(a.ROLE_TEXT, t("accComposerText"), composer)
+        wait_for("the focus in the composer's text", lambda: bus.has_focus(text))
+        bus.type_text("A letter from the bus")
+        wait_for("the letter typed", lambda: bus.text_of(text) == "A letter from the bus")
+        subject = bus.wait_find(a.ROLE_TEXT, t("lbSubject"), composer)
+        bus.focus(subject)
+        bus.type_text("Keyboard only")
+        wait_for("the subject typed", lambda: bus.text_of(subject) == "Keyboard only")
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("msgDlgSend"), composer))
+        wait_for("the composer done", lambda: bus.find(a.ROLE_LABEL, t("msgDone"), composer))
+        wait_for("the message at the service",
+                 lambda: "A letter from the bus" in self.sim_control("actions"))
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("msgDlgCloseBtn"), composer))
+        wait_for("the composer closed", lambda: self.closed(composer))
+
+    def edit_friend_list(self, main, tree, go_to):
+        """The friend-list editor from the buddy menu's Edit Group on a friend-list group: a
+        friend checked through the bus's toggle action, saved, and the tree shows the move."""
+        a = self.bus.a
+        bus = self.bus
+        t = self.t
+        self.step("the friend-list editor from the buddy menu on a friend list")
+        go_to(FRIEND_LIST)
+        bus.press_with(SHIFT_MASK, XK_F10)
+        wait_for("the buddy menu", lambda: self.find_popup(t("EditGroup1")))
+        bus.press(t.key("EditGroup1"))
+        editor = bus.wait_window(FRIEND_LIST)
+        self.sweep(editor)
+        sweep_buttons(bus, editor, self.problems)
+        self.tab_order(editor, [("text", t("accListName"), False),
+                                ("list", t("accListMembers"), False),
+                                ("push button", t("OKBtn"), False),
+                                ("push button", t("CancelBtn"), False)])
+        friend = bus.wait_find(a.ROLE_CHECK_BOX, NEW_MEMBER, editor)
+        if friend.getState().contains(a.STATE_CHECKED):
+            raise HarnessFailure("%s is already in %s" % (NEW_MEMBER, FRIEND_LIST))
+        self.step("checking a friend with the toggle action and saving")
+        bus.do_action(friend, ("toggle",))
+        wait_for("%s checked" % NEW_MEMBER,
+                 lambda: friend.getState().contains(a.STATE_CHECKED))
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("OKBtn"), editor))
+        wait_for("the editor closed", lambda: self.closed(editor))
+        self.step("the new member in the friend list's group of the tree")
+
+        def member_under_list():
+            # The tree's rows in order: the member's row comes after the list's group and
+            # before the next group (a row that expands).
+            rows = [c for c in (tree.getChildAtIndex(i) for i in range(tree.childCount))
+                    if c is not None and c.getRole() == a.ROLE_TABLE_CELL]
+            group = None
+            for row in rows:
+                if row.getState().contains(a.STATE_EXPANDABLE):
+                    group = row.name
+                elif row.name == NEW_MEMBER:
+                    return group == FRIEND_LIST
+            return False
+        wait_for("%s in %s in the tree" % (NEW_MEMBER, FRIEND_LIST), member_under_list)
+        bus.activate(main)
 
     def run(self):
         a = self.bus.a
         bus = self.bus
-        self.step("the announcement at the start")
+        t = self.t
+        self.step("the announcement at the start, closed with Escape")
         # parloo-sim announces the program's own version: a window with a Close button.
-        notice = bus.wait_window("Parloo for Facebook - ", exact=False)
+        notice = bus.wait_window(t("AnnCaption"))
         self.sweep(notice)
-        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Close", notice))
+        bus.wait_find(a.ROLE_PUSH_BUTTON, t("BtnAnnouceClose"), notice)
+        self.tab_order(notice, [("label", t("accAnnouncement"), False),
+                                ("check box", t("chkShowAnncounce"), False),
+                                ("push button", t("BtnAnnouceClose"), False)])
+        bus.activate(notice)
+        bus.press(XK_Escape)
+        wait_for("the announcement closed with Escape", lambda: self.closed(notice))
         self.step("the sign-in page")
         main = bus.wait_window("Parloo for Facebook", exact=True)
-        email = bus.wait_find(a.ROLE_TEXT, "Email:", main)
+        email = bus.wait_find(a.ROLE_TEXT, t("txtEmail"), main)
         self.sweep(main)
         self.step("typing the e-mail and password")
         # The e-mail field has the focus when the window opens.
         bus.activate(main)
         wait_for("the focus on the e-mail field",
                  lambda: email.getState().contains(a.STATE_FOCUSED))
+        self.tab_order(main, [("text", t("txtEmail"), False),
+                              ("password text", t("txtPassword"), False),
+                              ("check box", t("chkremember"), False),
+                              ("check box", t("chkAuto"), True),
+                              ("link", t("lbForgotPassword"), False),
+                              ("push button", t("btnSignin"), False),
+                              ("push button", t("accBanner"), False)])
         bus.type_text("demo@example.com")
         wait_for("the e-mail typed", lambda: bus.text_of(email) == "demo@example.com")
-        password = bus.wait_find(a.ROLE_PASSWORD_TEXT, "Password:", main)
+        password = bus.wait_find(a.ROLE_PASSWORD_TEXT, t("txtPassword"), main)
         bus.press(XK_Tab)
         wait_for("the focus on the password field",
                  lambda: password.getState().contains(a.STATE_FOCUSED))
@@ -589,13 +893,13 @@ class Harness:
         # On a first sign-in the program asks whether to tell friends about it.
         self.step("answering the question about telling friends")
         question = wait_for("the question after signing in", lambda: self.find_alert(
-            "Would you like to do so?"), timeout=40)
+            t.last_line("msgPromote")), timeout=40)
         self.sweep(question)
-        no = bus.wait_find(a.ROLE_PUSH_BUTTON, "No", question)
+        no = bus.wait_find(a.ROLE_PUSH_BUTTON, t.qt["No"], question)
         bus.focus(no)
         bus.press(XK_Return)
         wait_for("the question closed", lambda: not bus.showing(question))
-        tree = bus.wait_find(a.ROLE_TREE, "Buddy list", main, timeout=40)
+        tree = bus.wait_find(a.ROLE_TREE, t("accBuddyTree"), main, timeout=40)
         bot = bus.wait_find([a.ROLE_TREE_ITEM, a.ROLE_TABLE_CELL], "Parloo Bot", tree, exact=False)
         self.swept.clear()
         self.sweep(main)
@@ -603,10 +907,21 @@ class Harness:
         self.step("the tree's groups close and open with Left and Right")
         bus.activate(main)  # a window manager gives the focus back when the question closes
         bus.focus(tree)
-        offline = bus.wait_find(a.ROLE_TABLE_CELL, "Offline", tree, exact=False)
-        if bus.find(a.ROLE_TABLE_CELL, "Jürgen Groß", tree).description != "offline":
+        # From the tree the round follows the window down and starts again at the top.
+        self.tab_order(main, [("tree", t("accBuddyTree"), False),
+                              ("link", t("accCloseRecommend"), False),
+                              ("link", t("lbSendMail"), True),
+                              ("link", t("lbSendWall"), True),
+                              ("push button", t("accBanner"), False),
+                              ("link", t("lbSignOut"), False),
+                              ("text", t("accStatusBox"), False),
+                              ("push button", t("btnSetStatus"), False),
+                              ("push button", t("accMusicButton"), False)])
+        bus.focus(tree)
+        offline = bus.wait_find(a.ROLE_TABLE_CELL, t("OfflineCaption"), tree, exact=False)
+        if bus.find(a.ROLE_TABLE_CELL, "Jürgen Groß", tree).description != t("accOffline"):
             raise HarnessFailure("an offline buddy's description does not say offline")
-        if bot.description != "online":
+        if bot.description != t("accOnline"):
             raise HarnessFailure("an online buddy's description does not say online")
         bus.press(XK_End)
         wait_for("the last node current", lambda: bus.focused_item(tree) is not None and
@@ -621,31 +936,39 @@ class Harness:
         wait_for("the Offline group open again",
                  lambda: offline.getState().contains(a.STATE_EXPANDED))
 
-        self.step("opening a conversation from the tree with the keyboard")
-        bus.activate(main)
-        bus.focus(tree)
-        bus.press(XK_Home)
-
         def current_name():
             current = bus.focused_item(tree)
             return current.name if current is not None else None
-        for _ in range(tree.childCount):
-            name = current_name()
-            if "Parloo Bot" in (name or ""):
-                break
-            bus.press(XK_Down)
-            wait_for("the next node current after Down", lambda: current_name() != name)
-        if "Parloo Bot" not in (current_name() or ""):
-            raise HarnessFailure("the arrow keys never reached Parloo Bot")
+
+        def go_to(name_part):
+            """Home, then Down until the node is current: the keyboard's way along the tree."""
+            bus.activate(main)
+            bus.focus(tree)
+            bus.press(XK_Home)
+            for _ in range(tree.childCount):
+                name = current_name()
+                if name_part in (name or ""):
+                    return
+                bus.press(XK_Down)
+                wait_for("the next node current after Down", lambda: current_name() != name)
+            if name_part not in (current_name() or ""):
+                raise HarnessFailure("the arrow keys never reached %s" % name_part)
+
+        self.step("opening a conversation from the tree with the keyboard")
+        go_to("Parloo Bot")
         self.step("the buddy menu from Shift+F10 and the Menu key")
         self.check_buddy_menu(XK_F10, SHIFT_MASK)
         self.check_buddy_menu(XK_Menu)
         self.step("the composer from the buddy menu's Send mail")
         bus.press_with(SHIFT_MASK, XK_F10)
-        wait_for("the buddy menu", lambda: self.find_popup("Send message"))
-        bus.press(ord("m"))  # Send &mail
-        composer = bus.wait_window("Please type message you want to send below")
-        self.check_dialog(composer, "the composer")
+        wait_for("the buddy menu", lambda: self.find_popup(t("Sendmessage1")))
+        bus.press(t.key("Sendmail1"))
+        composer = bus.wait_window(t("msgDlgCaption"))
+        # From the text, where the composer opens, down the window and round to the top.
+        self.check_dialog(composer, "the composer", [
+            ("text", t("accComposerText"), False), ("push button", t("msgDlgSend"), False),
+            ("push button", t("CancelBtn"), False), ("text", t("lbSendto"), False),
+            ("text", t("lbSubject"), False)])
         bus.activate(main)
         bus.focus(tree)
         if "Parloo Bot" not in (current_name() or ""):
@@ -653,29 +976,38 @@ class Harness:
         bus.press(XK_Return)
         chat = bus.wait_window("Parloo Bot", exact=False)
         bus.activate(chat)
-        box = bus.wait_find(a.ROLE_TEXT, "Message to Parloo Bot", chat, exact=False)
+        box = bus.wait_find(a.ROLE_TEXT, t("accMessageTo", "Parloo Bot"), chat)
         wait_for("the focus in the message box",
                  lambda: box.getState().contains(a.STATE_FOCUSED))
         self.sweep(chat)
+        # From the message box: the conversation to read, Send, the formatting buttons, the
+        # pages' tabs and the page's links.
+        self.tab_order(chat, [("text", t("accMessageTo", "Parloo Bot"), False),
+                              ("label", t("accConversationWith", "Parloo Bot"), False),
+                              ("push button", t("SendButtonCaption"), False),
+                              ("push button", t("msgBoldToolTip"), False),
+                              ("push button", t("msgUnderlineToolTip"), False),
+                              ("push button", t("msgEmoticonTooltip"), False),
+                              ("page tab list", "Parloo Bot", False),
+                              ("link", t("Chatlog"), False),
+                              ("link", t("SaveChatCaption"), True),
+                              ("link", t("ClearHistoryCaption"), False)])
 
         self.step("sending a message and reading the answer")
         bus.type_text("Hello from the bus")
         bus.press(XK_Return)
         display = bus.wait_find([a.ROLE_TEXT, a.ROLE_LABEL, a.ROLE_DOCUMENT_TEXT],
-                                "Conversation with Parloo Bot", chat)
+                                t("accConversationWith", "Parloo Bot"), chat)
         wait_for("the message in the conversation",
                  lambda: "Hello from the bus" in bus.text_of(display))
         wait_for("the bot's answer", lambda: "Parloo Bot" in bus.text_of(display).split(
             "Hello from the bus", 1)[-1])
 
         self.step("a message arriving in a page the user is not reading is announced")
-        bus.activate(main)
-        bus.focus(tree)
-        chloe = bus.wait_find(a.ROLE_TABLE_CELL, "Chloé Dubois", tree)
-        bus.press(XK_Down)
-        wait_for("Chloé the current node", lambda: bus.focused_item(tree).name == chloe.name)
+        go_to("Chloé Dubois")
         bus.press(XK_Return)
-        wait_for("Chloé's page", lambda: bus.find(a.ROLE_TEXT, "Message to Chloé Dubois", chat))
+        wait_for("Chloé's page",
+                 lambda: bus.find(a.ROLE_TEXT, t("accMessageTo", "Chloé Dubois"), chat))
         bus.activate(chat)
         bus.press_with_ctrl(ord("1"))  # back to the bot's page
         wait_for("the bot's page in front", lambda: bus.has_focus(box))
@@ -684,53 +1016,60 @@ class Harness:
         bus.press(XK_Return)
         bus.press_with_ctrl(ord("2"))  # the answer will come while Chloé's page is read
         wait_for("the announcement of the bot's answer", lambda: bus.saw(
-            "object:property-change:accessible-description", "Conversation with Parloo Bot",
-            "New message from Parloo Bot"))
+            "object:property-change:accessible-description",
+            t("accConversationWith", "Parloo Bot"), t("accNewMessage", "Parloo Bot")))
         bus.activate(main)
 
         self.step("the chat log viewer from the buddy menu's Show Chat History")
-        bus.activate(main)
-        bus.focus(tree)
-        bus.press(XK_Home)
-        for _ in range(tree.childCount):
-            name = current_name()
-            if "Parloo Bot" in (name or ""):
-                break
-            bus.press(XK_Down)
-            wait_for("the next node current after Down", lambda: current_name() != name)
+        go_to("Parloo Bot")
         bus.press_with(SHIFT_MASK, XK_F10)
-        wait_for("the buddy menu", lambda: self.find_popup("Send message"))
-        bus.press(ord("h"))  # Show Chat &History
-        self.check_dialog(bus.wait_window("Parloo Bot 's chat history"), "the chat log viewer")
+        wait_for("the buddy menu", lambda: self.find_popup(t("Sendmessage1")))
+        bus.press(t.key("ShowChatHistory1"))
+        history = t("msgChatHistoryCaption", "Parloo Bot")
+        self.check_dialog(bus.wait_window(history), "the chat log viewer", [
+            ("text", t("accLogSearch"), False), ("check box", t("accLogSearchAll"), False),
+            ("push button", t("accLogSearchButton"), False), ("label", history, False)])
         bus.activate(main)
 
         self.step("setting a status")
-        status = bus.wait_find(a.ROLE_TEXT, "Status", main)
+        status = bus.wait_find(a.ROLE_TEXT, t("accStatusBox"), main)
         bus.focus(status)
         bus.type_text("reading the bus")
         wait_for("the status typed", lambda: bus.text_of(status) == "reading the bus")
         bus.events.clear()
-        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Set", main))
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("btnSetStatus"), main))
         # The field is greyed while the status goes out and comes back when it is done.
-        wait_for("the status sent", lambda: bus.saw("object:state-changed:enabled", "Status")
+        wait_for("the status sent", lambda: bus.saw("object:state-changed:enabled",
+                                                    t("accStatusBox"))
                  and status.getState().contains(a.STATE_ENABLED))
-        if self.find_alert("Setting status failed"):
+        if self.find_alert(t("msgSetStatusFail")):
             raise HarnessFailure("setting the status failed")
+
+        self.write_to_friend(go_to)
+        self.edit_friend_list(main, tree, go_to)
+        self.reach_presence_popup(chat)
 
         self.step("preferences from the Tools menu")
         dlg = self.open_preferences(main)
         self.sweep(dlg)
-        box = bus.wait_find(a.ROLE_CHECK_BOX, "Show last messages.", dlg)
+        order = self.tab_order(dlg)
+        ends = [("tree", t("accPreferencePages")), ("push button", t("btnDefault")),
+                ("push button", t("PreferencesOKBtn")),
+                ("push button", t("PreferencesCancelBtn"))]
+        if order[:1] + order[-3:] != ends:
+            self.problems.append("Preferences: the Tab order does not start at the pages and "
+                                 "end with the buttons: %s" % order)
+        box = bus.wait_find(a.ROLE_CHECK_BOX, t("chkShowLastMsg"), dlg)
         before = box.getState().contains(a.STATE_CHECKED)
         bus.focus(box)
         bus.press(XK_space)
         wait_for("the check box toggled with Space",
                  lambda: box.getState().contains(a.STATE_CHECKED) != before)
-        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "OK", dlg))
+        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("PreferencesOKBtn"), dlg))
         wait_for("Preferences closed", lambda: not bus.showing(dlg))
         self.step("the changed setting kept; Escape closes Preferences")
         dlg = self.open_preferences(main)
-        box = bus.wait_find(a.ROLE_CHECK_BOX, "Show last messages.", dlg)
+        box = bus.wait_find(a.ROLE_CHECK_BOX, t("chkShowLastMsg"), dlg)
         if box.getState().contains(a.STATE_CHECKED) == before:
             raise HarnessFailure("the changed setting was not kept")
         bus.activate(dlg)
@@ -740,36 +1079,55 @@ class Harness:
 
         self.step("the font dialog from Preferences")
         dlg = self.open_preferences(main)
-        bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg, timeout=5)
-                      if bus.find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg) else
-                      bus.find(a.ROLE_PUSH_BUTTON, "Sent message font...", dlg,
+        bus.do_action(bus.find(a.ROLE_PUSH_BUTTON, t("lbSendMessage"), dlg,
                                showing_only=False))
-        self.check_dialog(bus.wait_window("Font"), "the font dialog")
+        # The boxes are edited in their text fields, named after their labels.
+        self.check_dialog(bus.wait_window(t("FontCaption")), "the font dialog", [
+            ("text", t("lbFontName"), False), ("text", t("lbFontSize"), False),
+            ("push button", t("Shape1"), False),
+            ("text", t("accFontSample"), False), ("push button", t("OKBtn"), False),
+            ("push button", t("CancelBtn"), False)])
         if not self.closed(dlg):
-            bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, "Cancel", dlg))
+            bus.do_action(bus.wait_find(a.ROLE_PUSH_BUTTON, t("PreferencesCancelBtn"), dlg))
             wait_for("Preferences closed", lambda: self.closed(dlg))
 
-        self.step("About from the Help menu with Alt+H, A")
+        self.step("About from the Help menu with its mnemonics")
         bus.activate(main)
-        bus.press_with(ALT_MASK, ord("h"))
-        wait_for("the Help menu open", lambda: bus.find(a.ROLE_MENU_ITEM, "About", main))
-        bus.press(ord("a"))
-        self.check_dialog(bus.wait_window("About"), "About")
+        bus.press_with(ALT_MASK, t.key("Help1"))
+        wait_for("the Help menu open", lambda: bus.find(a.ROLE_MENU_ITEM, t("About1"), main))
+        bus.press(t.key("About1"))
+        self.check_dialog(bus.wait_window(t("AboutCaption")), "About",
+                          [("push button", t("AboutOKButton"), False)])
         bus.activate(main)
 
         self.step("signing out")
-        bus.do_action(bus.wait_find([a.ROLE_LINK, a.ROLE_PUSH_BUTTON], "Sign out", main))
-        bus.wait_find(a.ROLE_TEXT, "Email:", main)
+        bus.do_action(bus.wait_find([a.ROLE_LINK, a.ROLE_PUSH_BUTTON], t("lbSignOut"), main))
+        bus.wait_find(a.ROLE_TEXT, t("txtEmail"), main)
         self.step("the sweep of every window")
         if self.problems:
             unique = list(dict.fromkeys(self.problems))
             raise HarnessFailure("accessibility problems:\n  " + "\n  ".join(unique))
+
+        self.step("leaving the program from the Messenger menu with its mnemonics")
+        bus.activate(main)
+        bus.press_with(ALT_MASK, t.key("Messenger1"))
+        wait_for("the Messenger menu open", lambda: bus.find(a.ROLE_MENU_ITEM, t("Exit1"), main))
+        bus.press(t.key("Exit1"))
+        code = wait_for("parloo ended", lambda: self.parloo.poll() is not None and
+                        (self.parloo.returncode,))
+        if code[0] != 0:
+            raise HarnessFailure("parloo ended with %s" % code[0])
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--bin", required=True, help="the folder of parloo and parloo-sim")
     parser.add_argument("--keep", action="store_true", help="keep the profile folder")
+    parser.add_argument("--language", default="English", choices=sorted(Texts.QT),
+                        help="the program's language setting")
+    parser.add_argument("--langs", default=os.path.join(os.path.dirname(
+        os.path.abspath(__file__)), "..", "..", "..", "data", "Langs"),
+        help="the folder of the language files")
     args = parser.parse_args()
     for tool in ("Xvfb", "xdpyinfo", "dbus-daemon", "dbus-send", "xdotool"):
         if shutil.which(tool) is None:

@@ -277,5 +277,23 @@ TEST_F(ProductWindows, AnnouncementWindowOpensOnlyWebLinksAndRemembersDontShowAg
     EXPECT_EQ(closed, 1);
 }
 
+TEST_F(ProductWindows, EscapeClosesTheAnnouncementWhereverItsFocusIs)
+{
+    UpdateState.AnnouncementPage = QStringLiteral("<p>Hello</p>");
+    TfrmAnnouce &window = front->announcement();
+    int closed = 0;
+    // The page, the check box and the window itself leave Escape to the window; with a
+    // modifier it is some other command.
+    for (QWidget *target :
+         std::initializer_list<QWidget *>{window.WebBrowser1, window.chkShowAnncounce, &window}) {
+        ASSERT_TRUE(front->ShowAnnouncement([&] { ++closed; }));
+        QTest::keyClick(target, Qt::Key_Escape, Qt::ShiftModifier);
+        EXPECT_TRUE(window.isVisible()) << target->objectName().toStdString();
+        QTest::keyClick(target, Qt::Key_Escape);
+        EXPECT_FALSE(window.isVisible()) << target->objectName().toStdString();
+    }
+    EXPECT_EQ(closed, 3);
+}
+
 }  // namespace
 }  // namespace parloo::test

@@ -6,12 +6,16 @@
 #include "platform/CredentialStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/SpecialFolders.h"
+#include "ui/common/AccessiblePopups.h"
+#include "ui/common/AlertCenter.h"
 #include "ui/main/TForm1.h"
 #include "ui/preferences/TOptionDlg.h"
 
+#include <QAccessible>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -387,6 +391,76 @@ TEST_F(DesktopTest, WithoutAKeyringTheSignInPageSaysThePasswordIsNotRemembered)
     form().Exit1->trigger();
     EXPECT_LT(exiting.elapsed(), 8000);
     EXPECT_TRUE(boxes.shown.isEmpty()) << boxes.shown.join(u'|').toStdString();
+}
+
+// On a real X server (the offscreen platform gives every window it shows the focus): a
+// presence pop-up shows without taking the focus from the user's typing; F6 reaches it from any window
+// of the program (the newest first, then the older ones in turn), it stays while it has the
+// focus, Enter opens the conversation, Escape closes it, and the focus goes back to the window
+// the user came from.
+TEST(PresencePopups, TheKeyboardReachesThemWithoutThemTakingTheFocus)
+{
+    struct NoNotifier : DesktopNotifier {
+        void Notify(const QString &, const QString &, std::function<void()>) override {}
+    } notifier;
+    Options = TOption();
+    Options.DesktopNotify = false;
+    Session.StopRequested = false;
+    InstallAccessiblePopups();  // as the program does at its start
+    std::vector<std::pair<uint32_t, uint32_t>> opened;
+    AlertCenter alerts(
+        nullptr, [&](uint32_t lo, uint32_t hi) { opened.emplace_back(lo, hi); }, notifier);
+    QWidget typing;
+    auto *edit = new QLineEdit(&typing);
+    typing.show();
+    typing.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&typing));
+    edit->setFocus();
+
+    auto popupNamed = [](const QString &name) -> TNotifyDlg * {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *d = qobject_cast<TNotifyDlg *>(w);
+                d && d->isVisible() && d->Label1->text().startsWith(name))
+                return d;
+        return nullptr;
+    };
+    alerts.ShowPresencePopup(QStringLiteral("Ann"), QStringLiteral("5"), true);
+    alerts.ShowPresencePopup(QStringLiteral("Bob"), QStringLiteral("6"), false);
+    QPointer<TNotifyDlg> ann = popupNamed(QStringLiteral("Ann"));
+    QPointer<TNotifyDlg> bob = popupNamed(QStringLiteral("Bob"));
+    ASSERT_TRUE(ann && bob);
+    // On the accessibility bus: a notification named by its notice.
+    QAccessibleInterface *onBus = QAccessible::queryAccessibleInterface(ann.data());
+    ASSERT_TRUE(onBus);
+    EXPECT_EQ(onBus->role(), QAccessible::Notification);
+    EXPECT_EQ(onBus->text(QAccessible::Name), ann->Label1->text());
+    QTest::qWait(50);
+    EXPECT_TRUE(typing.isActiveWindow());
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+
+    QTest::keyClick(edit, TNotifyDlg::kReachKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bob->isActiveWindow(); }));
+    EXPECT_FALSE(bob->Timer1->isActive());  // it stays while the user reads it
+    QTest::keyClick(bob, TNotifyDlg::kReachKey);  // on to the older one
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ann->isActiveWindow(); }));
+    EXPECT_TRUE(bob->Timer1->isActive());
+    QTest::keyClick(ann, Qt::Key_Return);  // opens the conversation
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ann.isNull() || !ann->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typing.isActiveWindow(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !opened.empty(); }));
+    EXPECT_EQ(opened[0], std::make_pair(5u, 0u));
+
+    QTest::keyClick(edit, TNotifyDlg::kReachKey);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bob->isActiveWindow(); }));
+    QTest::keyClick(bob, Qt::Key_Return);  // an offline notice opens nothing
+    QTest::keyClick(bob, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bob.isNull() || !bob->isVisible(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return typing.isActiveWindow(); }));
+    EXPECT_EQ(QApplication::focusWidget(), edit);
+    EXPECT_EQ(opened.size(), 1u);
+    // With no pop-up left the key does nothing.
+    QTest::keyClick(edit, TNotifyDlg::kReachKey);
+    EXPECT_TRUE(typing.isActiveWindow());
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QAccessible>
+#include <QApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -99,6 +101,19 @@ TEST_F(PreferencesTest, ColourSwatchOpensTheChooserAndOnlyAnotherColourCounts)
     TFontType out;
     fontDlg->Result(out);
     EXPECT_EQ(out.Color, 0x00FF0000);
+    // From the keyboard: Tab reaches it after the size, Space opens the chooser, and on the
+    // accessibility bus it is a button named, with a mnemonic.
+    fontDlg->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(fontDlg.get()));
+    fontDlg->ComboBox2->lineEdit()->setFocus();
+    QTest::keyClick(fontDlg->ComboBox2->lineEdit(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), fontDlg->Shape1);
+    QTest::keyClick(fontDlg->Shape1, Qt::Key_Space);
+    EXPECT_EQ(prompts.colorAsked, 3);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(fontDlg->Shape1)->role(), QAccessible::Button);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(fontDlg->Shape1)->text(QAccessible::Name),
+              QStringLiteral("Colour"));
+    EXPECT_EQ(fontDlg->Shape1->shortcut(), QKeySequence(QStringLiteral("Alt+L")));
 }
 
 TEST_F(PreferencesTest, FontCancelAsksOnlyAfterAChange)

@@ -104,9 +104,9 @@ public:
 TEST(StringTableTest, BuiltInTexts)
 {
     StringTable t;
-    EXPECT_EQ(StringTable::Ids().size(), 126);
+    EXPECT_EQ(StringTable::Ids().size(), 130);
     EXPECT_EQ(StringTable::Ids().first(), QStringLiteral("msgstatushint"));
-    EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("accFontSample"));
+    EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("accAnnouncement"));
     EXPECT_EQ(t.text(QStringLiteral("msgLoginFail")),
               QStringLiteral("Login failed. Please try again!"));
     EXPECT_EQ(t.text(QStringLiteral("msgConnectFail")),
