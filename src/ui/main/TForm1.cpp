@@ -155,6 +155,7 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     connect(chkremember, &QCheckBox::clicked, this, &TForm1::chkrememberClick);
     connect(lbForgotPassword, &ClickLabel::clicked, this, &TForm1::lbForgotPasswordClick);
     connect(Label5, &ClickLabel::clicked, this, &TForm1::Label5Click);
+    connect(lblNotice, &ClickLabel::clicked, lblNotice, &QWidget::hide);
     connect(lbSignOut, &ClickLabel::clicked, this, &TForm1::Signout1Click);
     connect(lbSendMail, &ClickLabel::clicked, this, [this] { m_s.commands.MultiMail(); });
     connect(lbSendWall, &ClickLabel::clicked, this, [this] { m_s.commands.MultiWall(); });
@@ -330,6 +331,15 @@ void TForm1::buildBuddyPage()
     tf.setPixelSize(12);
     TreeView1->setFont(tf);
     v->addWidget(TreeView1, 1);
+
+    lblNotice = named(new ClickLabel(QString(), TabSheet2), "lblNotice");
+    lblNotice->setTextFormat(Qt::PlainText);
+    lblNotice->setWordWrap(true);
+    lblNotice->setMargin(4);
+    lblNotice->setStyleSheet(QStringLiteral("color: maroon;"));
+    FillBackground(lblNotice, kLightYellow);
+    lblNotice->hide();
+    v->addWidget(lblNotice);
 
     Panel4 = named(new QFrame(TabSheet2), "Panel4");
     FillBackground(Panel4, kOrange);
@@ -774,6 +784,12 @@ void TForm1::signInWithAddress(const QString &address, const QString &email,
     PARLOO_ASSERT_UI_THREAD();
     if (address.isEmpty()) {
         btnSignin->setEnabled(true);
+        if (retryingInARow()) {
+            // Nobody may be at the desk: a box would stop the series until someone is.
+            ShowSignInError(UiText("msgConnectFail"));
+            automaticRetry();
+            return;
+        }
         m_s.boxes.inform(QStringLiteral("Parloo for Facebook"),
                          DisplayLines(UiText("msgInternetProblem")));
         return;

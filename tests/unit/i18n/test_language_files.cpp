@@ -104,7 +104,7 @@ public:
 TEST(StringTableTest, BuiltInTexts)
 {
     StringTable t;
-    EXPECT_EQ(StringTable::Ids().size(), 126);
+    EXPECT_EQ(StringTable::Ids().size(), 127);
     EXPECT_EQ(StringTable::Ids().first(), QStringLiteral("msgstatushint"));
     EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("accFontSample"));
     EXPECT_EQ(t.text(QStringLiteral("msgLoginFail")),
