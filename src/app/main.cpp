@@ -5,7 +5,6 @@
 #include "i18n/LanguageDetection.h"
 #include "platform/Autostart.h"
 #include "platform/CredentialStore.h"
-#include "platform/MemoryTuning.h"
 #include "platform/RegistryStore.h"
 #include "platform/SingleInstance.h"
 #include "platform/SpecialFolders.h"
@@ -56,7 +55,6 @@ int handleArguments(const QStringList &arguments)
 
 int main(int argc, char **argv)
 {
-    parloo::TuneAllocatorForLongRuns();  // before any thread starts
     // --help and --version answer before the application connects to a display, so they work
     // on a terminal without one; the rest waits until Qt has taken its own options (-platform...).
     QStringList arguments;

@@ -347,8 +347,8 @@ struct FailedRetryRow {
     const char *name;
     int event;  // -1: the address lookup fails
 };
-class FailedRetry : public MainWindowFixture,
-                    public ::testing::WithParamInterface<FailedRetryRow> {};
+class FailedRetry : public MainWindowFixture, public ::testing::WithParamInterface<FailedRetryRow> {
+};
 }  // namespace
 
 // The session was lost and the first automatic retry fails on the way (the service's page did
