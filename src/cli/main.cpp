@@ -4,7 +4,6 @@
 // The password comes from PARLOO_PASSWORD, else from a prompt without echo.
 #include "cli/CliFrontEnd.h"
 
-#include "platform/MemoryTuning.h"
 #include "platform/NetworkWatch.h"
 #include "platform/PrivateFiles.h"
 #include "protocol/Channel.h"
@@ -87,7 +86,6 @@ QString promptPassword()
 
 int main(int argc, char **argv)
 {
-    parloo::TuneAllocatorForLongRuns();
     QCoreApplication app(argc, argv);
     QString configDir, dataDir, email;
     bool json = false;
