@@ -261,6 +261,7 @@ def soak(build, minutes, seed, per_minute, with_gui=True):
         time.sleep(2)
         targets = [CLI_ID] + ([GUI_ID] if gui and gui.ok else [])
         rss = {"cli": [], "gui": []}
+        timeline = []
         sent = 0
         start = time.monotonic()
         end = start + minutes * 60
@@ -278,6 +279,9 @@ def soak(build, minutes, seed, per_minute, with_gui=True):
                 sim.message(SENDER, t, "%s %d" % (TAG, sent))
             sent += 1
             if now >= next_sample:
+                timeline.append("%7.1f sent %d cli %d gui %d" % (
+                    now - start, sent, len(cli.counter.numbers()),
+                    len(gui.counter.numbers()) if gui and gui.ok else -1))
                 # Memory after the first fifth of the run, once the pages hold some messages.
                 if now - start >= minutes * 12:
                     if cli.proc.poll() is None:
@@ -308,6 +312,17 @@ def soak(build, minutes, seed, per_minute, with_gui=True):
                 break
             time.sleep(0.5)
         result["sent"] = sent
+        # What the run did, for a look afterwards: the faults, the GUI's sign-ins and its window.
+        artefacts = os.path.join(build, "soak-artefacts")
+        os.makedirs(artefacts, exist_ok=True)
+        with open(os.path.join(artefacts, "faults.txt"), "w") as fh:
+            fh.write("".join(l + "\n" for l in faults))
+        with open(os.path.join(artefacts, "timeline.txt"), "w") as fh:
+            fh.write("".join(l + "\n" for l in timeline))
+        with open(os.path.join(artefacts, "actions.txt"), "w") as fh:
+            fh.write(sim.get("/_sim/actions"))
+        if gui and gui.ok:
+            gui.screen.save_png(gui.main, os.path.join(artefacts, "gui-at-end.png"))
         result["faults"] = len(faults)
         result["fault_kinds"] = sorted({l.split()[1] for l in faults if len(l.split()) > 1})
         result["cli"] = dict(zip(("lost", "twice", "disorder"),

@@ -173,6 +173,11 @@ STRINGS = [
     ('msgTooManyPagesLogged', 'Too many conversations are open: the message from %s is in the chat history.',
      "Trop de discussions sont ouvertes : le message de %s est dans l'historique des discussions."),
     ('msgNextAttempt', 'Next attempt at %s', 'Prochaine tentative à %s'),
+    ('msgMessagesMissed',
+     'Some messages may be missing (%s): the connection skipped them and they could not be read '
+     'back. The chat history has what did arrive.',
+     "Des messages peuvent manquer (%s) : la connexion les a sautés et ils n'ont pas pu être "
+     "relus. L'historique des discussions contient ceux qui sont arrivés."),
     # The update prompt where a package manager updates the program (no updater beside it).
     ('msgNewVersionDownload',
      'A new version of Parloo for Facebook has been released. Your package manager installs it.' + BR

@@ -264,6 +264,13 @@ void CliFrontEnd::handle(Notification n)
         scheduleRetry();
         return;
     }
+    // A sign-in of the retries that fails on the way (an error page, no network) is one more
+    // failure in the row; the first sign-in's failure still ends the program.
+    if (m_retry && m_retryDelayMs > 0 &&
+        (n == Notify::SignInFailed || n == Notify::NoConnection)) {
+        scheduleRetry();
+        return;
+    }
     if (n.group == GroupSignIn)
         finish(kExitSignInFailed);
 }

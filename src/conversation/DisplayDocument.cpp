@@ -8,10 +8,13 @@ void DisplayDocument::SetHtml(const QString &html)
 {
     const qsizetype open = html.indexOf(QLatin1String("<body"), 0, Qt::CaseInsensitive);
     const qsizetype openEnd = open < 0 ? -1 : html.indexOf(QLatin1Char('>'), open);
+    m_blocks.clear();
     if (openEnd < 0) {
         m_head.clear();
         m_body = html;
         m_tail.clear();
+        if (!m_body.isEmpty())
+            m_blocks.push_back(m_body.size());
         return;
     }
     qsizetype close = html.lastIndexOf(QLatin1String("</body>"), -1, Qt::CaseInsensitive);
@@ -20,6 +23,8 @@ void DisplayDocument::SetHtml(const QString &html)
     m_head = html.left(openEnd + 1);
     m_body = html.mid(openEnd + 1, close - openEnd - 1);
     m_tail = html.mid(close);
+    if (!m_body.isEmpty())
+        m_blocks.push_back(m_body.size());
 }
 
 void DisplayDocument::Append(QLatin1StringView head, const QString &block, QLatin1StringView tail)
@@ -27,8 +32,18 @@ void DisplayDocument::Append(QLatin1StringView head, const QString &block, QLati
     if (m_head != head)
         m_head = head;
     m_body += block;
+    m_blocks.push_back(block.size());
     if (m_tail != tail)
         m_tail = tail;
+    const int step = DisplayTrimStep(m_kept);
+    if (int(m_blocks.size()) > m_kept + step) {
+        qsizetype cut = 0;
+        for (int i = 0; i < step; ++i) {
+            cut += m_blocks.front();
+            m_blocks.pop_front();
+        }
+        m_body.remove(0, cut);
+    }
 }
 
 void MemoryDisplay::WriteDisplay(const QString &html)

@@ -3,6 +3,8 @@
 // page's display widget offers the renderer, and an in-memory display for tests and tools.
 #include <QString>
 
+#include <deque>
+
 namespace parloo {
 
 // Document of a conversation display: kDisplayHead + body + kDisplayTail.
@@ -15,10 +17,22 @@ inline constexpr QLatin1StringView kSendFailureHead{
     "<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\" "
     "\"http://www.w3.org/TR/html4/loose.dtd\"><html><head><body>"};
 
+// A conversation display holds its last messages only: at least kDisplayKeptMessages of them
+// (the blocks appended) and at most DisplayTrimStep more; when that many more have come, the
+// oldest DisplayTrimStep go at once. Older messages are in the chat log and its viewer. A
+// conversation that runs for days would otherwise hold every message it ever showed.
+inline constexpr int kDisplayKeptMessages = 1000;
+constexpr int DisplayTrimStep(int kept) { return kept / 5 > 1 ? kept / 5 : 1; }
+
 // An HTML document kept as the source it was given: head, body and tail. Appending a block
-// costs the length of the block, not of the document.
+// costs the length of the block, not of the document. The body written as a whole counts as
+// one block; appended blocks beyond the bound drop the oldest ones from the front of the body.
 class DisplayDocument {
 public:
+    // How many blocks are kept (kDisplayKeptMessages unless changed; at least 1).
+    void SetKeptBlocks(int kept) { m_kept = kept > 1 ? kept : 1; }
+    int KeptBlocks() const { return m_kept; }
+    int BlockCount() const { return int(m_blocks.size()); }
     // Replaces the whole document. The body is what lies between the first "<body ...>" and
     // the last "</body>" (without regard to case); a text without a body tag is all body.
     void SetHtml(const QString &html);
@@ -32,6 +46,8 @@ private:
     QString m_head;
     QString m_body;
     QString m_tail;
+    std::deque<qsizetype> m_blocks;  // the length of each block of the body, oldest first
+    int m_kept = kDisplayKeptMessages;
 };
 
 // What the renderer needs from a conversation page's display. The widget keeps the HTML
@@ -57,6 +73,7 @@ public:
 // A display that only keeps its document.
 class MemoryDisplay : public ConversationDisplay {
 public:
+    void SetKeptBlocks(int kept) { m_document.SetKeptBlocks(kept); }
     bool HasDocument() const override { return m_hasDocument; }
     void WriteDisplay(const QString &html) override;
     QString GetDisplayBody() const override { return m_document.Body(); }

@@ -134,6 +134,8 @@ constexpr BuiltInText kBuiltIn[] = {
     {"msgTooManyPagesLogged",
      u"Too many conversations are open: the message from %s is in the chat history."},
     {"msgNextAttempt", u"Next attempt at %s"},
+    {"msgMessagesMissed", u"Some messages may be missing (%s): the connection skipped them and "
+                          u"they could not be read back. The chat history has what did arrive."},
     {"msgNewVersionDownload", u"A new version of Parloo for Facebook has been released. Your "
                               u"package manager installs it.\n\r"
                               u"Do you want to open the download page?"},

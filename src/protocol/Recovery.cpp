@@ -84,10 +84,14 @@ int RecoverMissedMessages()
         for (std::unique_ptr<TMSg> &m : ReadHistoryMessages(answer))
             found.push_back(std::move(m));
     }
-    if (display.isEmpty() || unread > 0)
+    if (display.isEmpty() || unread > 0) {
         qWarning("parloo: the channel skipped events and %s could not be read back",
                  display.isEmpty() ? "the list of unread conversations"
                                    : "some conversations' histories");
+        // Not only on stderr: the user learns that some messages may never show.
+        if (SessionEvents *front = Session.MainWindow; front && !Session.StopRequested)
+            front->post(Notify::MessagesMissed);
+    }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto &a, const auto &b) { return a->ServiceTime < b->ServiceTime; });
     const qint64 since = Session.Shown.receivingSince() - kClockSlackMs;

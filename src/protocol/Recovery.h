@@ -21,7 +21,8 @@ inline constexpr int kMaxRecoveredConversations = 24;
 // Reads back what the channel skipped (on the worker that polls): the home page's unread
 // conversations and the conversations of this run, their histories a few at a time; hands
 // over, oldest first, every buddy's message not handed over before, as arrived messages
-// (shown and logged). Returns the number handed over.
+// (shown and logged). When the list of unread conversations or a history could not be read,
+// the front-end is told (MessagesMissed). Returns the number handed over.
 int RecoverMissedMessages();
 
 }  // namespace parloo

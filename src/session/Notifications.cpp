@@ -20,6 +20,7 @@ const char *NotificationName(Notification n)
         {Notify::ConfirmComputer, "ConfirmComputer"},
         {Notify::BuddyListReady, "BuddyListReady"},
         {Notify::BuddyListChanged, "BuddyListChanged"},
+        {Notify::MessagesMissed, "MessagesMissed"},
         {Notify::BannerReady, "BannerReady"},
         {Notify::SignOutNow, "SignOutNow"},
     };

@@ -43,6 +43,9 @@ constexpr Notification WrongPassword{GroupSignIn, 7};
 constexpr Notification ConfirmComputer{GroupSignIn, 8};
 constexpr Notification BuddyListReady{GroupBuddyList, 0};
 constexpr Notification BuddyListChanged{GroupBuddyList, 1};
+// The channel skipped events and what it skipped could not all be read back: messages may be
+// missing, and the user is told so.
+constexpr Notification MessagesMissed{GroupMessage, 0};
 constexpr Notification BannerReady{GroupBanner, 0};
 constexpr Notification SignOutNow{GroupComposer, 0};
 }  // namespace Notify

@@ -71,6 +71,12 @@ void TConversationDisplay::WriteDisplay(const QString &html)
     m_hasDocument = true;
     m_pending.clear();
     setHtml(html);
+    // Nothing to undo in a display: a history of its changes would keep every message it
+    // ever dropped.
+    document()->setUndoRedoEnabled(false);
+    m_starts.clear();
+    if (m_document.BlockCount() > 0)
+        m_starts.push_back(0);
 }
 
 void TConversationDisplay::AppendDisplay(QLatin1StringView head, const QString &block,
@@ -100,7 +106,20 @@ void TConversationDisplay::showPending()
                 cursor.deletePreviousChar();
                 cursor.insertBlock();
             }
+            m_starts.push_back(cursor.position());
             InsertHtmlRuns(cursor, block);
+        }
+        // The oldest messages go from the view as they went from the source: both hold the
+        // same blocks once every pending one is laid out.
+        const int drop = int(m_starts.size()) - m_document.BlockCount();
+        if (drop > 0) {
+            const int cut = m_starts[size_t(drop)];
+            m_starts.erase(m_starts.begin(), m_starts.begin() + drop);
+            for (int &start : m_starts)
+                start -= cut;
+            QTextCursor front(document());
+            front.setPosition(cut, QTextCursor::KeepAnchor);
+            front.removeSelectedText();
         }
         cursor.endEditBlock();
         m_pending.clear();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QTextBrowser>
 #include <QUrl>
+#include <deque>
 #include <functional>
 
 namespace parloo {
@@ -31,8 +32,10 @@ public:
     void ScrollDisplayToEnd() override;
     bool SaveDisplayToFile(const QString &path) const override;
 
-    // The whole HTML source, as written.
+    // The whole HTML source, as written (its last messages: see kDisplayKeptMessages).
     QString Source() const { return m_document.Html(); }
+    // How many messages the display keeps (kDisplayKeptMessages unless changed).
+    void SetKeptMessages(int kept) { m_document.SetKeptBlocks(kept); }
     // Lays out the blocks appended so far now rather than at the end of the current interval.
     void ShowPendingNow() { showPending(); }
 
@@ -58,6 +61,9 @@ private:
     // Blocks already in the source but not yet laid out: a burst of messages is laid out a
     // few times a second, not once per message.
     QStringList m_pending;
+    // Where each block of the source that is laid out starts in the view, oldest first: the
+    // view drops the same oldest messages as the source.
+    std::deque<int> m_starts;
     bool m_scrollPending = false;
     Coalescer m_showPending{kDisplayIntervalMs, [this] { showPending(); }};
 };

@@ -55,6 +55,8 @@ void TForm1::automaticRetry()
     m_s.retries.Start(m_retryDelayMs, this, [this, serial = m_serial] { retryIfDue(serial); });
 }
 
+bool TForm1::retryingInARow() const { return m_retryDelayMs > 0 && chkAuto->isChecked(); }
+
 void TForm1::retryIfDue(uint64_t serial)
 {
     if (!m_retryPending || serial != m_retrySerial)
@@ -92,6 +94,11 @@ void TForm1::WMSessionEvent(int group, int event, uint64_t attempt)
         ++m_serial;
         ShowSignInError(UiText("msgLoginFail"));
         m_s.session.ReportError(QStringLiteral("0001"), Options.CurrentLang);
+        // A sign-in of a series of automatic retries that meets a page it cannot read (an
+        // error page, a dropped answer) is one more failure in the row, not the end of the
+        // series: the session was lost, and the user asked to be signed in again.
+        if (retryingInARow())
+            automaticRetry();
         break;
     case NotificationCode(Notify::SignedIn): {
         btnCancel->setEnabled(false);
@@ -106,6 +113,7 @@ void TForm1::WMSessionEvent(int group, int event, uint64_t attempt)
         m_s.alerts.ResetPopupStack();
         m_s.conversations.ClearStatusText();
         lblLoginError->hide();
+        lblNotice->hide();
         // The signed-in account's own view of the list (sort order, friend lists, offline
         // buddies), read before the list is first shown.
         m_s.settings.LoadAccountView();
@@ -137,6 +145,10 @@ void TForm1::WMSessionEvent(int group, int event, uint64_t attempt)
         m_s.alerts.SetTrayIcon(0);
         Panel1->hide();
         btnSignin->setEnabled(!m_signingOut);
+        if (retryingInARow()) {  // the network is away for now: the series goes on
+            ShowSignInError(UiText("msgConnectFail"));
+            automaticRetry();
+        }
         break;
     case NotificationCode(Notify::NoContacts):
         ++m_serial;
@@ -166,6 +178,12 @@ void TForm1::WMSessionEvent(int group, int event, uint64_t attempt)
             }
             m_tree->UpdateBuddyTree(lines);
         }
+        break;
+    case NotificationCode(Notify::MessagesMissed):
+        // Said once, with the time it happened; a later gap moves the time on.
+        lblNotice->setText(FormatText(UiText("msgMessagesMissed"),
+                                      QTime::currentTime().toString(QStringLiteral("HH:mm"))));
+        lblNotice->show();
         break;
     case NotificationCode(Notify::BannerReady): {
         QImage img;

@@ -203,6 +203,15 @@ void TForm1::buildBuddyPage()
     TreeView1->setFont(tf);
     v->addWidget(TreeView1, 1);
 
+    lblNotice = named(new ClickLabel(QString(), TabSheet2), "lblNotice");
+    lblNotice->setTextFormat(Qt::PlainText);
+    lblNotice->setWordWrap(true);
+    lblNotice->setMargin(4);
+    lblNotice->setStyleSheet(QStringLiteral("color: maroon;"));
+    FillBackground(lblNotice, kLightYellow);
+    lblNotice->hide();
+    v->addWidget(lblNotice);
+
     Panel4 = named(new QFrame(TabSheet2), "Panel4");
     FillBackground(Panel4, kOrange);
     Panel4->setFixedHeight(75);

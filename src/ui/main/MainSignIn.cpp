@@ -118,6 +118,12 @@ void TForm1::signInWithAddress(const QString &address, const QString &email,
     PARLOO_ASSERT_UI_THREAD();
     if (address.isEmpty()) {
         btnSignin->setEnabled(true);
+        if (retryingInARow()) {
+            // Nobody may be at the desk: a box would stop the series until someone is.
+            ShowSignInError(UiText("msgConnectFail"));
+            automaticRetry();
+            return;
+        }
         m_s.boxes.inform(QStringLiteral("Parloo for Facebook"),
                          DisplayLines(UiText("msgInternetProblem")));
         return;

@@ -133,6 +133,7 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     connect(chkremember, &QCheckBox::clicked, this, &TForm1::chkrememberClick);
     connect(lbForgotPassword, &ClickLabel::clicked, this, &TForm1::lbForgotPasswordClick);
     connect(Label5, &ClickLabel::clicked, this, &TForm1::Label5Click);
+    connect(lblNotice, &ClickLabel::clicked, lblNotice, &QWidget::hide);
     connect(lbSignOut, &ClickLabel::clicked, this, &TForm1::Signout1Click);
     connect(lbSendMail, &ClickLabel::clicked, this, [this] { m_s.commands.MultiMail(); });
     connect(lbSendWall, &ClickLabel::clicked, this, [this] { m_s.commands.MultiWall(); });

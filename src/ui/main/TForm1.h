@@ -104,6 +104,9 @@ public:
     QPushButton *btnMusicStatus = nullptr;
     QObject *wMPlayer;
     QTreeView *TreeView1 = nullptr;
+    // Under the tree, hidden until there is something to tell (messages that may be missing);
+    // a click hides it, and so does the next sign-in.
+    ClickLabel *lblNotice;
     QFrame *Panel4;
     QFrame *Panel5;
     ClickLabel *Label5;
@@ -221,6 +224,8 @@ private:
     void centreLabel(QLabel *label);
     void automaticRetry();
     void retryIfDue(uint64_t serial);
+    // Automatic retries are under way: one failed, and no session has come up since.
+    bool retryingInARow() const;
     void onBuddyListReady();
     void buddyListShown(uint64_t serial, const QStringList &lines, const QString &homePage,
                         const QString &channel);

@@ -334,6 +334,53 @@ TEST_F(CliTest, RetrySignsInAgainAndShowsWhatCameMeanwhile)
     EXPECT_EQ(before, 1);
 }
 
+// A sign-in of the retries that fails (the login form posts to another host) is one more
+// failure in the row, not the end of the program: it signs in at the next attempt.
+TEST_F(CliTest, ARetryThatFailsIsRetriedAgain)
+{
+    const parloo::sim::Account a = sim.world().accounts.at(0);
+    Cli cli(dir.path(), a.email, a.password, true, {QStringLiteral("--retry")});
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("BuddyListReady"), 30s).isEmpty());
+    ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
+    sim.expireSession(a.id);
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("SessionExpired")).isEmpty());
+    // The sign-out's own look at the login page is over: the retry's is the next.
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("Retrying")).isEmpty());
+    sim.addFault({parloo::sim::FaultKind::LoginFormElsewhere, QStringLiteral("www"), QString(), 1});
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("SignInFailed"), 30s).isEmpty()) << [&] {
+        std::string all;
+        for (const QJsonObject &o : cli.seen)
+            all += QJsonDocument(o).toJson(QJsonDocument::Compact).toStdString() + "\n";
+        return all;
+    }();
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("SignedIn"), 30s).isEmpty());
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("BuddyListReady"), 30s).isEmpty());
+    cli.send("/quit");
+    EXPECT_EQ(cli.exitCode(), 0);
+}
+
+// What came while the session was lost cannot be read back (the histories answer errors):
+// parloo-cli says that messages may be missing, as an event of its own, and goes on.
+TEST_F(CliTest, MessagesThatCannotBeReadBackAreSaidToBeMissing)
+{
+    const parloo::sim::Account a = sim.world().accounts.at(0);
+    const QString chloe = QStringLiteral("573920001");
+    Cli cli(dir.path(), a.email, a.password, true, {QStringLiteral("--retry")});
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("BuddyListReady"), 30s).isEmpty());
+    ASSERT_TRUE(sim.waitForHeldPoll(a.id, 10s));
+    sim.injectMessage(chloe, a.id, QStringLiteral("before"));
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("MessageArrived")).isEmpty());
+    sim.addFault({parloo::sim::FaultKind::ServerError, QStringLiteral("www"),
+                  QStringLiteral("/ajax/chat/history.php")});  // for ever
+    sim.expireSession(a.id);
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("SessionExpired")).isEmpty());
+    sim.injectMessage(chloe, a.id, QStringLiteral("meanwhile"));
+    ASSERT_FALSE(cli.waitEvent(QStringLiteral("SignedIn"), 30s).isEmpty());
+    EXPECT_FALSE(cli.waitEvent(QStringLiteral("MessagesMissed"), 30s).isEmpty());
+    cli.send("/quit");
+    EXPECT_EQ(cli.exitCode(), 0);
+}
+
 TEST(ProgramArguments, HelpAndVersionSucceedOnStandardOutputBadArgumentsFail)
 {
     using ::testing::IsEmpty;

@@ -113,6 +113,7 @@ TEST_P(GapRecovery, EveryMessageOnceAndInOrder)
     EXPECT_EQ(shownNumbers(rec, tag), want);
     std::lock_guard lock(rec.m);
     EXPECT_EQ(rec.count(Notify::SessionLost), 0);
+    EXPECT_EQ(rec.count(Notify::MessagesMissed), 0);  // nothing to tell: all came back
     // Read back as messages that arrived: shown and logged, not as replayed history.
     for (const TMSg &m : rec.messages)
         if (m.Text.startsWith(tag))
@@ -129,6 +130,36 @@ INSTANTIATE_TEST_SUITE_P(
         GapRow{"JumpDuringTheSignInReplay", QStringLiteral("while you were away"), kAnna, kChloe,
                true}),
     [](const auto &info) { return std::string(info.param.name); });
+
+// What the channel skipped cannot be read back (the home page's list of unread conversations,
+// or the histories, answer errors for as long as it tries): the front-end is told that messages
+// may be missing, rather than only stderr.
+class UnrecoverableGap : public SessionFixture,
+                         public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(UnrecoverableGap, TellsTheFrontEnd)
+{
+    signInFully();
+    rec.onMessage = [&, fired = false](const TMSg &m) mutable {
+        if (fired || m.Text != QLatin1String("hold"))
+            return;
+        fired = true;
+        sim.addFault({FaultKind::ServerError, QStringLiteral("www"),
+                      QString::fromLatin1(GetParam())});  // for ever
+        for (int i = 0; i < kFlood; ++i)
+            sim.injectMessage(kChloe, me.id, numbered(QStringLiteral("lost"), i));
+    };
+    sim.injectMessage(kAnna, me.id, QStringLiteral("hold"));
+    ASSERT_TRUE(rec.waitForPost(Notify::MessagesMissed, 30s));
+    std::lock_guard lock(rec.m);
+    EXPECT_EQ(rec.count(Notify::SessionLost), 0);  // the session goes on
+}
+
+INSTANTIATE_TEST_SUITE_P(Unreadable, UnrecoverableGap,
+                         ::testing::Values("/home.php", "/ajax/chat/history.php"),
+                         [](const auto &info) {
+                             return std::string(info.index == 0 ? "UnreadList" : "Histories");
+                         });
 
 TEST_F(SessionFixture, MessageSeenLiveAndAgainInItsHistoryShowsOnce)
 {

@@ -106,6 +106,40 @@ TEST(ConversationDisplay, AppendedConversationLooksLikeTheWholeDocument)
     }
 }
 
+// A conversation display holds its last messages only, and the view drops the same oldest
+// ones as the source, however many were laid out at once: what is shown is what a document of
+// the kept messages, written whole, would show.
+TEST(ConversationDisplay, KeepsItsLastMessagesInTheSourceAndTheView)
+{
+    const int kept = 10;
+    const int step = DisplayTrimStep(kept);
+    for (const int layoutEvery : {1, 3, 25}) {
+        SCOPED_TRACE(layoutEvery);
+        TConversationDisplay display;
+        display.SetKeptMessages(kept);
+        display.WriteDisplay(QString());
+        QStringList blocks;
+        int held = 0;  // how many the bound leaves, counted as it is described
+        for (int i = 0; i < 40; ++i) {
+            blocks << (i % 2 ? QStringLiteral("<b>Bob:</b><br /><prev>m%1</prev> <br />").arg(i)
+                             : QStringLiteral("m%1 on the same line ").arg(i));
+            display.AppendDisplay(kDisplayHead, blocks.last(), kDisplayTail);
+            if (++held > kept + step)
+                held -= step;
+            if ((i + 1) % layoutEvery == 0)
+                display.ShowPendingNow();
+        }
+        display.ShowPendingNow();
+        ASSERT_GE(held, kept);
+        const QString last = blocks.mid(blocks.size() - held).join(QString());
+        EXPECT_EQ(display.GetDisplayBody(), last);
+        TConversationDisplay whole;
+        whole.WriteDisplay(QString(kDisplayHead) + last + QString(kDisplayTail));
+        EXPECT_EQ(display.toPlainText(), whole.toPlainText());
+        EXPECT_FALSE(display.document()->isUndoRedoEnabled());  // no copy of what went
+    }
+}
+
 // Each picture the HTML importer reads becomes an object of the document that every later
 // change looks over; the display keeps none for its emoticons, so a long conversation does not
 // slow each new message down.

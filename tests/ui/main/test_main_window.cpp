@@ -270,6 +270,48 @@ TEST_F(MainWindowFixture, TheNextAttemptIsShownInTheChosenLanguage)
               QStringLiteral("Prochaine tentative \u00E0 12:00:05"));
 }
 
+// Messages the connection skipped and that could not be read back: the buddy page says so in
+// a line of its own, in the chosen language, until it is clicked away or the next sign-in.
+namespace {
+class MissingMessages : public MainWindowFixture,
+                        public ::testing::WithParamInterface<const char *> {};
+}  // namespace
+
+TEST_P(MissingMessages, AreToldOnTheBuddyPage)
+{
+    {
+        const char *lang = GetParam();
+        LanguageDocument doc;
+        if (*lang) {
+            ASSERT_TRUE(LoadLanguageStrings(QString::fromLatin1(lang), doc, Strings,
+                                            QStringLiteral("1.42")));
+        }
+        const auto english = qScopeGuard([] { Strings.reset(); });
+        signInWithBuddies({QStringLiteral("O1:Ann")});
+        EXPECT_TRUE(w->lblNotice->isHidden());
+        w->WMSessionEvent(3, 0);  // MessagesMissed
+        EXPECT_FALSE(w->lblNotice->isHidden());
+        const QStringList around = Str("msgMessagesMissed").split(QStringLiteral("%s"));
+        ASSERT_EQ(around.size(), 2);
+        const QString text = w->lblNotice->text();
+        EXPECT_TRUE(text.startsWith(around[0]) && text.endsWith(around[1])) << text.toStdString();
+        EXPECT_EQ(text.size(), around[0].size() + 5 + around[1].size());  // the time, "HH:mm"
+        EXPECT_EQ(w->lblNotice->textFormat(), Qt::PlainText);
+        w->lblNotice->clicked();
+        EXPECT_TRUE(w->lblNotice->isHidden());
+        // Told again; the next sign-in starts without it.
+        w->WMSessionEvent(3, 0);
+        EXPECT_FALSE(w->lblNotice->isHidden());
+        w->WMSessionEvent(1, 1);  // SignedIn
+        EXPECT_TRUE(w->lblNotice->isHidden());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, MissingMessages, ::testing::Values("", "French.lang"),
+                         [](const auto &info) {
+                             return std::string(info.index == 0 ? "BuiltIn" : "French");
+                         });
+
 // Each automatic retry in a row waits twice as long as the one before, up to five minutes; the
 // last line of the sign-in page names the time of the next attempt, and only the timer starts it.
 TEST_F(MainWindowFixture, AutomaticRetriesBackOffAndShowTheNextAttempt)
@@ -297,6 +339,55 @@ TEST_F(MainWindowFixture, AutomaticRetriesBackOffAndShowTheNextAttempt)
         EXPECT_EQ(session.count(QStringLiteral("signin")), before + 1);
     }
 }
+
+namespace {
+// How a sign-in of the automatic retries fails on the way: a notice of the sign-in worker, or
+// (no event) the public address lookup that does not answer.
+struct FailedRetryRow {
+    const char *name;
+    int event;  // -1: the address lookup fails
+};
+class FailedRetry : public MainWindowFixture, public ::testing::WithParamInterface<FailedRetryRow> {
+};
+}  // namespace
+
+// The session was lost and the first automatic retry fails on the way (the service's page did
+// not read, the network is away): that is one more failure in the row, and the series goes on,
+// waiting twice as long, with no box that waits for someone at the desk.
+TEST_P(FailedRetry, GoesOnWithTheSeries)
+{
+    const FailedRetryRow row = GetParam();
+    TickAutomatic(*w);
+    signIn();
+    w->WMSessionEvent(1, 2);  // SessionLost
+    settle();
+    ASSERT_EQ(retries.started.size(), 1u);
+    if (row.event < 0)
+        session.address.clear();
+    retries.fireDue();
+    settle();
+    if (row.event >= 0) {
+        ASSERT_EQ(session.count(QStringLiteral("signin")), 2);
+        w->WMSessionEvent(1, row.event);
+        settle();
+    }
+    ASSERT_EQ(retries.started.size(), 2u);
+    EXPECT_EQ(retries.started.back().ms, 10000);
+    EXPECT_EQ(w->lblLoginError->text().split(QLatin1Char('\n')).last(),
+              QStringLiteral("Next attempt at 12:00:10"));
+    EXPECT_TRUE(boxes.shown.empty());
+    session.address = QStringLiteral("127.0.0.1");
+    const int before = session.count(QStringLiteral("signin"));
+    retries.fireDue();
+    settle();
+    EXPECT_EQ(session.count(QStringLiteral("signin")), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FailedRetry,
+                         ::testing::Values(FailedRetryRow{"SignInFailed", 0},
+                                           FailedRetryRow{"NoConnection", 5},
+                                           FailedRetryRow{"NoPublicAddress", -1}),
+                         [](const auto &info) { return std::string(info.param.name); });
 
 namespace {
 // What the user does while an automatic retry waits, and how many sign-ins follow in all.

@@ -515,6 +515,27 @@ TEST(DisplayDocument, WrittenDocumentKeepsItsBodyAsGiven)
               QString(kDisplayHead) + QStringLiteral("<p>a</p>\n<b>n</b>") + QString(kDisplayTail));
 }
 
+// A conversation of many thousand messages: the display holds its last kDisplayKeptMessages
+// to kDisplayKeptMessages + DisplayTrimStep, whole blocks, the newest last.
+TEST(DisplayDocument, KeepsTheLastMessagesOnly)
+{
+    MemoryDisplay display;
+    display.WriteDisplay(QString(kDisplayHead) + QStringLiteral("<p>first</p>") +
+                         QString(kDisplayTail));
+    const int count = 3 * kDisplayKeptMessages;
+    for (int i = 0; i < count; ++i)
+        display.AppendDisplay(kDisplayHead, QStringLiteral("<b>n</b> %1<br />").arg(i),
+                              kDisplayTail);
+    const QString body = display.GetDisplayBody();
+    const qsizetype held = body.count(QStringLiteral("<b>n</b>"));
+    EXPECT_GE(held, kDisplayKeptMessages);
+    EXPECT_LE(held, kDisplayKeptMessages + DisplayTrimStep(kDisplayKeptMessages));
+    EXPECT_TRUE(body.startsWith(QStringLiteral("<b>n</b> %1<br />").arg(count - held))) << held;
+    EXPECT_TRUE(body.endsWith(QStringLiteral("<b>n</b> %1<br />").arg(count - 1)));
+    EXPECT_FALSE(body.contains(QStringLiteral("first")));
+    EXPECT_TRUE(display.Html().startsWith(QString(kDisplayHead)));
+}
+
 TEST(EmoticonPictures, OnlyTheTablesPicturesInTheFolder)
 {
     const QString folder = QStringLiteral("file:///opt/parloo/Emoticons");

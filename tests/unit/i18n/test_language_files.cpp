@@ -104,7 +104,7 @@ public:
 TEST(StringTableTest, BuiltInTexts)
 {
     StringTable t;
-    EXPECT_EQ(StringTable::Ids().size(), 130);
+    EXPECT_EQ(StringTable::Ids().size(), 131);
     EXPECT_EQ(StringTable::Ids().first(), QStringLiteral("msgstatushint"));
     EXPECT_EQ(StringTable::Ids().last(), QStringLiteral("accAnnouncement"));
     EXPECT_EQ(t.text(QStringLiteral("msgLoginFail")),
