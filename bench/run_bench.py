@@ -301,20 +301,40 @@ class LogLineCounter:
         return self.lines
 
 
+def takes_clients(display):
+    """Whether the X server of `display` accepts a connection."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        return False
+    x.XCloseDisplay(dpy)
+    return True
+
+
 class Screen:
     """Xvfb on a display of its own (no window manager): windows found with xdotool, pictures
     of them read with xwd, pointer and keys sent through the XTEST extension. A window gets the
     keyboard focus when it is clicked, so every field is clicked before it is typed into."""
 
     def __init__(self):
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        with os.fdopen(read) as fh:
-            number = fh.readline().strip()
-        self.display = ":" + number if number else None
+        # A server that names its display but takes no client (one of the same number was
+        # ending on the machine as it started) is replaced by another.
+        for _ in range(3):
+            read, write = os.pipe()
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten",
+                 "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            os.close(write)
+            with os.fdopen(read) as fh:
+                number = fh.readline().strip()
+            self.display = ":" + number if number else None
+            if self.display and takes_clients(self.display):
+                return
+            self.stop()
+        self.display = None
 
     def env(self):
         return dict(os.environ, DISPLAY=self.display or "")
