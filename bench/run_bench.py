@@ -745,12 +745,15 @@ def gui_run(build, sim, home):
                 counters[i] = LogLineCounter(os.path.join(logs, ME + friend(i) + ".htm"))
             return counters[i]()
 
-        burst(sim, friend(1), BURST, "gui")
+        # Senders of their own: parloo-cli, signed in to the same account minutes before, had
+        # friends 1 and 2, and what the GUI reads back from a conversation's history after the
+        # channel skipped events can hold their messages too.
+        burst(sim, friend(3), BURST, "gui")
         last = None
         deadline = time.monotonic() + 60
         seen = 0
         while time.monotonic() < deadline:
-            n = logged(1)
+            n = logged(3)
             if n != seen:
                 seen, last = n, time.monotonic()
             if n >= BURST or (last and time.monotonic() - last > 5):
@@ -758,7 +761,7 @@ def gui_run(build, sim, home):
             time.sleep(0.02)
         result["lost"] = BURST - seen
         time.sleep(1)
-        result["rate"], _ = drain_rate(sim, friend(2), "gui-lot", lambda: logged(2))
+        result["rate"], _ = drain_rate(sim, friend(4), "gui-lot", lambda: logged(4))
 
         # Idle while the channel request is held.
         time.sleep(3)
@@ -770,8 +773,8 @@ def gui_run(build, sim, home):
 
         # 20 pages of 1,000 messages each. The channel keeps the last 100 events only, so the
         # pages are filled 50 messages at a time, each lot taken in before the next: memory is
-        # measured with every message on its page, whatever the GUI's speed. The first page
-        # is topped up after its burst.
+        # measured with every message on its page, whatever the GUI's speed. The burst's page
+        # is topped up after it.
         for i in range(1, 21):
             n = logged(i)
             while n < 1000:
