@@ -301,12 +301,39 @@ class LogLineCounter:
         return self.lines
 
 
-def takes_clients(display):
-    """Whether the X server of `display` accepts a connection."""
+def session_bus(env):
+    """A session bus of its own (dbus-daemon), its address put into `env`; None without
+    dbus-daemon. The caller ends it."""
+    if not shutil.which("dbus-daemon"):
+        return None
+    bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    address = bus.stdout.readline().strip()
+    if address:
+        env["DBUS_SESSION_BUS_ADDRESS"] = address
+    return bus
+
+
+def xlib():
+    """The X client library through ctypes, with the calls used here declared."""
     x = ctypes.CDLL(ctypes.util.find_library("X11"))
     x.XOpenDisplay.restype = ctypes.c_void_p
     x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XPending.argtypes = [ctypes.c_void_p]
+    x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+    x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+    x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
     x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x
+
+
+def takes_clients(display):
+    """Whether the X server of `display` accepts a connection."""
+    x = xlib()
     dpy = x.XOpenDisplay(display.encode())
     if not dpy:
         return False
@@ -422,18 +449,7 @@ class MapWatcher:
         self._ready.wait(5)
 
     def _run(self, display):
-        x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XPending.argtypes = [ctypes.c_void_p]
-        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        x.XGetGeometry.argtypes = [ctypes.c_void_p, ctypes.c_ulong] + [ctypes.c_void_p] * 7
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        x = xlib()
         dpy = x.XOpenDisplay(display.encode())
         if not dpy:
             self._ready.set()
@@ -507,14 +523,8 @@ def start_figures(build, sim, home, runs=7):
         screen = Screen()
         if not screen.display:
             continue
-        bus = None
         env = gui_environment(screen, sim, os.path.join(home, "start-%d" % n))
-        if shutil.which("dbus-daemon"):
-            bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-            address = bus.stdout.readline().strip()
-            if address:
-                env["DBUS_SESSION_BUS_ADDRESS"] = address
+        bus = session_bus(env)
         try:
             b = timed_start(screen, [os.path.join(build, "bin", "bench_bare_window")], env, 0)
             p = timed_start(screen, [os.path.join(build, "bin", "parloo")], env, 400)
@@ -676,13 +686,7 @@ def gui_run(build, sim, home):
     env = gui_environment(screen, sim, home)
     data = env["XDG_DATA_HOME"]
     # A session bus of its own, as on a desktop; starts without one are measured apart.
-    bus = None
-    if shutil.which("dbus-daemon"):
-        bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        address = bus.stdout.readline().strip()
-        if address:
-            env["DBUS_SESSION_BUS_ADDRESS"] = address
+    bus = session_bus(env)
     artefacts = os.path.join(build, "bench-artefacts")
     seen = len(sim.requests())  # parloo-cli's requests came before
     t0 = time.monotonic()

@@ -137,13 +137,7 @@ class Gui:
                     '"Version"="1.42"\n"ShowGroup"=dword:00000000\n'
                     '"isSoundMessage"=dword:00000000\n"Remember signin"=dword:00000001\n'
                     '"Auto signin"=dword:00000001\n"%s"=dword:00000000\n' % GUI_EMAIL)
-        if shutil.which("dbus-daemon"):
-            self.bus = subprocess.Popen(
-                ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
-                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-            address = self.bus.stdout.readline().strip()
-            if address:
-                env["DBUS_SESSION_BUS_ADDRESS"] = address
+        self.bus = run_bench.session_bus(env)
         self.log_path = os.path.join(env["XDG_DATA_HOME"], "Parloo For FaceBook",
                                      GUI_ID + SENDER + ".htm")
         self.offset = 0

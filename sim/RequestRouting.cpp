@@ -105,14 +105,8 @@ Outcome Simulator::Impl::handle(const HttpRequest &req)
 
     Outcome out;
     for (Fault &f : faults) {
-        if (!isGeneric(f.kind) || f.times == 0)
+        if (!isGeneric(f.kind) || !TakeFaultFor(f, ctx))
             continue;
-        if (!f.host.isEmpty() && f.host != ctx.role)
-            continue;
-        if (!f.path.isEmpty() && !ctx.path.startsWith(f.path))
-            continue;
-        if (f.times > 0)
-            --f.times;
         switch (f.kind) {
         case FaultKind::EmptyAnswer:
             return {HttpResponse::text({})};

@@ -50,18 +50,24 @@ void Simulator::Impl::record(Action a)
     changed.notify_all();
 }
 
+bool Simulator::Impl::TakeFaultFor(Fault &f, const Ctx &ctx)
+{
+    if (f.times == 0)
+        return false;
+    if (!f.host.isEmpty() && f.host != ctx.role)
+        return false;
+    if (!f.path.isEmpty() && !ctx.path.startsWith(f.path))
+        return false;
+    if (f.times > 0)
+        --f.times;
+    return true;
+}
+
 const Fault *Simulator::Impl::takeFault(FaultKind kind, const Ctx &ctx)
 {
     for (Fault &f : faults) {
-        if (f.kind != kind || f.times == 0)
-            continue;
-        if (!f.host.isEmpty() && f.host != ctx.role)
-            continue;
-        if (!f.path.isEmpty() && !ctx.path.startsWith(f.path))
-            continue;
-        if (f.times > 0)
-            --f.times;
-        return &f;
+        if (f.kind == kind && TakeFaultFor(f, ctx))
+            return &f;
     }
     return nullptr;
 }

@@ -160,6 +160,8 @@ public:
     QString nameOf(const QString &id);
     void record(Action a);
     const Fault *takeFault(FaultKind kind, const Ctx &ctx);
+    // Whether the fault is for this request's host and path and has uses left; takes one use.
+    static bool TakeFaultFor(Fault &f, const Ctx &ctx);
 
     // RequestRouting.cpp: which host a request meant, the transport faults of every host, the
     // web host's routes and the picture host.

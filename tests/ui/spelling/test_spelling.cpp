@@ -246,8 +246,8 @@ TEST(SpellMarks, TheDictionaryLoadsWhenABoxIsFirstWrittenIn)
                       QStringLiteral("C"));
     QTextEdit edit;
     AttachSpelling(edit, checker);
-    QTest::qWait(50);
-    EXPECT_FALSE(checker.Active());
+    // Given the time a load takes, no dictionary comes while the box stays empty.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return checker.Active(); }, 1000));
     edit.setPlainText(QStringLiteral("a tset"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return Same(MisspelledWords(edit), {{2, 4}}); }, 5000));
     EXPECT_EQ(checker.Language(), QStringLiteral("en_US"));
