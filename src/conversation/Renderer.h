@@ -4,6 +4,7 @@
 // their time and date stamps, the fonts, and the red notice of a message that was not sent.
 #include "conversation/ChatLog.h"
 #include "conversation/DisplayDocument.h"
+#include "conversation/SoundPlayer.h"
 
 #include <QDate>
 #include <QLocale>
@@ -17,14 +18,6 @@ namespace parloo {
 struct TFontType;
 struct TOption;
 struct TSession;
-
-// Plays an alert sound file; the front-end plays it without waiting for it to end, and plays
-// nothing when the path names no file.
-class SoundPlayer {
-public:
-    virtual ~SoundPlayer() = default;
-    virtual void play(const QString &path) = 0;
-};
 
 // The conversation window's status bar.
 class StatusLine {

@@ -1,9 +1,10 @@
 #include "session/CookieJar.h"
 
+#include "session/CurlLibrary.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <libpsl.h>
 
 namespace parloo {
@@ -322,7 +323,9 @@ void CookieJar::storeFromAnswer(const QList<QByteArray> &headerLines, const QUrl
                     c.expires = secs <= 0 ? now.addSecs(-1) : now.addSecs(secs);
                 }
             } else if (key == QLatin1String("expires") && !hasMaxAge) {
-                const time_t t = curl_getdate(val.toLatin1().constData(), nullptr);
+                const CurlLibrary *curl = Curl();
+                const time_t t =
+                    curl ? curl->getdate(val.toLatin1().constData(), nullptr) : time_t(-1);
                 if (t != time_t(-1))
                     c.expires = QDateTime::fromSecsSinceEpoch(qint64(t));
             } else if (key == QLatin1String("secure")) {

@@ -2,7 +2,7 @@
 
 #include "session/AnswerText.h"
 
-#include <curl/curl.h>
+#include "session/CurlLibrary.h"
 
 #include <algorithm>
 #include <mutex>
@@ -14,12 +14,6 @@ namespace {
 
 // The longest single sleep of a request waiting for its answer.
 constexpr int kLongestPollMs = 10 * 60 * 1000;
-
-void globalInit()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // Every client that exists, so that sign-out and exit can end any request in progress.
 std::mutex g_clientsLock;
@@ -94,6 +88,7 @@ bool isWebScheme(const QUrl &url)
 }  // namespace
 
 struct HttpClient::Impl {
+    const CurlLibrary *curl = nullptr;
     CURL *easy = nullptr;
     CURLM *multi = nullptr;
 };
@@ -137,11 +132,14 @@ HttpClient::HttpClient(const HttpClientConfig &config, std::shared_ptr<CookieJar
       m_accept(config.accept),
       m_contentType(config.contentType)
 {
-    globalInit();
     if (!m_jar && m_config.cookies)
         m_jar = std::make_shared<CookieJar>();
-    m_impl->easy = curl_easy_init();
-    m_impl->multi = curl_multi_init();
+    // Without libcurl the client exists and every request fails.
+    m_impl->curl = Curl();
+    if (m_impl->curl) {
+        m_impl->easy = m_impl->curl->easy_init();
+        m_impl->multi = m_impl->curl->multi_init();
+    }
     std::lock_guard lock(g_clientsLock);
     g_clients.insert(this);
     m_closeEpoch = g_closeEpoch.load();
@@ -154,9 +152,9 @@ HttpClient::~HttpClient()
         g_clients.erase(this);
     }
     if (m_impl->multi)
-        curl_multi_cleanup(m_impl->multi);
+        m_impl->curl->multi_cleanup(m_impl->multi);
     if (m_impl->easy)
-        curl_easy_cleanup(m_impl->easy);
+        m_impl->curl->easy_cleanup(m_impl->easy);
 }
 
 void HttpClient::setReferer(const QString &referer) { m_referer = EncodeRequestUrl(referer); }
@@ -185,7 +183,7 @@ void HttpClient::closeConnection(bool refuseLater)
         m_refused.store(true);
     m_abort.store(true);
     if (m_impl->multi)
-        curl_multi_wakeup(m_impl->multi);
+        m_impl->curl->multi_wakeup(m_impl->multi);
 }
 
 void HttpClient::closeEveryConnection()
@@ -254,55 +252,56 @@ bool HttpClient::performOnce(const QByteArray &target, bool isPost, const QByteA
         m_lastAborted = m_abort.load();
         return false;
     }
+    const CurlLibrary &curl = *m_impl->curl;
 
-    curl_easy_reset(easy);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_URL, target.constData());
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    curl.easy_reset(easy);
+    curl.easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl.easy_setopt(easy, CURLOPT_URL, target.constData());
+    curl.easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl.easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
+    curl.easy_setopt(easy, CURLOPT_HTTP_VERSION, long(CURL_HTTP_VERSION_1_1));
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl.easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl.easy_setopt(easy, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
     if (!m_config.caFile.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_CAINFO, m_config.caFile.constData());
+        curl.easy_setopt(easy, CURLOPT_CAINFO, m_config.caFile.constData());
     // A server that sends a byte now and then keeps a transfer above any speed limit: the
     // whole request has its time.
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(m_timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
-    curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_bodyLimit));
+    curl.easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(m_timeoutMs));
+    curl.easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, long(m_timeoutMs));
+    curl.easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(m_bodyLimit));
 
     BodySink sink{&m_body, m_bodyLimit};
-    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
-    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
+    curl.easy_setopt(easy, CURLOPT_WRITEFUNCTION, writeBody);
+    curl.easy_setopt(easy, CURLOPT_WRITEDATA, &sink);
     HeaderSink headerSink{&m_headerLines};
-    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, writeHeader);
-    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &headerSink);
+    curl.easy_setopt(easy, CURLOPT_HEADERFUNCTION, writeHeader);
+    curl.easy_setopt(easy, CURLOPT_HEADERDATA, &headerSink);
 
     // An empty proxy and no-proxy list keep the environment's proxy variables out.
     const QByteArray proxyHost = m_proxy.host.toUtf8();
     const QByteArray proxyUser = m_proxy.userName.toUtf8();
     const QByteArray proxyPass = m_proxy.password.toUtf8();
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "");
+    curl.easy_setopt(easy, CURLOPT_NOPROXY, "");
     if (m_proxy.kind == ProxyKind::None || proxyHost.isEmpty()) {
-        curl_easy_setopt(easy, CURLOPT_PROXY, "");
+        curl.easy_setopt(easy, CURLOPT_PROXY, "");
     } else {
-        curl_easy_setopt(easy, CURLOPT_PROXY, proxyHost.constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPORT, long(m_proxy.port));
+        curl.easy_setopt(easy, CURLOPT_PROXY, proxyHost.constData());
+        curl.easy_setopt(easy, CURLOPT_PROXYPORT, long(m_proxy.port));
         long type = CURLPROXY_HTTP;
         if (m_proxy.kind == ProxyKind::Socks4)
             type = CURLPROXY_SOCKS4;
         else if (m_proxy.kind == ProxyKind::Socks5)
             type = CURLPROXY_SOCKS5;
-        curl_easy_setopt(easy, CURLOPT_PROXYTYPE, type);
+        curl.easy_setopt(easy, CURLOPT_PROXYTYPE, type);
         if (!proxyUser.isEmpty())
-            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
+            curl.easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxyUser.constData());
         if (!proxyPass.isEmpty())
-            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPass.constData());
+            curl.easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxyPass.constData());
     }
 
     if (!m_config.userAgent.isEmpty())
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, m_config.userAgent.constData());
+        curl.easy_setopt(easy, CURLOPT_USERAGENT, m_config.userAgent.constData());
 
     QList<QByteArray> headers;
     if (!m_accept.isEmpty())
@@ -333,30 +332,30 @@ bool HttpClient::performOnce(const QByteArray &target, bool isPost, const QByteA
         headers << QByteArray("Expect:");
     curl_slist *list = nullptr;
     for (const QByteArray &h : headers)
-        list = curl_slist_append(list, h.constData());
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, list);
+        list = curl.slist_append(list, h.constData());
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, list);
 
     if (isPost) {
-        curl_easy_setopt(easy, CURLOPT_POST, 1L);
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDS, body.constData());
-        curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
+        curl.easy_setopt(easy, CURLOPT_POST, 1L);
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDS, body.constData());
+        curl.easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(body.size()));
     } else {
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl.easy_setopt(easy, CURLOPT_HTTPGET, 1L);
     }
 
     CURLcode result = CURLE_FAILED_INIT;
     bool aborted = false;
-    if (curl_multi_add_handle(multi, easy) == CURLM_OK) {
+    if (curl.multi_add_handle(multi, easy) == CURLM_OK) {
         int running = 1;
         while (true) {
             if (m_abort.load()) {
                 aborted = true;
                 break;
             }
-            if (curl_multi_perform(multi, &running) != CURLM_OK)
+            if (curl.multi_perform(multi, &running) != CURLM_OK)
                 break;
             int queued = 0;
-            if (CURLMsg *msg = curl_multi_info_read(multi, &queued);
+            if (CURLMsg *msg = curl.multi_info_read(multi, &queued);
                 msg && msg->msg == CURLMSG_DONE) {
                 result = msg->data.result;
                 break;
@@ -366,18 +365,18 @@ bool HttpClient::performOnce(const QByteArray &target, bool isPost, const QByteA
             // Sleeps until there is traffic, curl's own timer is due (the time-out among
             // them), or closeConnection() wakes it: a held long-poll sleeps for its whole
             // hold. The limit only bounds a wait should curl keep no timer at all.
-            if (curl_multi_poll(multi, nullptr, 0, kLongestPollMs, nullptr) != CURLM_OK)
+            if (curl.multi_poll(multi, nullptr, 0, kLongestPollMs, nullptr) != CURLM_OK)
                 break;
         }
         // Removing an unfinished transfer closes its connection.
-        curl_multi_remove_handle(multi, easy);
+        curl.multi_remove_handle(multi, easy);
     }
-    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
-    curl_slist_free_all(list);
+    curl.easy_setopt(easy, CURLOPT_HTTPHEADER, nullptr);
+    curl.slist_free_all(list);
 
     m_lastAborted = aborted;
     long status = 0;
-    curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
+    curl.easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &status);
     m_status = status;
     m_contentTypeHeader = headerValue(m_headerLines, "Content-Type");
     m_location = QString::fromLatin1(headerValue(m_headerLines, "Location"));

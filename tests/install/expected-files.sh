@@ -1,6 +1,6 @@
 # The files every installed tree holds, relative to its prefix (sourced by the tests).
 EXPECTED_FILES=(
-  bin/parloo bin/parloo-cli bin/parloo-sim
+  bin/parloo bin/parloo-cli bin/parloo-sim lib/parloo/modules/parloo-sound.so
   share/parloo/Langs/English.lang share/parloo/Langs/French.lang
   share/parloo/Sounds/NewMessage.wav share/parloo/Sounds/SignIn.wav
   share/parloo/Emoticons/ref1.png share/parloo/Emoticons/ref23.png share/parloo/emot.bmp

@@ -18,7 +18,7 @@ DEB=$TMP/out/parloo_${VERSION}_$(dpkg --print-architecture).deb
 [ "$(dpkg-deb -f "$DEB" Version)" = "$VERSION" ] || fail "package version"
 depends=$(dpkg-deb -f "$DEB" Depends)
 for lib in libc6 libqt6core6 libqt6widgets6 libcurl4 libqt6keychain1; do
-  [[ $depends == *"$lib "* || $depends == *"$lib," || $depends == *"$lib" ]] ||
+  [[ $depends == *"$lib "* || $depends == *"$lib,"* || $depends == *"$lib" ]] ||
     fail "Depends lacks $lib: $depends"
 done
 # No maintainer scripts: the package installs plain files only.

@@ -7,12 +7,9 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaPlayer>
 #include <QMenu>
-#include <QSoundEffect>
 #include <QSystemTrayIcon>
 #include <QUrl>
 #include <mutex>
@@ -204,23 +201,12 @@ void AlertCenter::playNow()
     if (!IsPlayable(path))
         return;
     m_lastPlayed = path;
-    // Wave files play through QSoundEffect, which needs no media decoder; others through the player.
-    if (path.endsWith(QStringLiteral(".wav"), Qt::CaseInsensitive)) {
-        if (!m_effect)
-            m_effect = new QSoundEffect(this);
-        m_effect->stop();
-        m_effect->setSource(QUrl::fromLocalFile(path));
-        m_effect->play();
-        return;
+    if (!m_playerLoaded) {
+        m_playerLoaded = true;
+        m_player = LoadSoundPlayer();
     }
-    if (!m_player) {
-        m_player = new QMediaPlayer(this);
-        m_output = new QAudioOutput(this);
-        m_player->setAudioOutput(m_output);
-    }
-    m_player->stop();
-    m_player->setSource(QUrl::fromLocalFile(path));
-    m_player->play();
+    if (m_player)
+        m_player->play(path);
 }
 
 void AlertCenter::FlashConversation(QWidget *window)

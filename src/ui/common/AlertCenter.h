@@ -3,6 +3,7 @@
 #include "ui/common/TNotifyDlg.h"
 #include "ui/common/Coalescer.h"
 #include "ui/common/CommonServices.h"
+#include "ui/common/SoundModule.h"
 #include "platform/DesktopNotifications.h"
 
 #include <QElapsedTimer>
@@ -13,9 +14,6 @@
 #include <functional>
 
 class QAction;
-class QAudioOutput;
-class QMediaPlayer;
-class QSoundEffect;
 class QMenu;
 class QSystemTrayIcon;
 
@@ -107,9 +105,8 @@ private:
     // The pop-ups shown and not yet closed: they count on m_stack and m_open, so they go with
     // this object.
     QList<QPointer<TNotifyDlg>> m_popups;
-    QMediaPlayer *m_player = nullptr;
-    QAudioOutput *m_output = nullptr;
-    QSoundEffect *m_effect = nullptr;
+    std::unique_ptr<SoundPlayer> m_player;  // opened with the first sound
+    bool m_playerLoaded = false;
     QString m_lastSound;
     QString m_lastPlayed;
     QPointer<QWidget> m_lastFlashed;

@@ -3,9 +3,11 @@
 
 #include "platform/DesktopNotifications.h"
 #include "ui/common/AlertCenter.h"
+#include "ui/common/SoundModule.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QMenu>
@@ -190,4 +192,20 @@ TEST(SoundTest, OnlyAPathNamingAFileIsPlayed)
         alerts.PlaySoundFile(r.path);  // the first request is looked at once
         EXPECT_TRUE(alerts.lastPlayed().isEmpty());
     }
+}
+
+// Qt Multimedia and the audio libraries under it stay out of the process until the first sound:
+// the player comes from the sound module beside the program.
+TEST(SoundTest, ThePlayerComesFromTheModuleWithTheFirstSound)
+{
+    const auto multimediaLoaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6Multimedia");
+    };
+    // No test of this program plays a sound (one would start the desktop's sound service).
+    const bool before = multimediaLoaded();
+    const std::unique_ptr<SoundPlayer> player = LoadSoundPlayer();
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(multimediaLoaded());
+    EXPECT_FALSE(before) << "Qt Multimedia was loaded before any sound was asked for";
 }
