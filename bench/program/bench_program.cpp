@@ -147,12 +147,13 @@ int main(int argc, char **argv)
     Prompts prompts;
     const sim::Account me = sim.demoAccount();
     SingleInstance instance(dir.filePath(QStringLiteral("PRLFB_instance")));
+    StartPictures pictures;
 
     auto program = std::make_unique<Program>(ProgramEnvironment{
         registry, credentials, autostart, boxes, prompts, config,
         dir.filePath(QStringLiteral("data")),
         DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}, QString(),
-        instance});
+        instance, pictures});
     program->start();
     TForm1 &form = program->mainWindow();
     if (!QTest::qWaitFor([&] { return form.isVisible(); }, 30000))

@@ -120,7 +120,7 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             return *m_events;
         },
         [this] { return m_windowsBuilt == m_windowSteps.size(); }, *m_tasks, *m_product,
-        m_env.instance});
+        m_env.instance, m_env.pictures});
 
     // The other windows are made while the splash is up, one a turn of the event loop, so
     // that the splash paints and the start-up worker's answer is taken as soon as it comes;

@@ -3,6 +3,7 @@
 // tray, the front-end of the session's notifications) and connects them. `parloo` runs it;
 // the end-to-end tests run the very same object with their own environment.
 #include "app/ChatDlgAdapter.h"
+#include "app/StartPictures.h"
 #include "settings/Hotkeys.h"
 #include "settings/OptionsStore.h"
 #include "ui/main/MainServices.h"
@@ -59,6 +60,8 @@ struct ProgramEnvironment {
     // The single-instance guard of this copy: the program listens on it for later starts
     // from start() until the host form closes.
     SingleInstance &instance;
+    // The splash picture and the icon, being read since the program started.
+    StartPictures &pictures;
 };
 
 class Program final : public MainCommands, public MainWindowAccess, public PreferencesHost {

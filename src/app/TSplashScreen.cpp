@@ -2,6 +2,7 @@
 
 #include "app/CoreAdapters.h"
 #include "app/ProductWebFront.h"
+#include "app/StartPictures.h"
 #include "conversation/Emoticons.h"
 #include "i18n/LanguageFile.h"
 #include "ui/common/WidgetCaptions.h"
@@ -49,7 +50,7 @@ TSplashScreen::TSplashScreen(Parts parts)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(rect());
     Image1->setScaledContents(true);
-    Image1->setPixmap(QPixmap::fromImage(AppPicture(QStringLiteral("splash.png"))));
+    Image1->setPixmap(QPixmap::fromImage(m_p.pictures.splash()));
     Label2 = new QLabel(QStringLiteral("Splash Screen"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->hide();
@@ -74,7 +75,7 @@ TSplashScreen::TSplashScreen(Parts parts)
     connect(Timer1, &QTimer::timeout, this, &TSplashScreen::Timer1Timer);
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
-    const QImage icon = AppPicture(QStringLiteral("parloo.png"));
+    const QImage icon = m_p.pictures.icon();
     if (!icon.isNull())
         QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }

@@ -16,6 +16,7 @@ class OptionsStore;
 class ProductWebFront;
 class QtSessionEvents;
 class SingleInstance;
+class StartPictures;
 class TForm1;
 class TaskRunner;
 class TrayIcon;
@@ -40,6 +41,7 @@ public:
         ProductWebFront &product;
         // Later starts stop being heard as soon as the application ends.
         SingleInstance &instance;
+        StartPictures &pictures;
     };
     explicit TSplashScreen(Parts parts);
     ~TSplashScreen() override;

@@ -2,6 +2,7 @@
 // show itself and ends.
 #include "app/ApplicationSetup.h"
 #include "app/Program.h"
+#include "app/StartPictures.h"
 #include "i18n/LanguageDetection.h"
 #include "platform/Autostart.h"
 #include "platform/CredentialStore.h"
@@ -67,6 +68,8 @@ int main(int argc, char **argv)
             return handleArguments(QCoreApplication::arguments());
         }
     }
+    // Decoded while the application connects to the display and loads its plug-ins.
+    parloo::StartPictures pictures;
     QApplication app(argc, argv);
     parloo::InstallAccessiblePopups();  // before the accessibility bus asks for the application
     if (const int rc = handleArguments(QApplication::arguments()); rc >= 0)
@@ -104,7 +107,8 @@ int main(int argc, char **argv)
         parloo::DataFolder(),
         {parloo::DetectLanguageName(), parloo::DetectCountryName()},
         QCoreApplication::applicationDirPath() + QStringLiteral("/parloo-updater"),
-        guard});
+        guard,
+        pictures});
     program.start();
     return app.exec();
 }

@@ -114,7 +114,7 @@ protected:
             m_registry, m_credentials, *m_autostart, boxes, prompts,
             m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
             DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}, updaterPath,
-            m_instance});
+            m_instance, m_pictures});
     }
 
     TForm1 &form() { return program->mainWindow(); }
@@ -141,6 +141,7 @@ protected:
     SingleInstance m_instance{m_dir.filePath(QStringLiteral("PRLFB_instance"))};
     AnsweringBoxes boxes;
     AnsweringPrompts prompts;
+    StartPictures m_pictures;
     std::unique_ptr<Program> program;
 };
 

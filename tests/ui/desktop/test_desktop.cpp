@@ -177,7 +177,7 @@ protected:
             m_registry, *m_keychain, *m_autostart, boxes, prompts,
             m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
             DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}, QString(),
-            *m_guard});
+            *m_guard, m_pictures});
         program->start();
         waitForMainWindow();
     }
@@ -194,6 +194,7 @@ protected:
     std::unique_ptr<KeychainCredentialStore> m_keychain;
     // The running copy's guard, at the real program's lock.
     std::unique_ptr<SingleInstance> m_guard;
+    StartPictures m_pictures;
 };
 
 TEST_F(DesktopTest, WithoutATrayClosingTheMainWindowMinimizesIt)
@@ -256,7 +257,7 @@ TEST_F(DesktopTest, ASecondStartBringsBackTheWindowLastActive)
         m_registry, m_credentials, *m_autostart, boxes, prompts,
         m_dir.filePath(QStringLiteral("config")), m_dir.filePath(QStringLiteral("data")),
         DetectedLocale{QStringLiteral("English"), QStringLiteral("United States")}, QString(),
-        *m_guard});
+        *m_guard, m_pictures});
     program->start();
     ASSERT_NO_FATAL_FAILURE(waitForMainWindow());
     ASSERT_NO_FATAL_FAILURE(signIn());
