@@ -6,7 +6,37 @@
 #include <QFile>
 #include <QXmlStreamReader>
 
+#include <sys/stat.h>
+
+#include <mutex>
+#include <optional>
+#include <utility>
+
 namespace parloo {
+
+namespace {
+
+// Every window reads the language file when it is made, most of them while the splash is up:
+// a file is parsed once and read again only when its size or its time of change differ.
+struct ParsedFile {
+    qint64 size = -1;
+    qint64 modifiedNs = -1;
+    QHash<QString, QHash<QString, QString>> elements;
+};
+std::mutex g_parsedLock;
+QHash<QString, ParsedFile> g_parsed;  // by path: the few language files there are
+
+// Size and time of change (ns), or nothing for what is not a readable regular file.
+std::optional<std::pair<qint64, qint64>> fileStamp(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    return std::pair<qint64, qint64>{qint64(st.st_size),
+                                     qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
 
 void LanguageDocument::clear()
 {
@@ -17,10 +47,25 @@ void LanguageDocument::clear()
 bool LanguageDocument::load(const QString &path)
 {
     clear();
+    const auto stamp = fileStamp(path);
+    if (stamp) {
+        std::lock_guard lock(g_parsedLock);
+        const auto it = g_parsed.constFind(path);
+        if (it != g_parsed.constEnd() && it->size == stamp->first &&
+            it->modifiedNs == stamp->second) {
+            m_elements = it->elements;
+            m_loaded = true;
+            return true;
+        }
+    }
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
+    if (!f.open(QIODevice::ReadOnly) || !loadFromData(f.readAll()))
         return false;
-    return loadFromData(f.readAll());
+    if (stamp) {
+        std::lock_guard lock(g_parsedLock);
+        g_parsed.insert(path, ParsedFile{stamp->first, stamp->second, m_elements});
+    }
+    return true;
 }
 
 bool LanguageDocument::loadFromData(const QByteArray &data)

@@ -4,6 +4,7 @@
 #include "platform/SpecialFolders.h"
 #include "settings/Hotkeys.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMap>
@@ -245,6 +246,38 @@ TEST_F(LanguageFolder, WhatAFileLacksKeepsThePreviousText)
               QStringLiteral("x"));
     EXPECT_EQ(ReadLanguageText(m_doc, QStringLiteral("missing"), QStringLiteral("Caption")),
               QString());
+}
+
+// Each window reads the file when it is made; a file changed in between is read again, whether
+// its size changed or only its time of change.
+TEST_F(LanguageFolder, AFileChangedSinceItWasReadIsReadAgain)
+{
+    const QString path = m_dir.filePath(QStringLiteral("Edited.lang"));
+    const auto caption = [&] {
+        LanguageDocument doc;
+        EXPECT_TRUE(doc.load(path));
+        return ReadLanguageText(doc, QStringLiteral("msgDone"), QStringLiteral("Caption"));
+    };
+    write(QStringLiteral("Edited.lang"), "<Lang><msgDone Caption=\"AAAA\"/></Lang>");
+    ASSERT_EQ(caption(), QStringLiteral("AAAA"));
+    ASSERT_EQ(caption(), QStringLiteral("AAAA"));  // read again unchanged
+
+    write(QStringLiteral("Edited.lang"), "<Lang><msgDone Caption=\"longer\"/></Lang>");
+    EXPECT_EQ(caption(), QStringLiteral("longer"));
+
+    // The same size, written within the same tick of the clock: only the time tells.
+    write(QStringLiteral("Edited.lang"), "<Lang><msgDone Caption=\"sooner\"/></Lang>");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(QDateTime::currentDateTime().addSecs(60),
+                              QFileDevice::FileModificationTime));
+    f.close();
+    EXPECT_EQ(caption(), QStringLiteral("sooner"));
+
+    QFile::remove(path);
+    LanguageDocument gone;
+    EXPECT_FALSE(gone.load(path));
+    EXPECT_FALSE(gone.isLoaded());
 }
 
 TEST_F(LanguageFolder, FilesThatCannotBeUsedChangeNothing)
