@@ -194,19 +194,6 @@ void OptionsStore::BeginLoadOptions()
         password = *v;
         havePassword = true;
     }
-    m_signInNeedsSecrets = false;
-    if (m_credentials) {
-        m_signInNeedsSecrets = !email.isEmpty();
-        m_secrets = std::async(std::launch::async, [credentials = m_credentials, email] {
-            Secrets found;
-            found.email = email;
-            if (!email.isEmpty())
-                found.password = credentials->read(AccountSecretKey(email));
-            found.problem = credentials->lastProblem();
-            found.proxyPassword = credentials->read(ProxySecretKey());
-            return found;
-        });
-    }
     if (haveEmail || havePassword) {
         std::lock_guard lock(*m_t.account.lock);
         if (haveEmail)
@@ -271,7 +258,23 @@ void OptionsStore::BeginLoadOptions()
     readInto(key.readString(N("ProxyUserName")), o.SavedProxyUserName);
     readInto(key.readString(N("ProxyPassword")), o.SavedProxyPassword);
     m_loadedProxyPassword = o.SavedProxyPassword;
-    m_signInNeedsSecrets = m_signInNeedsSecrets || (m_credentials && o.SavedUseProxy);
+    // The credential store is asked only when the settings name something it may hold: a
+    // remembered e-mail address or a proxy. A first start (or a user who never kept anything)
+    // leaves the keyring alone: no unlock prompt, and its libraries are not even loaded.
+    const bool proxySet =
+        o.SavedUseProxy || !o.SavedProxyHost.isEmpty() || !o.SavedProxyUserName.isEmpty();
+    m_signInNeedsSecrets = m_credentials && (!email.isEmpty() || o.SavedUseProxy);
+    if (m_credentials && (!email.isEmpty() || proxySet)) {
+        m_secrets = std::async(std::launch::async, [credentials = m_credentials, email] {
+            Secrets found;
+            found.email = email;
+            if (!email.isEmpty())
+                found.password = credentials->read(AccountSecretKey(email));
+            found.problem = credentials->lastProblem();
+            found.proxyPassword = credentials->read(ProxySecretKey());
+            return found;
+        });
+    }
     readInto(key.readInteger(N("ProxyType")), o.SavedProxyType);
     readInto(key.readInteger(N("StatusInterval")), o.StatusInterval);
 

@@ -318,7 +318,8 @@ TEST_F(DesktopTest, ExitWithALockedKeyringEndsSoonAndAStartMeanwhileWaitsForIt)
     program.reset();
     m_guard.reset();  // this copy has ended
     ASSERT_NO_FATAL_FAILURE(dismissPrompts());  // the prompt of the ended copy goes away
-    EXPECT_EQ(m_second.state(), QProcess::Running);
+    EXPECT_EQ(m_second.state(), QProcess::Running)
+        << "ended with " << m_second.exitCode() << (m_second.exitStatus() ? " (crashed)" : "");
     EXPECT_TRUE(QTest::qWaitFor([&] { return MainWindowOf(m_second.processId()).id != 0; }, 30000))
         << "the start made while the first copy exited did not follow it";
     m_second.kill();

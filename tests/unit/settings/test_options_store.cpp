@@ -379,6 +379,7 @@ TEST_F(OptionsStoreTest, SecretsGoToTheCredentialStoreOnly)
         TDemographic demographics;
         TSession session;
         options.RememberSignin = r.remember;
+        options.SavedProxyHost = QStringLiteral("proxy.example");
         options.SavedProxyPassword = QStringLiteral("proxy secret");
         session.Email = kAccount;
         session.Password = QStringLiteral("account secret");
@@ -636,6 +637,11 @@ public:
         std::unique_lock lock(m_mutex);
         return m_changed.wait_for(lock, std::chrono::seconds(10), [this] { return m_waiting > 0; });
     }
+    int reads()
+    {
+        std::lock_guard lock(m_mutex);
+        return m_waiting;
+    }
 
 private:
     MemoryCredentialStore &m_inner;
@@ -746,14 +752,18 @@ TEST_F(LateSecretsTest, SigningInWaitsOnlyForSecretsItCanUse)
         OptionsStore store(registry, &slow, m_autostart, {},
                            {&options, &m_demographics, Account(session)});
         store.BeginLoadOptions();
-        ASSERT_TRUE(slow.waitForARead() || (slow.open(), false));  // no hang on the way out
+        if (r.waits)
+            ASSERT_TRUE(slow.waitForARead() || (slow.open(), false));  // no hang on the way out
         if (!r.waits)
             EXPECT_TRUE(ReturnsWithoutTheStore(slow, [&] { store.AwaitSignInSecrets(); }));
         slow.open();
         store.AwaitSignInSecrets();
         EXPECT_EQ(options.SavedProxyPassword.isEmpty(), !r.waits);
         store.AwaitSecrets();
-        EXPECT_EQ(options.SavedProxyPassword, QStringLiteral("proxy secret"));
+        // With nothing that could be in it, the store is not asked at all.
+        EXPECT_EQ(options.SavedProxyPassword,
+                  r.waits ? QStringLiteral("proxy secret") : QString());
+        EXPECT_EQ(slow.reads() == 0, !r.waits);
     }
 }
 
