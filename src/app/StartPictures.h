@@ -1,7 +1,7 @@
 #pragma once
-// The splash picture and the program's icon, read and decoded on a thread of their own from
-// the moment the program starts: the decoding (a few milliseconds for the splash) runs beside
-// the application's own set-up instead of before the splash can show.
+// The splash picture and the program's icon, read and decoded on a thread of their own as soon
+// as the application object exists: the decoding (a few milliseconds for the splash) runs
+// beside the reading of the settings and the language instead of before the splash can show.
 #include <QImage>
 
 #include <future>

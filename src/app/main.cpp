@@ -68,9 +68,10 @@ int main(int argc, char **argv)
             return handleArguments(QCoreApplication::arguments());
         }
     }
-    // Decoded while the application connects to the display and loads its plug-ins.
-    parloo::StartPictures pictures;
     QApplication app(argc, argv);
+    // Decoded while the settings and the language are read. (Not before the application object:
+    // Qt's image readers ask for the plug-in paths, which its construction is still setting up.)
+    parloo::StartPictures pictures;
     parloo::InstallAccessiblePopups();  // before the accessibility bus asks for the application
     if (const int rc = handleArguments(QApplication::arguments()); rc >= 0)
         return rc;
