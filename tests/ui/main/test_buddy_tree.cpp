@@ -3,6 +3,7 @@
 #include "Fakes.h"
 
 #include "ui/main/BuddyTree.h"
+#include "ui/main/BuddyTreeDelegate.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -258,6 +259,43 @@ TEST_F(TreeFixture, ManyFriendsUpdateInPlace)
     tree->UpdateBuddyTree(update);
     EXPECT_EQ(tree->onlineGroup()->text(), QStringLiteral("Online (2000)"));
     EXPECT_EQ(tree->offlineGroup()->text(), QStringLiteral("Offline (3000)"));
+}
+
+// Rows copied from the pictures the delegate keeps look exactly as rows drawn anew, before and
+// after an update that changes captions, images, looks and places of rows on the screen.
+TEST_F(TreeFixture, KeptRowsLookAsRowsDrawnAnew)
+{
+    Options.GroupsShown = true;
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Base, QColor(255, 249, 189));  // the pictures start from it
+    widget.setPalette(palette);
+    widget.resize(240, 320);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    tree->BuildBuddyTree({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"),
+                          QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob"),
+                          QStringLiteral("O3:Cy:7"), QStringLiteral("X4:Dee"),
+                          QStringLiteral("X5:Eve with a name far too long for the row")});
+    auto *delegate = dynamic_cast<BuddyTreeDelegate *>(widget.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const auto drawn = [&](bool keep) {
+        delegate->SetKeepRows(keep);
+        QCoreApplication::processEvents();
+        return widget.viewport()->grab().toImage();
+    };
+    const QImage before = drawn(false);
+    EXPECT_EQ(drawn(true), before) << "first drawn into the pictures";
+    EXPECT_GT(delegate->KeptRows(), 4) << "the plain rows are kept";
+    EXPECT_EQ(widget.viewport()->grab().toImage(), before) << "copied from the pictures";
+
+    // Ann leaves Work for Offline (italic, another image), Dee comes into Work, counts change.
+    QStringList update{QStringLiteral("G7:Work"), QStringLiteral("2:"), QStringLiteral("3:7"),
+                       QStringLiteral("4:7")};
+    tree->UpdateBuddyTree(update);
+    QCoreApplication::processEvents();
+    const QImage kept = widget.viewport()->grab().toImage();
+    EXPECT_NE(kept, before);
+    EXPECT_EQ(kept, drawn(false)) << "after the update";
 }
 
 // --- the main window's tree under the mouse -------------------------------------------------
