@@ -7,7 +7,6 @@
 #include "session/Scraping.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace parloo {
 
@@ -88,7 +87,7 @@ BuddyNode *BuddyListModel::addNode(BuddyNode *parent, const QString &caption, co
     node->m_parent = parent;
     BuddyNode *raw = node.get();
     if (m_indexedVersion == m_nodesVersion)
-        m_byId.insert(id, raw);
+        m_byId.insert(TextKey{raw->m_id}, raw);
     auto &list = parent ? parent->m_children : m_top;
     if (row < 0 || row > int(list.size()))
         row = int(list.size());
@@ -141,7 +140,7 @@ void BuddyListModel::unindex(BuddyNode *node)
 {
     if (m_indexedVersion != m_nodesVersion)
         return;  // the index is made again on the next lookup
-    forEachNode({node}, [this](BuddyNode *gone) { m_byId.remove(gone->m_id, gone); });
+    forEachNode({node}, [this](BuddyNode *gone) { m_byId.remove(TextKey{gone->m_id}, gone); });
 }
 
 void BuddyListModel::removeNode(BuddyNode *node)
@@ -234,16 +233,17 @@ void BuddyListModel::Build(const QStringList &buddyList)
         m_observer->resetDone();
 }
 
-std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>>
+std::vector<std::unique_ptr<BuddyNode>>
 BuddyListModel::takeNodes(const std::vector<BuddyNode *> &nodes)
 {
-    std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>> taken;
+    std::vector<std::unique_ptr<BuddyNode>> taken;
     taken.reserve(nodes.size());
     std::vector<BuddyNode *> parents;
     for (BuddyNode *n : nodes) {
-        if (!n || !n->m_parent || taken.count(n))
+        if (!n || !n->m_parent || n->m_slot >= 0)
             continue;
-        taken.emplace(n, nullptr);
+        n->m_slot = qsizetype(taken.size());
+        taken.emplace_back();
         if (std::find(parents.begin(), parents.end(), n->m_parent) == parents.end())
             parents.push_back(n->m_parent);
     }
@@ -251,9 +251,8 @@ BuddyListModel::takeNodes(const std::vector<BuddyNode *> &nodes)
         auto &children = parent->m_children;
         size_t kept = 0;
         for (size_t i = 0; i < children.size(); ++i) {
-            auto it = taken.find(children[i].get());
-            if (it != taken.end()) {
-                it->second = std::move(children[i]);
+            if (children[i]->m_slot >= 0) {
+                taken[size_t(children[i]->m_slot)] = std::move(children[i]);
                 continue;
             }
             if (kept != i)

@@ -10,6 +10,7 @@
 // until the rearrangement has been announced as done.
 #include "session/BuddyLines.h"
 #include "session/SignOnStamps.h"
+#include "session/TextKey.h"
 
 #include <QHash>
 #include <QString>
@@ -17,7 +18,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace parloo {
@@ -59,6 +59,11 @@ private:
     BuddyNode *m_parent = nullptr;
     int m_row = 0;
     std::vector<std::unique_ptr<BuddyNode>> m_children;
+    // Scratch of one poll's diff and its application: which line's entry the node's id has
+    // (when m_mark is the diff's), and where a node taken out of its place waits.
+    mutable quint64 m_mark = 0;
+    mutable qsizetype m_entry = 0;
+    qsizetype m_slot = -1;
 };
 
 class BuddyListObserver {
@@ -136,7 +141,8 @@ public:
     // The lines' friend lists ("G" at the front, removed from the list): captions of existing
     // groups are updated, new groups added. Only in group mode.
     void ApplyFriendLists(QStringList &buddyList);
-    // Pure: what the poll's lines change. Arrivals that need a name have it empty.
+    // Pure: what the poll's lines change. Arrivals that need a name have it empty. (It marks the
+    // nodes it reads, a scratch no one else reads.)
     PresenceDiff Diff(const QStringList &buddyList) const;
     // Applies the diff (arrivals without a name add nothing) and refreshes counts and order.
     void Apply(const PresenceDiff &diff, const SignOnOrder &stamps);
@@ -177,9 +183,9 @@ private:
     void renumber(BuddyNode *parent, int from);
     void updateCounts();
     void sortChildren(BuddyNode *node, const SignOnOrder &stamps);
-    // Takes the nodes out of their parents, one pass per parent; each node's owner by node.
-    std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>>
-    takeNodes(const std::vector<BuddyNode *> &nodes);
+    // Takes the nodes out of their parents, one pass per parent. Each node taken is owned by
+    // the slot its m_slot names (the caller sets m_slot back to -1).
+    std::vector<std::unique_ptr<BuddyNode>> takeNodes(const std::vector<BuddyNode *> &nodes);
     void beginChange();
     void endChange();
 
@@ -194,7 +200,8 @@ private:
     void unindex(BuddyNode *node);  // a node leaving the tree, with its children
     quint64 m_nodesVersion = 0;
     mutable quint64 m_indexedVersion = ~quint64(0);
-    mutable QMultiHash<QString, BuddyNode *> m_byId;
+    mutable QMultiHash<TextKey, BuddyNode *> m_byId;
+    mutable quint64 m_diffMark = 0;  // the last diff's mark on the nodes it read
 
     Settings m_settings;
     std::vector<std::unique_ptr<BuddyNode>> m_top;

@@ -5,7 +5,8 @@
 #include "session/BuddyListCatchAll.h"
 #include "session/TextKey.h"
 
-#include <unordered_map>
+#include <QVarLengthArray>
+
 #include <vector>
 
 namespace parloo {
@@ -18,52 +19,75 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     if (!online || !offline)
         return diff;
     const bool groups = m_settings.groupsShown;
+    if (m_indexedVersion != m_nodesVersion)
+        indexIds();
 
-    // Each line's id (the part before its first colon) and list, read once as views into the
-    // lines, and one entry per id: a poll of thousands of lines allocates little here.
+    // One entry per id of the lines. The nodes of an id are found once through the id index and
+    // marked with its entry, so that the walks of the groups below ask no table: a poll of
+    // thousands of lines reads its tables once per line.
     struct Entry {
         BuddyNode *online = nullptr;  // a node of the id that stays online (others: `more`)
         BuddyNode *offline = nullptr;  // its node under Offline, the last one when several
+        QVarLengthArray<BuddyNode *, 1> more;  // in the order of the walk
+        // Where the buddy already has a place: a node that stays, or an arrival of an earlier
+        // line (whose node may not exist yet).
+        QVarLengthArray<BuddyNode *, 1> placedUnder;
     };
     struct Presence {
         QStringView id;
         QStringView listId;
         qsizetype entry;
     };
+    const quint64 mark = ++m_diffMark;
     std::vector<Presence> lines;
     lines.reserve(size_t(buddyList.size()));
     std::vector<Entry> entries;
     entries.reserve(size_t(buddyList.size()));
-    QHash<TextView, qsizetype> entryOf;
-    entryOf.reserve(buddyList.size());
+    QHash<TextView, qsizetype> withoutNode;  // entries of ids no node has
     for (const QString &line : buddyList) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
         const QStringView v(line);
         const QStringView id = v.left(colon);
-        auto it = entryOf.find(TextView{id});
-        if (it == entryOf.end()) {
-            it = entryOf.insert(TextView{id}, qsizetype(entries.size()));
-            entries.emplace_back();
+        qsizetype entry = qsizetype(entries.size());
+        // The id's text is not copied: the key reads the line's own characters.
+        const auto [from, to] =
+            m_byId.equal_range(TextKey{QString::fromRawData(id.data(), id.size())});
+        if (from != to) {
+            if (from.value()->m_mark == mark) {
+                entry = from.value()->m_entry;
+            } else {
+                entries.emplace_back();
+                for (auto it = from; it != to; ++it) {
+                    it.value()->m_mark = mark;
+                    it.value()->m_entry = entry;
+                }
+            }
+        } else {
+            const auto it = withoutNode.constFind(TextView{id});
+            if (it != withoutNode.cend()) {
+                entry = it.value();
+            } else {
+                withoutNode.insert(TextView{id}, entry);
+                entries.emplace_back();
+            }
         }
-        lines.push_back({id, v.mid(colon + 1), it.value()});
+        lines.push_back({id, v.mid(colon + 1), entry});
     }
 
     // Who stays online and where, after those who went offline have left. An id with more than
     // one node online keeps the others in `more`.
-    QMultiHash<TextView, BuddyNode *> more;
     const auto visitOnline = [&](BuddyNode *b) {
-        const auto it = entryOf.constFind(TextView{b->id()});
-        if (it == entryOf.cend()) {
+        if (b->m_mark != mark) {
             diff.wentOffline.append({b});
             return;
         }
-        Entry &e = entries[size_t(it.value())];
+        Entry &e = entries[size_t(b->m_entry)];
         if (!e.online)
             e.online = b;
         else
-            more.insert(TextView{b->id()}, b);
+            e.more.append(b);
     };
     for (int i = 0; i < online->childCount(); ++i) {
         BuddyNode *c = online->child(i);
@@ -76,9 +100,8 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     }
     for (int i = 0; i < offline->childCount(); ++i) {
         BuddyNode *b = offline->child(i);
-        const auto it = entryOf.constFind(TextView{b->id()});
-        if (it != entryOf.cend())
-            entries[size_t(it.value())].offline = b;
+        if (b->m_mark == mark)
+            entries[size_t(b->m_entry)].offline = b;
     }
 
     QHash<TextView, BuddyNode *> groupById;
@@ -93,25 +116,23 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     const auto targetOf = [&](QStringView listId) -> BuddyNode * {
         if (!groups)
             return online;
-        if (BuddyNode *g = groupById.value(TextView{listId.isEmpty() ? QStringView(kCatchAll) : listId}))
+        if (BuddyNode *g =
+                groupById.value(TextView{listId.isEmpty() ? QStringView(kCatchAll) : listId}))
             return g;
         return catchAll ? catchAll : online;
     };
 
-    // Whether the buddy already has a place under that parent: a node that stays, or an
-    // arrival of an earlier line (whose node may not exist yet).
-    QMultiHash<TextView, BuddyNode *> placedUnder;
-    const auto nodeUnder = [&](const Presence &p, const BuddyNode *parent) -> BuddyNode * {
-        BuddyNode *first = entries[size_t(p.entry)].online;
-        if (first && first->parent() == parent)
-            return first;
-        for (auto it = more.constFind(TextView{p.id}); it != more.cend() && it.key() == TextView{p.id}; ++it)
-            if (it.value()->parent() == parent)
-                return it.value();
+    // The node of the buddy that stays under that parent; of several, the last one met.
+    const auto nodeUnder = [](const Entry &e, const BuddyNode *parent) -> BuddyNode * {
+        if (e.online && e.online->parent() == parent)
+            return e.online;
+        for (auto it = e.more.crbegin(); it != e.more.crend(); ++it)
+            if ((*it)->parent() == parent)
+                return *it;
         return nullptr;
     };
-    const auto placed = [&](const Presence &p, BuddyNode *parent) {
-        return nodeUnder(p, parent) || placedUnder.contains(TextView{p.id}, parent);
+    const auto placed = [&](const Entry &e, BuddyNode *parent) {
+        return nodeUnder(e, parent) || e.placedUnder.contains(parent);
     };
 
     const auto arrive = [&diff](PresenceDiff::ArrivalKind kind, const Presence &p,
@@ -124,33 +145,32 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
         if (e.offline) {
             arrive(PresenceDiff::ArrivalKind::FromOffline, p, e.offline);
             e.offline = nullptr;
-            placedUnder.insert(TextView{p.id}, target);
+            e.placedUnder.append(target);
             continue;
         }
-        if (placed(p, target))
+        if (placed(e, target))
             continue;
         BuddyNode *inCatchAll = nullptr;
         if (groups && p.listId != kCatchAll && catchAll && target != catchAll &&
-            placed(p, catchAll))
-            inCatchAll = nodeUnder(p, catchAll);
+            placed(e, catchAll))
+            inCatchAll = nodeUnder(e, catchAll);
         if (inCatchAll) {
             arrive(PresenceDiff::ArrivalKind::IntoRealList, p, inCatchAll);
-            placedUnder.remove(TextView{p.id}, catchAll);
-            // The node leaves the buddy's places; another one of the id takes its slot.
+            e.placedUnder.removeAll(catchAll);
+            // The node leaves the buddy's places; the last other one met takes its slot.
             if (e.online == inCatchAll) {
                 e.online = nullptr;
-                const auto it = more.find(TextView{p.id});
-                if (it != more.end()) {
-                    e.online = it.value();
-                    more.erase(it);
+                if (!e.more.isEmpty()) {
+                    e.online = e.more.back();
+                    e.more.removeLast();
                 }
             } else {
-                more.remove(TextView{p.id}, inCatchAll);
+                e.more.removeAll(inCatchAll);
             }
         } else {
             arrive(PresenceDiff::ArrivalKind::New, p, nullptr);
         }
-        placedUnder.insert(TextView{p.id}, target);
+        e.placedUnder.append(target);
     }
     return diff;
 }
@@ -173,12 +193,12 @@ void BuddyListModel::Apply(const PresenceDiff &diff, const SignOnOrder &stamps)
              !a.node->IsRemoved()))
             leaving.push_back(a.node);
     }
-    std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>> taken = takeNodes(leaving);
+    std::vector<std::unique_ptr<BuddyNode>> taken = takeNodes(leaving);
     const auto put = [&](BuddyNode *node, BuddyNode *parent, int image) {
-        auto it = taken.find(node);
-        if (it == taken.end() || !it->second)
+        if (node->m_slot < 0 || !taken[size_t(node->m_slot)])
             return;
-        std::unique_ptr<BuddyNode> owned = std::move(it->second);
+        std::unique_ptr<BuddyNode> owned = std::move(taken[size_t(node->m_slot)]);
+        owned->m_slot = -1;
         owned->m_parent = parent;
         owned->m_image = image;
         owned->m_row = parent->childCount();
@@ -200,9 +220,10 @@ void BuddyListModel::Apply(const PresenceDiff &diff, const SignOnOrder &stamps)
         }
     }
     // What is left taken is the catch-all nodes of buddies now in their real list.
-    for (auto &[node, owned] : taken) {
+    for (std::unique_ptr<BuddyNode> &owned : taken) {
         if (!owned)
             continue;
+        owned->m_slot = -1;
         unindex(owned.get());
         owned->m_removed = true;
         m_removed.push_back(std::move(owned));
