@@ -269,7 +269,7 @@ void BuddyListModel::SetCaption(BuddyNode *node, const QString &caption)
 {
     if (!node || node->m_caption == caption)
         return;
-    node->m_caption = caption;
+    setCaption(node, caption);
     if (m_observer && m_changeDepth == 0)
         m_observer->nodeChanged(node);
 }

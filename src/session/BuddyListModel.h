@@ -64,6 +64,8 @@ private:
     mutable quint64 m_mark = 0;
     mutable qsizetype m_entry = 0;
     qsizetype m_slot = -1;
+    // Where the caption's sign-on stamp was last read (reset with the caption).
+    StampSource m_stamp;
 };
 
 class BuddyListObserver {
@@ -145,15 +147,15 @@ public:
     // nodes it reads, a scratch no one else reads.)
     PresenceDiff Diff(const QStringList &buddyList) const;
     // Applies the diff (arrivals without a name add nothing) and refreshes counts and order.
-    void Apply(const PresenceDiff &diff, const SignOnOrder &stamps);
+    void Apply(const PresenceDiff &diff, const SignOnStamps &stamps);
 
     // One buddy's presence (a message arrived, a send found the buddy gone). Returns the node
     // that moved, or null when nothing changed. Counts are updated; the moved node takes its
     // place in the order at once.
-    BuddyNode *SetPresence(const QString &id, bool online, const SignOnOrder &stamps);
+    BuddyNode *SetPresence(const QString &id, bool online, const SignOnStamps &stamps);
 
     // Group captions with their counts, then the order of every group's buddies.
-    void RefreshGroups(const SignOnOrder &stamps);
+    void RefreshGroups(const SignOnStamps &stamps);
 
     // The friend-list editor saved a list: its caption and members (online buddies only).
     void RegroupList(const QString &listId, const QString &name, const QStringList &memberIds);
@@ -173,7 +175,7 @@ public:
     BuddyNode *TargetFor(const QString &listId) const;
 
     // The order of two buddies: true when a sorts before b.
-    bool LessThan(const BuddyNode *a, const BuddyNode *b, const SignOnOrder &stamps) const;
+    bool LessThan(const BuddyNode *a, const BuddyNode *b, const SignOnStamps &stamps) const;
 
 private:
     BuddyNode *addNode(BuddyNode *parent, const QString &caption, const QString &id, int image,
@@ -182,7 +184,12 @@ private:
     void removeNode(BuddyNode *node);
     void renumber(BuddyNode *parent, int from);
     void updateCounts();
-    void sortChildren(BuddyNode *node, const SignOnOrder &stamps);
+    void sortChildren(BuddyNode *node, const SignOnStamps &stamps);
+    static void setCaption(BuddyNode *node, const QString &caption)
+    {
+        node->m_caption = caption;
+        node->m_stamp = {};
+    }
     // Takes the nodes out of their parents, one pass per parent. Each node taken is owned by
     // the slot its m_slot names (the caller sets m_slot back to -1).
     std::vector<std::unique_ptr<BuddyNode>> takeNodes(const std::vector<BuddyNode *> &nodes);

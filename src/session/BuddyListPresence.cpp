@@ -175,7 +175,7 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     return diff;
 }
 
-void BuddyListModel::Apply(const PresenceDiff &diff, const SignOnOrder &stamps)
+void BuddyListModel::Apply(const PresenceDiff &diff, const SignOnStamps &stamps)
 {
     BuddyNode *offline = OfflineGroup();
     if (!offline)
@@ -233,7 +233,7 @@ void BuddyListModel::Apply(const PresenceDiff &diff, const SignOnOrder &stamps)
 }
 
 BuddyNode *BuddyListModel::SetPresence(const QString &id, bool online,
-                                       const SignOnOrder &stamps)
+                                       const SignOnStamps &stamps)
 {
     EnsureGroups();
     BuddyNode *onlineGroup = OnlineGroup();

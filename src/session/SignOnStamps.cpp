@@ -1,5 +1,6 @@
 #include "session/SignOnStamps.h"
 
+#include <atomic>
 #include <vector>
 
 namespace parloo {
@@ -21,6 +22,12 @@ StampLine ReadLine(const QString &line)
     return {QStringView(line).left(colon), ok ? stamp : -1};
 }
 
+quint64 NextSerial()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 void SignOnStamps::Clear()
@@ -28,6 +35,22 @@ void SignOnStamps::Clear()
     m_lines.clear();
     m_stamps.clear();
     m_first.clear();
+    m_serials.clear();
+    m_layout = NextSerial();
+}
+
+StampSource SignOnStamps::SourceOf(const QString &name) const
+{
+    StampSource source;
+    source.layout = m_layout;
+    const TextKey key{name};
+    source.stamp = m_stamps.value(key, -1);
+    const auto first = m_first.constFind(key);
+    if (first != m_first.cend() && size_t(*first) < m_serials.size()) {
+        source.line = *first;
+        source.serial = m_serials[size_t(*first)];
+    }
+    return source;
 }
 
 void SignOnStamps::rebuild(const QStringList &lines)
@@ -37,6 +60,8 @@ void SignOnStamps::rebuild(const QStringList &lines)
     m_first.clear();
     m_stamps.reserve(lines.size());
     m_first.reserve(lines.size());
+    m_layout = NextSerial();
+    m_serials.assign(size_t(lines.size()), 0);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const StampLine l = ReadLine(lines.at(i));
         if (l.name.isNull())
@@ -79,17 +104,22 @@ const SignOnOrder &SignOnStamps::Read(const QStringList &lines)
             return m_stamps;
         }
     }
+    bool layoutChanged = false;
     for (const qsizetype i : changed) {
+        m_serials[size_t(i)] = NextSerial();
         const StampLine now = ReadLine(lines.at(i));
         if (now.name.isNull())
             continue;
         const TextKey name{now.name.toString()};
         const auto first = m_first.find(name);
         if (first == m_first.end() || *first >= i) {
+            layoutChanged = layoutChanged || first == m_first.end() || *first != i;
             m_first.insert(name, i);
             m_stamps.insert(name, now.stamp);
         }
     }
+    if (layoutChanged)
+        m_layout = NextSerial();
     m_lines = lines;
     return m_stamps;
 }

@@ -288,12 +288,13 @@ void BuddyTree::BuildBuddyTree(const QStringList &buddyList)
     m_tree->scrollToTop();
 }
 
-const SignOnOrder &BuddyTree::sortStamps()
+const SignOnStamps &BuddyTree::sortStamps()
 {
     if (Options.SortList)
         return m_noStamps;
     std::lock_guard lock(Session.DataLock);
-    return m_signOn.Read(Session.SignOnTimes);
+    m_signOn.Read(Session.SignOnTimes);
+    return m_signOn;
 }
 
 void BuddyTree::RefreshGroups()

@@ -115,7 +115,7 @@ private:
     void presenceSound();
     void presencePopup(const QString &caption, const QString &id, bool online);
     // The stamps of SignOnTimes, or none when the list is sorted by name.
-    const SignOnOrder &sortStamps();
+    const SignOnStamps &sortStamps();
     void expandAll(BuddyNode *node);
 
     QPointer<QTreeView> m_tree;
@@ -129,7 +129,7 @@ private:
     BuddyListModel m_model;
     BuddyItemModel *m_items;
     SignOnStamps m_signOn;
-    const SignOnOrder m_noStamps;
+    const SignOnStamps m_noStamps;
 };
 
 }  // namespace parloo
