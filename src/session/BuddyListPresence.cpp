@@ -53,7 +53,7 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
         qsizetype entry = qsizetype(entries.size());
         // The id's text is not copied: the key reads the line's own characters.
         const auto [from, to] =
-            m_byId.equal_range(TextKey{QString::fromRawData(id.data(), id.size())});
+            std::as_const(m_byId).equal_range(TextKey{QString::fromRawData(id.data(), id.size())});
         if (from != to) {
             if (from.value()->m_mark == mark) {
                 entry = from.value()->m_entry;

@@ -52,7 +52,7 @@ BuddyNode *BuddyListModel::FindBuddyNode(BuddyNode *parent, const QString &id) c
     // the first in the search's order wins, a child's own children before the child.
     BuddyNode *found = nullptr;
     std::pair<int, int> foundAt;
-    const auto [from, to] = m_byId.equal_range(TextKey{id});
+    const auto [from, to] = std::as_const(m_byId).equal_range(TextKey{id});
     for (auto it = from; it != to; ++it) {
         BuddyNode *node = it.value();
         std::pair<int, int> at;

@@ -51,6 +51,14 @@ int BuddyItemModel::rowCount(const QModelIndex &parent) const
 
 int BuddyItemModel::columnCount(const QModelIndex &) const { return 1; }
 
+bool BuddyItemModel::hasChildren(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    const BuddyNode *p = nodeOf(parent);
+    return p ? p->childCount() > 0 : m_list.TopCount() > 0;
+}
+
 QVariant BuddyItemModel::data(const QModelIndex &index, int role) const
 {
     const BuddyNode *node = nodeOf(index);
