@@ -48,11 +48,26 @@ void BuddyListModel::sortChildren(BuddyNode *node, const SignOnStamps &stamps)
         std::unique_ptr<BuddyNode> node;
     };
     const bool byName = m_settings.sortByName;
+    auto &children = node->m_children;
+    // Already in order (most polls move no one who stays): nothing is taken out and put back.
+    size_t sorted = 1;
+    if (byName) {
+        while (sorted < children.size() &&
+               !(children[sorted]->m_caption < children[sorted - 1]->m_caption))
+            ++sorted;
+    } else {
+        for (auto &c : children)
+            if (!stamps.IsCurrent(c->m_stamp))
+                c->m_stamp = stamps.SourceOf(c->m_caption);
+        while (sorted < children.size() &&
+               !(children[sorted]->m_stamp.stamp > children[sorted - 1]->m_stamp.stamp))
+            ++sorted;
+    }
+    if (sorted == children.size())
+        return;
     std::vector<Keyed> keyed;
-    keyed.reserve(node->m_children.size());
-    for (auto &c : node->m_children) {
-        if (!byName && !stamps.IsCurrent(c->m_stamp))
-            c->m_stamp = stamps.SourceOf(c->m_caption);
+    keyed.reserve(children.size());
+    for (auto &c : children) {
         const qint64 stamp = byName ? 0 : c->m_stamp.stamp;
         keyed.push_back({stamp, std::move(c)});
     }
@@ -66,7 +81,7 @@ void BuddyListModel::sortChildren(BuddyNode *node, const SignOnStamps &stamps)
     }
     for (size_t i = 0; i < keyed.size(); ++i) {
         keyed[i].node->m_row = int(i);
-        node->m_children[i] = std::move(keyed[i].node);
+        children[i] = std::move(keyed[i].node);
     }
 }
 

@@ -135,9 +135,21 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
         return nodeUnder(e, parent) || e.placedUnder.contains(parent);
     };
 
-    const auto arrive = [&diff](PresenceDiff::ArrivalKind kind, const Presence &p,
-                                BuddyNode *node) {
-        diff.arrivals.append({kind, p.id.toString(), p.listId.toString(), node, {}});
+    // An arrival's texts share the node's id, and the few list ids of a poll, instead of
+    // copying them from the line each time.
+    QVarLengthArray<QString, 8> listIds;
+    const auto listText = [&listIds](QStringView listId) {
+        for (const QString &known : listIds)
+            if (SameText(known, listId))
+                return known;
+        QString text = listId.toString();
+        if (listIds.size() < 32)
+            listIds.append(text);
+        return text;
+    };
+    const auto arrive = [&](PresenceDiff::ArrivalKind kind, const Presence &p, BuddyNode *node) {
+        diff.arrivals.append(
+            {kind, node ? node->id() : p.id.toString(), listText(p.listId), node, {}});
     };
     for (const Presence &p : lines) {
         Entry &e = entries[size_t(p.entry)];

@@ -98,7 +98,13 @@ QVariant BuddyItemModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags BuddyItemModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    const BuddyNode *node = nodeOf(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    // A buddy never has children: the view need not ask for them each time it lays out.
+    const bool buddy = node->parent() && !node->isGroup();
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+           (buddy ? Qt::ItemNeverHasChildren : Qt::NoItemFlags);
 }
 
 void BuddyItemModel::aboutToReset() { beginResetModel(); }
