@@ -11,6 +11,46 @@
 
 namespace parloo {
 
+namespace {
+
+// The friend-list groups under Online by their list ids, the first of each id: a poll looks a
+// group up for each of its lines. Few groups are searched in order, many through a table.
+class FriendListGroups {
+public:
+    explicit FriendListGroups(const BuddyNode *online)
+    {
+        for (int i = 0; online && i < online->childCount(); ++i) {
+            BuddyNode *g = online->child(i);
+            if (g->isGroup() && !Find(g->id()))
+                add(g);
+        }
+    }
+    BuddyNode *Find(QStringView id) const
+    {
+        if (!m_table.isEmpty())
+            return m_table.value(TextView{id});
+        for (BuddyNode *g : m_list)
+            if (SameText(g->id(), id))
+                return g;
+        return nullptr;
+    }
+
+private:
+    void add(BuddyNode *g)
+    {
+        m_list.append(g);
+        if (m_list.size() > 12 && m_table.isEmpty())
+            for (BuddyNode *known : m_list)
+                m_table.insert(TextView{known->id()}, known);
+        else if (!m_table.isEmpty())
+            m_table.insert(TextView{g->id()}, g);
+    }
+    QVarLengthArray<BuddyNode *, 12> m_list;
+    QHash<TextView, BuddyNode *> m_table;
+};
+
+}  // namespace
+
 PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
 {
     PresenceDiff diff;
@@ -104,20 +144,12 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
             entries[size_t(b->m_entry)].offline = b;
     }
 
-    QHash<TextView, BuddyNode *> groupById;
-    if (groups) {
-        for (int i = 0; i < online->childCount(); ++i) {
-            BuddyNode *g = online->child(i);
-            if (g->isGroup() && !groupById.contains(TextView{g->id()}))
-                groupById.insert(TextView{g->id()}, g);
-        }
-    }
-    BuddyNode *catchAll = groups ? groupById.value(TextView{kCatchAll}) : nullptr;
+    const FriendListGroups groupOf(groups ? online : nullptr);
+    BuddyNode *catchAll = groupOf.Find(kCatchAll);
     const auto targetOf = [&](QStringView listId) -> BuddyNode * {
         if (!groups)
             return online;
-        if (BuddyNode *g =
-                groupById.value(TextView{listId.isEmpty() ? QStringView(kCatchAll) : listId}))
+        if (BuddyNode *g = groupOf.Find(listId.isEmpty() ? QStringView(kCatchAll) : listId))
             return g;
         return catchAll ? catchAll : online;
     };
@@ -218,8 +250,16 @@ void BuddyListModel::Apply(const PresenceDiff &diff, const SignOnStamps &stamps)
     };
     for (const PresenceDiff::Gone &g : diff.wentOffline)
         put(g.node, offline, 1);
+    // Each arrival's group as TargetFor finds it; arrivals add no groups, so they are read once.
+    BuddyNode *online = OnlineGroup();
+    const FriendListGroups groupOf(m_settings.groupsShown ? online : nullptr);
+    BuddyNode *catchAll = groupOf.Find(kCatchAll);
     for (const PresenceDiff::Arrival &a : diff.arrivals) {
-        BuddyNode *target = TargetFor(a.listId);
+        BuddyNode *target = online;
+        if (online && m_settings.groupsShown) {
+            BuddyNode *g = groupOf.Find(ListOrCatchAll(a.listId));
+            target = g ? g : catchAll ? catchAll : online;
+        }
         switch (a.kind) {
         case PresenceDiff::ArrivalKind::FromOffline:
             put(a.node, target, 0);

@@ -19,8 +19,11 @@ namespace parloo {
 
 namespace {
 
-QString onlinePrefix() { return UiText("OnlineCaption") + QStringLiteral(" ("); }
-QString offlinePrefix() { return UiText("OfflineCaption") + QStringLiteral(" ("); }
+// Whether the caption is the group's text followed by its count, " (n)".
+bool IsGroupCaption(const QString &caption, const QString &group)
+{
+    return caption.startsWith(group) && QStringView(caption).mid(group.size()).startsWith(u" (");
+}
 
 QPalette::ColorGroup groupOf(const QStyleOptionViewItem &opt)
 {
@@ -74,14 +77,16 @@ BuddyTreeDelegate::Look BuddyTreeDelegate::lookOf(const QModelIndex &index, cons
     const QModelIndex parent = index.parent();
     const QString parentCaption =
         parent.isValid() ? parent.data(Qt::DisplayRole).toString() : QString();
+    const QString online = UiText("OnlineCaption");
+    const QString offline = UiText("OfflineCaption");
     Look look;
-    if (parent.isValid() && parentCaption.startsWith(onlinePrefix())) {
+    if (parent.isValid() && IsGroupCaption(parentCaption, online)) {
         look.colour = option.palette.color(QPalette::WindowText);
         look.bold = true;
-    } else if (parent.isValid() && parentCaption.startsWith(offlinePrefix())) {
+    } else if (parent.isValid() && IsGroupCaption(parentCaption, offline)) {
         look.colour = option.palette.color(QPalette::WindowText);
         look.italic = true;
-    } else if (caption.startsWith(offlinePrefix())) {
+    } else if (IsGroupCaption(caption, offline)) {
         if (Options.HideOffline) {
             look.colour = kDimText;
             look.italic = true;
@@ -89,7 +94,7 @@ BuddyTreeDelegate::Look BuddyTreeDelegate::lookOf(const QModelIndex &index, cons
             look.colour = kGroupCaptionText;
             look.bold = true;
         }
-    } else if (!parent.isValid() && caption.startsWith(UiText("OnlineCaption"))) {
+    } else if (!parent.isValid() && caption.startsWith(online)) {
         look.colour = kGroupCaptionText;
         look.bold = true;
     }
