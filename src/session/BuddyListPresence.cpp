@@ -284,8 +284,7 @@ void BuddyListModel::Apply(const PresenceDiff &diff, const SignOnStamps &stamps)
     endChange();
 }
 
-BuddyNode *BuddyListModel::SetPresence(const QString &id, bool online,
-                                       const SignOnStamps &stamps)
+BuddyNode *BuddyListModel::SetPresence(const QString &id, bool online, const SignOnStamps &stamps)
 {
     EnsureGroups();
     BuddyNode *onlineGroup = OnlineGroup();
