@@ -82,6 +82,7 @@ BuddyNode *BuddyListModel::addNode(BuddyNode *parent, const QString &caption, co
     auto node = std::make_unique<BuddyNode>();
     node->m_caption = caption;
     node->m_id = id;
+    node->m_idHash = QuickTextHash(id, 0);
     node->m_image = image;
     node->m_group = group;
     node->m_parent = parent;
@@ -196,6 +197,7 @@ void BuddyListModel::Build(const QStringList &buddyList)
         auto node = std::make_unique<BuddyNode>();
         node->m_caption = caption;
         node->m_id = id;
+        node->m_idHash = QuickTextHash(id, 0);
         node->m_image = image;
         node->m_group = group;
         node->m_parent = parent;

@@ -59,10 +59,8 @@ private:
     BuddyNode *m_parent = nullptr;
     int m_row = 0;
     std::vector<std::unique_ptr<BuddyNode>> m_children;
-    // Scratch of one poll's diff and its application: which line's entry the node's id has
-    // (when m_mark is the diff's), and where a node taken out of its place waits.
-    mutable quint64 m_mark = 0;
-    mutable qsizetype m_entry = 0;
+    size_t m_idHash = 0;  // QuickTextHash(m_id, 0)
+    // Where a node taken out of its place waits while a poll is applied.
     qsizetype m_slot = -1;
     // Where the caption's sign-on stamp was last read (reset with the caption).
     StampSource m_stamp;
@@ -143,8 +141,7 @@ public:
     // The lines' friend lists ("G" at the front, removed from the list): captions of existing
     // groups are updated, new groups added. Only in group mode.
     void ApplyFriendLists(QStringList &buddyList);
-    // Pure: what the poll's lines change. Arrivals that need a name have it empty. (It marks the
-    // nodes it reads, a scratch no one else reads.)
+    // Pure: what the poll's lines change. Arrivals that need a name have it empty.
     PresenceDiff Diff(const QStringList &buddyList) const;
     // Applies the diff (arrivals without a name add nothing) and refreshes counts and order.
     void Apply(const PresenceDiff &diff, const SignOnStamps &stamps);
@@ -208,7 +205,6 @@ private:
     quint64 m_nodesVersion = 0;
     mutable quint64 m_indexedVersion = ~quint64(0);
     mutable QMultiHash<TextKey, BuddyNode *> m_byId;
-    mutable quint64 m_diffMark = 0;  // the last diff's mark on the nodes it read
 
     Settings m_settings;
     std::vector<std::unique_ptr<BuddyNode>> m_top;

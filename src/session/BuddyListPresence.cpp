@@ -59,12 +59,11 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     if (!online || !offline)
         return diff;
     const bool groups = m_settings.groupsShown;
-    if (m_indexedVersion != m_nodesVersion)
-        indexIds();
 
-    // One entry per id of the lines. The nodes of an id are found once through the id index and
-    // marked with its entry, so that the walks of the groups below ask no table: a poll of
-    // thousands of lines reads its tables once per line.
+    // Each line's id (the part before its first colon) and list, read once as views into the
+    // lines, and one entry per id in a table of the poll's own. The groups' nodes are looked up
+    // in it by the hash each node keeps of its id: a node's id text is read only when the
+    // table holds an id of the same hash.
     struct Entry {
         BuddyNode *online = nullptr;  // a node of the id that stays online (others: `more`)
         BuddyNode *offline = nullptr;  // its node under Offline, the last one when several
@@ -78,52 +77,39 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
         QStringView listId;
         qsizetype entry;
     };
-    const quint64 mark = ++m_diffMark;
     std::vector<Presence> lines;
     lines.reserve(size_t(buddyList.size()));
     std::vector<Entry> entries;
     entries.reserve(size_t(buddyList.size()));
-    QHash<TextView, qsizetype> withoutNode;  // entries of ids no node has
+    QHash<HashedText, qsizetype> entryOf;
+    entryOf.reserve(buddyList.size());
     for (const QString &line : buddyList) {
         const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
         const QStringView v(line);
         const QStringView id = v.left(colon);
-        qsizetype entry = qsizetype(entries.size());
-        // The id's text is not copied: the key reads the line's own characters.
-        const auto [from, to] =
-            std::as_const(m_byId).equal_range(TextKey{QString::fromRawData(id.data(), id.size())});
-        if (from != to) {
-            if (from.value()->m_mark == mark) {
-                entry = from.value()->m_entry;
-            } else {
-                entries.emplace_back();
-                for (auto it = from; it != to; ++it) {
-                    it.value()->m_mark = mark;
-                    it.value()->m_entry = entry;
-                }
-            }
-        } else {
-            const auto it = withoutNode.constFind(TextView{id});
-            if (it != withoutNode.cend()) {
-                entry = it.value();
-            } else {
-                withoutNode.insert(TextView{id}, entry);
-                entries.emplace_back();
-            }
+        const HashedText key{id, QuickTextHash(id, 0)};
+        auto it = entryOf.constFind(key);
+        if (it == entryOf.cend()) {
+            it = entryOf.insert(key, qsizetype(entries.size()));
+            entries.emplace_back();
         }
-        lines.push_back({id, v.mid(colon + 1), entry});
+        lines.push_back({id, v.mid(colon + 1), it.value()});
     }
+    const auto entryOfNode = [&entryOf](const BuddyNode *b) -> qsizetype {
+        return entryOf.value(HashedText{b->m_id, b->m_idHash}, -1);
+    };
 
     // Who stays online and where, after those who went offline have left. An id with more than
     // one node online keeps the others in `more`.
     const auto visitOnline = [&](BuddyNode *b) {
-        if (b->m_mark != mark) {
+        const qsizetype entry = entryOfNode(b);
+        if (entry < 0) {
             diff.wentOffline.append({b});
             return;
         }
-        Entry &e = entries[size_t(b->m_entry)];
+        Entry &e = entries[size_t(entry)];
         if (!e.online)
             e.online = b;
         else
@@ -140,8 +126,9 @@ PresenceDiff BuddyListModel::Diff(const QStringList &buddyList) const
     }
     for (int i = 0; i < offline->childCount(); ++i) {
         BuddyNode *b = offline->child(i);
-        if (b->m_mark == mark)
-            entries[size_t(b->m_entry)].offline = b;
+        const qsizetype entry = entryOfNode(b);
+        if (entry >= 0)
+            entries[size_t(entry)].offline = b;
     }
 
     const FriendListGroups groupOf(groups ? online : nullptr);

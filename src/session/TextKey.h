@@ -63,6 +63,18 @@ inline size_t qHash(TextView key, size_t seed = 0) noexcept
     return QuickTextHash(key.text, seed);
 }
 
+// A view with its hash worked out beforehand (a node keeps the hash of its id): two keys of
+// different hashes are told apart without reading their texts.
+struct HashedText {
+    QStringView text;
+    size_t hash = 0;  // QuickTextHash(text, 0)
+    friend bool operator==(HashedText a, HashedText b) noexcept
+    {
+        return a.hash == b.hash && SameText(a.text, b.text);
+    }
+};
+inline size_t qHash(HashedText key, size_t seed = 0) noexcept { return key.hash ^ seed; }
+
 // A text the table holds.
 struct TextKey {
     QString text;
