@@ -77,13 +77,16 @@ BuddyTreeDelegate::Look BuddyTreeDelegate::lookOf(const QModelIndex &index, cons
     const QModelIndex parent = index.parent();
     const QString parentCaption =
         parent.isValid() ? parent.data(Qt::DisplayRole).toString() : QString();
+    // Each text is asked of the string table only when a rule needs it (most rows need one).
     const QString online = UiText("OnlineCaption");
-    const QString offline = UiText("OfflineCaption");
     Look look;
     if (parent.isValid() && IsGroupCaption(parentCaption, online)) {
         look.colour = option.palette.color(QPalette::WindowText);
         look.bold = true;
-    } else if (parent.isValid() && IsGroupCaption(parentCaption, offline)) {
+        return look;
+    }
+    const QString offline = UiText("OfflineCaption");
+    if (parent.isValid() && IsGroupCaption(parentCaption, offline)) {
         look.colour = option.palette.color(QPalette::WindowText);
         look.italic = true;
     } else if (IsGroupCaption(caption, offline)) {
