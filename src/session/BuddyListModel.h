@@ -51,19 +51,21 @@ public:
 
 private:
     friend class BuddyListModel;
-    QString m_caption;
+    // What a poll's walks over thousands of nodes read comes first, together: the id and its
+    // hash, the place in the tree, the slot; then the caption and its stamp; the children last.
     QString m_id;
+    size_t m_idHash = 0;  // QuickTextHash(m_id, 0)
+    BuddyNode *m_parent = nullptr;
+    int m_row = 0;
     int m_image = 0;
     bool m_group = false;
     bool m_removed = false;
-    BuddyNode *m_parent = nullptr;
-    int m_row = 0;
-    std::vector<std::unique_ptr<BuddyNode>> m_children;
-    size_t m_idHash = 0;  // QuickTextHash(m_id, 0)
     // Where a node taken out of its place waits while a poll is applied.
     qsizetype m_slot = -1;
     // Where the caption's sign-on stamp was last read (reset with the caption).
     StampSource m_stamp;
+    QString m_caption;
+    std::vector<std::unique_ptr<BuddyNode>> m_children;
 };
 
 class BuddyListObserver {
