@@ -3,6 +3,7 @@
 #include "settings/Options.h"
 #include "ui/common/UiText.h"
 #include "ui/common/WindowLook.h"
+#include "ui/main/BuddyItemModel.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -127,6 +128,59 @@ void BuddyTreeDelegate::SetKeepRows(bool keep)
 void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                               const QModelIndex &index) const
 {
+    // A row in its plain state may be copied from its picture. What the picture's pixels
+    // depend on is the view's option, the node's caption and image and the caption's look: a
+    // kept picture is told by those before the option is filled in from the model.
+    const void *node = index.internalPointer();
+    const QImage *surface = nullptr;
+    QColor background;
+    if (m_keepRows && node &&
+        !(option.state &
+          (QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus)) &&
+        !(option.features & QStyleOptionViewItem::Alternate) &&
+        option.backgroundBrush.style() == Qt::NoBrush) {
+        surface = plainSurface(painter);
+        if (surface)
+            background = plainBackground(option);
+    }
+    KeptRow want;
+    if (surface && background.isValid()) {
+        const QStyle *style = option.widget ? option.widget->style() : QApplication::style();
+        if (style != m_rowStyle || !(option.font == m_rowFont)) {
+            m_rows.clear();
+            m_rowStyle = style;
+            m_rowFont = option.font;
+        }
+        want.caption = index.data(Qt::DisplayRole).toString();
+        want.image = index.data(BuddyItemModel::ImageRole).toInt();
+        const Look look = lookOf(index, want.caption, option);
+        want.pen = (look.colour.isValid() ? look.colour
+                                          : option.palette.color(groupOf(option), QPalette::Text))
+                       .rgba();
+        want.font = (look.bold ? 1 : 0) | (look.italic ? 2 : 0);
+        want.state = int(option.state);
+        want.features = int(option.features);
+        want.placement = int(option.viewItemPosition) | int(option.direction) << 3 |
+                         int(option.textElideMode) << 5 | int(option.decorationPosition) << 8 |
+                         int(option.displayAlignment) << 10 | int(option.decorationAlignment) << 20;
+        want.size = option.rect.size();
+        want.decorationSize = option.decorationSize;
+        want.palette = option.palette.cacheKey() ^ qint64(background.rgba()) << 32;
+        want.ratio = surface->devicePixelRatio();
+        want.format = surface->format();
+        const auto kept = m_rows.find(node);
+        if (kept != m_rows.end() && kept->image == want.image && kept->pen == want.pen &&
+            kept->font == want.font && kept->state == want.state &&
+            kept->features == want.features && kept->placement == want.placement &&
+            kept->size == want.size && kept->decorationSize == want.decorationSize &&
+            kept->palette == want.palette && kept->ratio == want.ratio &&
+            kept->format == want.format && kept->caption == want.caption) {
+            kept->used = ++m_paints;
+            painter->drawImage(option.rect.topLeft(), kept->picture);
+            return;
+        }
+    }
+
     // The palette is read as the view gives it: the caption's colour goes to the pen alone.
     QStyleOptionViewItem opt = option;
     QStyledItemDelegate::initStyleOption(&opt, index);
@@ -138,59 +192,12 @@ void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                                                : opt.palette.color(group, QPalette::Text);
     const QString caption = opt.text;
     opt.text.clear();
-
-    const void *node = index.internalPointer();
-    const QImage *surface = nullptr;
-    QColor background;
-    if (m_keepRows && node &&
-        !(opt.state &
-          (QStyle::State_Selected | QStyle::State_MouseOver | QStyle::State_HasFocus)) &&
-        !(opt.features & QStyleOptionViewItem::Alternate) &&
-        opt.backgroundBrush.style() == Qt::NoBrush) {
-        surface = plainSurface(painter);
-        if (surface)
-            background = plainBackground(opt);
-    }
-    if (!surface || !background.isValid()) {
-        if (look.bold)
-            opt.font.setBold(true);
-        if (look.italic)
-            opt.font.setItalic(true);
+    if (look.bold)
+        opt.font.setBold(true);
+    if (look.italic)
+        opt.font.setItalic(true);
+    if (!surface || !background.isValid() || opt.backgroundBrush.style() != Qt::NoBrush) {
         drawRow(painter, opt, caption, pen);
-        return;
-    }
-
-    const QStyle *style = opt.widget ? opt.widget->style() : QApplication::style();
-    if (style != m_rowStyle || !(option.font == m_rowFont)) {
-        m_rows.clear();
-        m_rowStyle = style;
-        m_rowFont = option.font;
-    }
-    KeptRow want;
-    want.icon = opt.icon.cacheKey();
-    want.pen = pen.rgba();
-    want.font = (look.bold ? 1 : 0) | (look.italic ? 2 : 0);
-    want.state = int(opt.state);
-    want.features = int(opt.features);
-    want.placement = int(opt.viewItemPosition) | int(opt.direction) << 3 |
-                     int(opt.textElideMode) << 5 | int(opt.decorationPosition) << 8 |
-                     int(opt.displayAlignment) << 10 | int(opt.decorationAlignment) << 20;
-    want.size = opt.rect.size();
-    want.decorationSize = opt.decorationSize;
-    want.palette = opt.palette.cacheKey() ^ qint64(background.rgba()) << 32;
-    want.ratio = surface->devicePixelRatio();
-    want.format = surface->format();
-    const auto same = [&](const KeptRow &kept) {
-        return kept.icon == want.icon && kept.pen == want.pen && kept.font == want.font &&
-               kept.state == want.state && kept.features == want.features &&
-               kept.placement == want.placement && kept.size == want.size &&
-               kept.decorationSize == want.decorationSize && kept.palette == want.palette &&
-               kept.ratio == want.ratio && kept.format == want.format && kept.caption == caption;
-    };
-    const auto kept = m_rows.find(node);
-    if (kept != m_rows.end() && same(*kept)) {
-        kept->used = ++m_paints;
-        painter->drawImage(option.rect.topLeft(), kept->picture);
         return;
     }
 
@@ -202,10 +209,6 @@ void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     {
         QPainter p(&picture);
         if (!p.isActive()) {
-            if (look.bold)
-                opt.font.setBold(true);
-            if (look.italic)
-                opt.font.setItalic(true);
             drawRow(painter, opt, caption, pen);
             return;
         }
@@ -217,10 +220,6 @@ void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         p.setRenderHints(painter->renderHints());
         QStyleOptionViewItem local = opt;
         local.rect.moveTo(0, 0);
-        if (look.bold)
-            local.font.setBold(true);
-        if (look.italic)
-            local.font.setItalic(true);
         drawRow(&p, local, caption, pen);
     }
     painter->drawImage(option.rect.topLeft(), picture);
@@ -232,7 +231,6 @@ void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
     const int limit = std::max(64, 3 * rowsShown);
     if (m_rows.size() >= limit)
         forgetOldRows(limit * 2 / 3);
-    want.caption = caption;
     want.picture = std::move(picture);
     want.used = ++m_paints;
     m_rows.insert(node, std::move(want));

@@ -51,7 +51,7 @@ private:
     // A row kept as a picture, with everything its pixels depend on.
     struct KeptRow {
         QString caption;
-        qint64 icon = 0;
+        int image = 0;
         QRgb pen = 0;
         int font = 0;  // bold and italic
         int state = 0;

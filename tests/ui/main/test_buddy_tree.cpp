@@ -288,10 +288,11 @@ TEST_F(TreeFixture, KeptRowsLookAsRowsDrawnAnew)
     EXPECT_GT(delegate->KeptRows(), 4) << "the plain rows are kept";
     EXPECT_EQ(widget.viewport()->grab().toImage(), before) << "copied from the pictures";
 
-    // Ann leaves Work for Offline (italic, another image), Dee comes into Work, counts change.
-    QStringList update{QStringLiteral("G7:Work"), QStringLiteral("2:"), QStringLiteral("3:7"),
-                       QStringLiteral("4:7")};
+    // Ann and Cy leave Work for Offline (italic, another image), Dee comes into Work, and the
+    // Offline group's row shows another count in the same look.
+    QStringList update{QStringLiteral("G7:Work"), QStringLiteral("2:"), QStringLiteral("4:7")};
     tree->UpdateBuddyTree(update);
+    tree->SetExpanded(group("Others"), false);  // its triangle turns, nothing else of its row
     QCoreApplication::processEvents();
     const QImage kept = widget.viewport()->grab().toImage();
     EXPECT_NE(kept, before);
