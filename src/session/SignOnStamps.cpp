@@ -55,7 +55,7 @@ StampSource SignOnStamps::SourceOf(const QString &name) const
 
 void SignOnStamps::rebuild(const QStringList &lines)
 {
-    m_lines = lines;
+    m_lines.assign(lines.cbegin(), lines.cend());
     m_stamps.clear();
     m_first.clear();
     m_stamps.reserve(lines.size());
@@ -76,26 +76,30 @@ void SignOnStamps::rebuild(const QStringList &lines)
 
 const SignOnOrder &SignOnStamps::Read(const QStringList &lines)
 {
-    if (lines.isSharedWith(m_lines) && !m_lines.isEmpty())
-        return m_stamps;
-    if (lines.size() != m_lines.size() || lines.isEmpty()) {
+    if (size_t(lines.size()) != m_lines.size() || lines.isEmpty()) {
         rebuild(lines);
         return m_stamps;
     }
-    // A line rewritten in place keeps its neighbours' text shared with the copy read last.
+    // A line rewritten in place keeps its neighbours' text shared with the copy read last. The
+    // copy is of each line, not of the list: the list's owner changes its lines in place
+    // without copying thousands of them first.
     std::vector<qsizetype> changed;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &now = lines.at(i);
-        const QString &before = m_lines.at(i);
-        if ((now.constData() != before.constData() || now.size() != before.size()) && now != before)
+        const QString &before = m_lines[size_t(i)];
+        if (now.constData() == before.constData() && now.size() == before.size())
+            continue;
+        if (now != before)
             changed.push_back(i);
+        else
+            m_lines[size_t(i)] = now;  // the same text anew: compared once
     }
     if (changed.size() * 4 > size_t(lines.size())) {
         rebuild(lines);
         return m_stamps;
     }
     for (const qsizetype i : changed) {
-        const StampLine before = ReadLine(m_lines.at(i));
+        const StampLine before = ReadLine(m_lines[size_t(i)]);
         const StampLine now = ReadLine(lines.at(i));
         // A name that loses its first line takes its stamp from a later one: read everything.
         if (!before.name.isNull() && before.name != now.name &&
@@ -120,7 +124,8 @@ const SignOnOrder &SignOnStamps::Read(const QStringList &lines)
     }
     if (layoutChanged)
         m_layout = NextSerial();
-    m_lines = lines;
+    for (const qsizetype i : changed)
+        m_lines[size_t(i)] = lines.at(i);
     return m_stamps;
 }
 

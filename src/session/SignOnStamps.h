@@ -49,7 +49,8 @@ public:
 private:
     void rebuild(const QStringList &lines);
 
-    QStringList m_lines;  // the lines last read, shared with the list they came from
+    // The lines last read, each sharing its text with the list's line (not the list itself).
+    std::vector<QString> m_lines;
     SignOnOrder m_stamps;
     QHash<TextKey, qsizetype> m_first;  // the line each name's stamp comes from
     // Per line, a number given anew (never twice, in any table) each time its text changes;
