@@ -119,6 +119,35 @@ void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
         option->palette.setColor(QPalette::Text, look.colour);
 }
 
+QSize BuddyTreeDelegate::sizeHint(const QStyleOptionViewItem &option,
+                                  const QModelIndex &index) const
+{
+    if (index.data(Qt::SizeHintRole).isValid())
+        return QStyledItemDelegate::sizeHint(option, index);
+    SizeAsked asked;
+    asked.caption = index.data(Qt::DisplayRole).toString();
+    asked.image = index.data(BuddyItemModel::ImageRole).toInt();
+    const Look look = lookOf(index, asked.caption, option);
+    asked.font = (look.bold ? 1 : 0) | (look.italic ? 2 : 0);
+    asked.features = int(option.features);
+    asked.placement = int(option.direction) | int(option.textElideMode) << 2 |
+                      int(option.decorationPosition) << 5 | int(option.displayAlignment) << 8 |
+                      int(option.decorationAlignment) << 18;
+    asked.rect = option.rect;
+    asked.decorationSize = option.decorationSize;
+    asked.viewFont = option.font;
+    asked.style = option.widget ? option.widget->style() : QApplication::style();
+    const SizeAsked &last = m_lastSize;
+    if (last.style == asked.style && last.image == asked.image && last.font == asked.font &&
+        last.features == asked.features && last.placement == asked.placement &&
+        last.rect == asked.rect && last.decorationSize == asked.decorationSize &&
+        last.caption == asked.caption && last.viewFont == asked.viewFont)
+        return last.size;
+    asked.size = QStyledItemDelegate::sizeHint(option, index);
+    m_lastSize = std::move(asked);
+    return m_lastSize.size;
+}
+
 void BuddyTreeDelegate::SetKeepRows(bool keep)
 {
     m_keepRows = keep;

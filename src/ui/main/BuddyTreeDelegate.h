@@ -27,6 +27,9 @@ public:
     using QStyledItemDelegate::QStyledItemDelegate;
     void paint(QPainter *painter, const QStyleOptionViewItem &option,
                const QModelIndex &index) const override;
+    // The view asks it of the first row each time it lays the tree out (all rows are of one
+    // height): the last answer is given again while the row and the option are the same.
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
 
     // Whether plain rows are kept as pictures (on by default); off, every row is drawn anew.
     void SetKeepRows(bool keep);
@@ -66,6 +69,21 @@ private:
         quint64 used = 0;
     };
     void forgetOldRows(int keep) const;
+
+    // The last size asked and what it was worked out from.
+    struct SizeAsked {
+        QString caption;
+        int image = -1;
+        int font = 0;
+        int features = 0;
+        int placement = 0;
+        QRect rect;
+        QSize decorationSize;
+        QFont viewFont;
+        const QStyle *style = nullptr;
+        QSize size;
+    };
+    mutable SizeAsked m_lastSize;
 
     bool m_keepRows = true;
     mutable QHash<QString, QStaticText> m_captions;  // by font key + caption

@@ -299,6 +299,37 @@ TEST_F(TreeFixture, KeptRowsLookAsRowsDrawnAnew)
     EXPECT_EQ(kept, drawn(false)) << "after the update";
 }
 
+// The delegate gives the last size again while the row and the option are the same: whatever
+// row is asked, in whatever font, the size is the one a delegate asked for the first time gives.
+TEST_F(TreeFixture, RowSizesFollowTheRowAndTheFont)
+{
+    tree->BuildBuddyTree({QStringLiteral("O1:Ann"), QStringLiteral("O2:Cyrano de Bergerac"),
+                          QStringLiteral("X3:Bob")});
+    auto *delegate = dynamic_cast<BuddyTreeDelegate *>(widget.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    BuddyNode *online = tree->onlineGroup();
+    struct Ask {
+        BuddyNode *node;
+        int pixels;
+    };
+    // One after the other, rows that only the font, or only the caption, tells apart.
+    const Ask asks[] = {{online->child(0), 12}, {online->child(0), 30},
+                        {online->child(1), 30}, {tree->offlineGroup()->child(0), 30},
+                        {online, 30},           {online, 12},
+                        {online->child(1), 12}, {online->child(0), 12}};
+    for (const Ask &ask : asks) {
+        QStyleOptionViewItem option;
+        option.initFrom(&widget);
+        option.font.setPixelSize(ask.pixels);
+        option.fontMetrics = QFontMetrics(option.font);
+        option.decorationSize = widget.iconSize();
+        const QModelIndex row = tree->IndexOf(ask.node);
+        BuddyTreeDelegate fresh;
+        EXPECT_EQ(delegate->sizeHint(option, row), fresh.sizeHint(option, row))
+            << ask.pixels << " px, row " << ask.node->text().toStdString();
+    }
+}
+
 // --- the main window's tree under the mouse -------------------------------------------------
 
 namespace {
