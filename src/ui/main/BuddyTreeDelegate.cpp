@@ -251,6 +251,22 @@ void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
         local.rect.moveTo(0, 0);
         drawRow(&p, local, caption, pen);
     }
+    // The row right of its caption is the view's background, already there: the picture keeps
+    // what is left of it, and copying it moves fewer pixels.
+    QImage backgroundPixel(1, 1, want.format);
+    backgroundPixel.fill(background);
+    const QRgb plain = backgroundPixel.pixel(0, 0);
+    int width = picture.width();
+    for (bool blank = true; width > 0 && blank;) {
+        for (int y = 0; y < picture.height() && blank; ++y)
+            blank = picture.pixel(width - 1, y) == plain;
+        if (blank)
+            --width;
+    }
+    if (width < picture.width()) {
+        picture = picture.copy(0, 0, width, picture.height());
+        picture.setDevicePixelRatio(want.ratio);
+    }
     painter->drawImage(option.rect.topLeft(), picture);
 
     // Enough pictures for the view three times over; the least recently shown go first.
