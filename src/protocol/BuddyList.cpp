@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
+#include <bitset>
 #include <mutex>
 
 namespace parloo {
@@ -248,10 +249,15 @@ void MarkSignOn(const QStringList &names)
             return;
         }
     }
+    // Most lines name nobody who signed on: one bit per value of the names' hash turns them
+    // away before the table of names is searched.
     QSet<TextView> wanted;
     wanted.reserve(names.size());
-    for (const QString &name : names)
+    std::bitset<4096> maybe;
+    for (const QString &name : names) {
         wanted.insert(TextView{name});
+        maybe.set(QuickTextHash(name, 0) % maybe.size());
+    }
     if (wanted.isEmpty())
         return;
     const qint64 seconds =
@@ -259,13 +265,17 @@ void MarkSignOn(const QStringList &names)
     const QString stamp = QLatin1Char(':') + QString::number(seconds);
     QStringList &lines = Session.SignOnTimes;
     for (qsizetype i = 0; i < lines.size() && !wanted.isEmpty(); ++i) {
-        const qsizetype colon = lines.at(i).indexOf(QLatin1Char(':'));
+        const QStringView text(lines.at(i));
+        const qsizetype colon = text.indexOf(QLatin1Char(':'));
         if (colon < 0)
             continue;
-        const QStringView name = QStringView(lines.at(i)).left(colon);
-        if (!wanted.remove(TextView{name}))
+        const QStringView name = text.left(colon);
+        if (!maybe.test(QuickTextHash(name, 0) % maybe.size()) || !wanted.remove(TextView{name}))
             continue;
-        QString line = name.toString() + stamp;
+        QString line;
+        line.reserve(name.size() + stamp.size());
+        line.append(name);
+        line.append(stamp);
         lines[i] = std::move(line);
     }
 }

@@ -70,7 +70,7 @@ void BuddyListModel::RegroupList(const QString &listId, const QString &name,
     if (catchAll && catchAll->parent() != online)
         catchAll = nullptr;
     beginChange();
-    group->m_caption = name;
+    setCaption(group, name);
     const QSet<QString> members(memberIds.begin(), memberIds.end());
     // Without a catch-all group the removed buddies go straight under Online.
     BuddyNode *away = catchAll ? catchAll : online;

@@ -7,7 +7,6 @@
 #include "session/Scraping.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 namespace parloo {
 
@@ -83,12 +82,13 @@ BuddyNode *BuddyListModel::addNode(BuddyNode *parent, const QString &caption, co
     auto node = std::make_unique<BuddyNode>();
     node->m_caption = caption;
     node->m_id = id;
+    node->m_idHash = QuickTextHash(id, 0);
     node->m_image = image;
     node->m_group = group;
     node->m_parent = parent;
     BuddyNode *raw = node.get();
     if (m_indexedVersion == m_nodesVersion)
-        m_byId.insert(id, raw);
+        m_byId.insert(TextKey{raw->m_id}, raw);
     auto &list = parent ? parent->m_children : m_top;
     if (row < 0 || row > int(list.size()))
         row = int(list.size());
@@ -141,7 +141,7 @@ void BuddyListModel::unindex(BuddyNode *node)
 {
     if (m_indexedVersion != m_nodesVersion)
         return;  // the index is made again on the next lookup
-    forEachNode({node}, [this](BuddyNode *gone) { m_byId.remove(gone->m_id, gone); });
+    forEachNode({node}, [this](BuddyNode *gone) { m_byId.remove(TextKey{gone->m_id}, gone); });
 }
 
 void BuddyListModel::removeNode(BuddyNode *node)
@@ -197,6 +197,7 @@ void BuddyListModel::Build(const QStringList &buddyList)
         auto node = std::make_unique<BuddyNode>();
         node->m_caption = caption;
         node->m_id = id;
+        node->m_idHash = QuickTextHash(id, 0);
         node->m_image = image;
         node->m_group = group;
         node->m_parent = parent;
@@ -234,16 +235,17 @@ void BuddyListModel::Build(const QStringList &buddyList)
         m_observer->resetDone();
 }
 
-std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>>
+std::vector<std::unique_ptr<BuddyNode>>
 BuddyListModel::takeNodes(const std::vector<BuddyNode *> &nodes)
 {
-    std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>> taken;
+    std::vector<std::unique_ptr<BuddyNode>> taken;
     taken.reserve(nodes.size());
     std::vector<BuddyNode *> parents;
     for (BuddyNode *n : nodes) {
-        if (!n || !n->m_parent || taken.count(n))
+        if (!n || !n->m_parent || n->m_slot >= 0)
             continue;
-        taken.emplace(n, nullptr);
+        n->m_slot = qsizetype(taken.size());
+        taken.emplace_back();
         if (std::find(parents.begin(), parents.end(), n->m_parent) == parents.end())
             parents.push_back(n->m_parent);
     }
@@ -251,9 +253,8 @@ BuddyListModel::takeNodes(const std::vector<BuddyNode *> &nodes)
         auto &children = parent->m_children;
         size_t kept = 0;
         for (size_t i = 0; i < children.size(); ++i) {
-            auto it = taken.find(children[i].get());
-            if (it != taken.end()) {
-                it->second = std::move(children[i]);
+            if (children[i]->m_slot >= 0) {
+                taken[size_t(children[i]->m_slot)] = std::move(children[i]);
                 continue;
             }
             if (kept != i)
@@ -270,7 +271,7 @@ void BuddyListModel::SetCaption(BuddyNode *node, const QString &caption)
 {
     if (!node || node->m_caption == caption)
         return;
-    node->m_caption = caption;
+    setCaption(node, caption);
     if (m_observer && m_changeDepth == 0)
         m_observer->nodeChanged(node);
 }

@@ -10,6 +10,7 @@
 // until the rearrangement has been announced as done.
 #include "session/BuddyLines.h"
 #include "session/SignOnStamps.h"
+#include "session/TextKey.h"
 
 #include <QHash>
 #include <QString>
@@ -17,7 +18,6 @@
 
 #include <functional>
 #include <memory>
-#include <unordered_map>
 #include <vector>
 
 namespace parloo {
@@ -51,13 +51,20 @@ public:
 
 private:
     friend class BuddyListModel;
-    QString m_caption;
+    // What a poll's walks over thousands of nodes read comes first, together: the id and its
+    // hash, the place in the tree, the slot; then the caption and its stamp; the children last.
     QString m_id;
+    size_t m_idHash = 0;  // QuickTextHash(m_id, 0)
+    BuddyNode *m_parent = nullptr;
+    int m_row = 0;
     int m_image = 0;
     bool m_group = false;
     bool m_removed = false;
-    BuddyNode *m_parent = nullptr;
-    int m_row = 0;
+    // Where a node taken out of its place waits while a poll is applied.
+    qsizetype m_slot = -1;
+    // Where the caption's sign-on stamp was last read (reset with the caption).
+    StampSource m_stamp;
+    QString m_caption;
     std::vector<std::unique_ptr<BuddyNode>> m_children;
 };
 
@@ -139,15 +146,15 @@ public:
     // Pure: what the poll's lines change. Arrivals that need a name have it empty.
     PresenceDiff Diff(const QStringList &buddyList) const;
     // Applies the diff (arrivals without a name add nothing) and refreshes counts and order.
-    void Apply(const PresenceDiff &diff, const SignOnOrder &stamps);
+    void Apply(const PresenceDiff &diff, const SignOnStamps &stamps);
 
     // One buddy's presence (a message arrived, a send found the buddy gone). Returns the node
     // that moved, or null when nothing changed. Counts are updated; the moved node takes its
     // place in the order at once.
-    BuddyNode *SetPresence(const QString &id, bool online, const SignOnOrder &stamps);
+    BuddyNode *SetPresence(const QString &id, bool online, const SignOnStamps &stamps);
 
     // Group captions with their counts, then the order of every group's buddies.
-    void RefreshGroups(const SignOnOrder &stamps);
+    void RefreshGroups(const SignOnStamps &stamps);
 
     // The friend-list editor saved a list: its caption and members (online buddies only).
     void RegroupList(const QString &listId, const QString &name, const QStringList &memberIds);
@@ -167,7 +174,7 @@ public:
     BuddyNode *TargetFor(const QString &listId) const;
 
     // The order of two buddies: true when a sorts before b.
-    bool LessThan(const BuddyNode *a, const BuddyNode *b, const SignOnOrder &stamps) const;
+    bool LessThan(const BuddyNode *a, const BuddyNode *b, const SignOnStamps &stamps) const;
 
 private:
     BuddyNode *addNode(BuddyNode *parent, const QString &caption, const QString &id, int image,
@@ -176,10 +183,15 @@ private:
     void removeNode(BuddyNode *node);
     void renumber(BuddyNode *parent, int from);
     void updateCounts();
-    void sortChildren(BuddyNode *node, const SignOnOrder &stamps);
-    // Takes the nodes out of their parents, one pass per parent; each node's owner by node.
-    std::unordered_map<BuddyNode *, std::unique_ptr<BuddyNode>>
-    takeNodes(const std::vector<BuddyNode *> &nodes);
+    void sortChildren(BuddyNode *node, const SignOnStamps &stamps);
+    static void setCaption(BuddyNode *node, const QString &caption)
+    {
+        node->m_caption = caption;
+        node->m_stamp = {};
+    }
+    // Takes the nodes out of their parents, one pass per parent. Each node taken is owned by
+    // the slot its m_slot names (the caller sets m_slot back to -1).
+    std::vector<std::unique_ptr<BuddyNode>> takeNodes(const std::vector<BuddyNode *> &nodes);
     void beginChange();
     void endChange();
 
@@ -194,7 +206,7 @@ private:
     void unindex(BuddyNode *node);  // a node leaving the tree, with its children
     quint64 m_nodesVersion = 0;
     mutable quint64 m_indexedVersion = ~quint64(0);
-    mutable QMultiHash<QString, BuddyNode *> m_byId;
+    mutable QMultiHash<TextKey, BuddyNode *> m_byId;
 
     Settings m_settings;
     std::vector<std::unique_ptr<BuddyNode>> m_top;

@@ -16,30 +16,31 @@ void BuddyListModel::updateCounts()
     const QString on = m_settings.onlineText + QStringLiteral(" (%1)").arg(OnlineCount());
     // Offline first: the Online group is found by its caption, which must not change before.
     if (offline->m_caption != off) {
-        offline->m_caption = off;
+        setCaption(offline, off);
         if (m_observer && m_changeDepth == 0)
             m_observer->nodeChanged(offline);
     }
     if (online->m_caption != on) {
-        online->m_caption = on;
+        setCaption(online, on);
         if (m_observer && m_changeDepth == 0)
             m_observer->nodeChanged(online);
     }
 }
 
 bool BuddyListModel::LessThan(const BuddyNode *a, const BuddyNode *b,
-                              const SignOnOrder &stamps) const
+                              const SignOnStamps &stamps) const
 {
     if (m_settings.sortByName)
         return a->text() < b->text();
-    return stamps.value(TextKey{a->text()}, -1) > stamps.value(TextKey{b->text()}, -1);
+    return stamps.StampOf(a->text()) > stamps.StampOf(b->text());
 }
 
-void BuddyListModel::sortChildren(BuddyNode *node, const SignOnOrder &stamps)
+void BuddyListModel::sortChildren(BuddyNode *node, const SignOnStamps &stamps)
 {
     if (!node || node->childCount() < 2)
         return;
-    // Each child's key is read once. Between two polls the children are mostly in order
+    // Each child's key is read once, and a stamp is looked up again only when the table says
+    // the line it came from changed. Between two polls the children are mostly in order
     // already, with the newcomers at the end: the sorted front is kept, the rest sorted and
     // merged into it, which gives the order of a stable sort of the whole.
     struct Keyed {
@@ -47,10 +48,27 @@ void BuddyListModel::sortChildren(BuddyNode *node, const SignOnOrder &stamps)
         std::unique_ptr<BuddyNode> node;
     };
     const bool byName = m_settings.sortByName;
+    auto &children = node->m_children;
+    // Already in order (most polls move no one who stays): nothing is taken out and put back.
+    size_t sorted = 1;
+    if (byName) {
+        while (sorted < children.size() &&
+               !(children[sorted]->m_caption < children[sorted - 1]->m_caption))
+            ++sorted;
+    } else {
+        for (auto &c : children)
+            if (!stamps.IsCurrent(c->m_stamp))
+                c->m_stamp = stamps.SourceOf(c->m_caption);
+        while (sorted < children.size() &&
+               !(children[sorted]->m_stamp.stamp > children[sorted - 1]->m_stamp.stamp))
+            ++sorted;
+    }
+    if (sorted == children.size())
+        return;
     std::vector<Keyed> keyed;
-    keyed.reserve(node->m_children.size());
-    for (auto &c : node->m_children) {
-        const qint64 stamp = byName ? 0 : stamps.value(TextKey{c->m_caption}, -1);
+    keyed.reserve(children.size());
+    for (auto &c : children) {
+        const qint64 stamp = byName ? 0 : c->m_stamp.stamp;
         keyed.push_back({stamp, std::move(c)});
     }
     const auto less = [byName](const Keyed &a, const Keyed &b) {
@@ -63,11 +81,11 @@ void BuddyListModel::sortChildren(BuddyNode *node, const SignOnOrder &stamps)
     }
     for (size_t i = 0; i < keyed.size(); ++i) {
         keyed[i].node->m_row = int(i);
-        node->m_children[i] = std::move(keyed[i].node);
+        children[i] = std::move(keyed[i].node);
     }
 }
 
-void BuddyListModel::RefreshGroups(const SignOnOrder &stamps)
+void BuddyListModel::RefreshGroups(const SignOnStamps &stamps)
 {
     BuddyNode *online = OnlineGroup();
     BuddyNode *offline = OfflineGroup();

@@ -37,7 +37,8 @@ void BuddyListModel::indexIds() const
     std::vector<BuddyNode *> tops;
     for (const auto &top : m_top)
         tops.push_back(top.get());
-    forEachNode(std::move(tops), [this](BuddyNode *node) { m_byId.insert(node->m_id, node); });
+    forEachNode(std::move(tops),
+                [this](BuddyNode *node) { m_byId.insert(TextKey{node->m_id}, node); });
     m_indexedVersion = m_nodesVersion;
 }
 
@@ -51,7 +52,8 @@ BuddyNode *BuddyListModel::FindBuddyNode(BuddyNode *parent, const QString &id) c
     // the first in the search's order wins, a child's own children before the child.
     BuddyNode *found = nullptr;
     std::pair<int, int> foundAt;
-    for (auto it = m_byId.constFind(id); it != m_byId.cend() && it.key() == id; ++it) {
+    const auto [from, to] = std::as_const(m_byId).equal_range(TextKey{id});
+    for (auto it = from; it != to; ++it) {
         BuddyNode *node = it.value();
         std::pair<int, int> at;
         if (node->m_parent == parent)

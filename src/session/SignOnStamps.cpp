@@ -1,5 +1,6 @@
 #include "session/SignOnStamps.h"
 
+#include <atomic>
 #include <vector>
 
 namespace parloo {
@@ -21,6 +22,12 @@ StampLine ReadLine(const QString &line)
     return {QStringView(line).left(colon), ok ? stamp : -1};
 }
 
+quint64 NextSerial()
+{
+    static std::atomic<quint64> last{0};
+    return ++last;
+}
+
 }  // namespace
 
 void SignOnStamps::Clear()
@@ -28,15 +35,33 @@ void SignOnStamps::Clear()
     m_lines.clear();
     m_stamps.clear();
     m_first.clear();
+    m_serials.clear();
+    m_layout = NextSerial();
+}
+
+StampSource SignOnStamps::SourceOf(const QString &name) const
+{
+    StampSource source;
+    source.layout = m_layout;
+    const TextKey key{name};
+    source.stamp = m_stamps.value(key, -1);
+    const auto first = m_first.constFind(key);
+    if (first != m_first.cend() && size_t(*first) < m_serials.size()) {
+        source.line = *first;
+        source.serial = m_serials[size_t(*first)];
+    }
+    return source;
 }
 
 void SignOnStamps::rebuild(const QStringList &lines)
 {
-    m_lines = lines;
+    m_lines.assign(lines.cbegin(), lines.cend());
     m_stamps.clear();
     m_first.clear();
     m_stamps.reserve(lines.size());
     m_first.reserve(lines.size());
+    m_layout = NextSerial();
+    m_serials.assign(size_t(lines.size()), 0);
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const StampLine l = ReadLine(lines.at(i));
         if (l.name.isNull())
@@ -51,26 +76,30 @@ void SignOnStamps::rebuild(const QStringList &lines)
 
 const SignOnOrder &SignOnStamps::Read(const QStringList &lines)
 {
-    if (lines.isSharedWith(m_lines) && !m_lines.isEmpty())
-        return m_stamps;
-    if (lines.size() != m_lines.size() || lines.isEmpty()) {
+    if (size_t(lines.size()) != m_lines.size() || lines.isEmpty()) {
         rebuild(lines);
         return m_stamps;
     }
-    // A line rewritten in place keeps its neighbours' text shared with the copy read last.
+    // A line rewritten in place keeps its neighbours' text shared with the copy read last. The
+    // copy is of each line, not of the list: the list's owner changes its lines in place
+    // without copying thousands of them first.
     std::vector<qsizetype> changed;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const QString &now = lines.at(i);
-        const QString &before = m_lines.at(i);
-        if ((now.constData() != before.constData() || now.size() != before.size()) && now != before)
+        const QString &before = m_lines[size_t(i)];
+        if (now.constData() == before.constData() && now.size() == before.size())
+            continue;
+        if (now != before)
             changed.push_back(i);
+        else
+            m_lines[size_t(i)] = now;  // the same text anew: compared once
     }
     if (changed.size() * 4 > size_t(lines.size())) {
         rebuild(lines);
         return m_stamps;
     }
     for (const qsizetype i : changed) {
-        const StampLine before = ReadLine(m_lines.at(i));
+        const StampLine before = ReadLine(m_lines[size_t(i)]);
         const StampLine now = ReadLine(lines.at(i));
         // A name that loses its first line takes its stamp from a later one: read everything.
         if (!before.name.isNull() && before.name != now.name &&
@@ -79,18 +108,24 @@ const SignOnOrder &SignOnStamps::Read(const QStringList &lines)
             return m_stamps;
         }
     }
+    bool layoutChanged = false;
     for (const qsizetype i : changed) {
+        m_serials[size_t(i)] = NextSerial();
         const StampLine now = ReadLine(lines.at(i));
         if (now.name.isNull())
             continue;
         const TextKey name{now.name.toString()};
         const auto first = m_first.find(name);
         if (first == m_first.end() || *first >= i) {
+            layoutChanged = layoutChanged || first == m_first.end() || *first != i;
             m_first.insert(name, i);
             m_stamps.insert(name, now.stamp);
         }
     }
-    m_lines = lines;
+    if (layoutChanged)
+        m_layout = NextSerial();
+    for (const qsizetype i : changed)
+        m_lines[size_t(i)] = lines.at(i);
     return m_stamps;
 }
 

@@ -51,6 +51,14 @@ int BuddyItemModel::rowCount(const QModelIndex &parent) const
 
 int BuddyItemModel::columnCount(const QModelIndex &) const { return 1; }
 
+bool BuddyItemModel::hasChildren(const QModelIndex &parent) const
+{
+    if (parent.column() > 0)
+        return false;
+    const BuddyNode *p = nodeOf(parent);
+    return p ? p->childCount() > 0 : m_list.TopCount() > 0;
+}
+
 QVariant BuddyItemModel::data(const QModelIndex &index, int role) const
 {
     const BuddyNode *node = nodeOf(index);
@@ -90,7 +98,13 @@ QVariant BuddyItemModel::data(const QModelIndex &index, int role) const
 
 Qt::ItemFlags BuddyItemModel::flags(const QModelIndex &index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    const BuddyNode *node = nodeOf(index);
+    if (!node)
+        return Qt::NoItemFlags;
+    // A buddy never has children: the view need not ask for them each time it lays out.
+    const bool buddy = node->parent() && !node->isGroup();
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable |
+           (buddy ? Qt::ItemNeverHasChildren : Qt::NoItemFlags);
 }
 
 void BuddyItemModel::aboutToReset() { beginResetModel(); }

@@ -3,13 +3,13 @@
 #include "session/Scraping.h"
 #include "session/Session.h"
 #include "settings/Options.h"
+#include "ui/main/BuddyTreeDelegate.h"
 #include "ui/main/MainServices.h"
 #include "ui/common/WindowLook.h"
 #include "ui/common/UiText.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QFontMetrics>
 #include <QPainter>
 #include <QPainterPath>
 #include <QMouseEvent>
@@ -26,9 +26,6 @@
 namespace parloo {
 
 namespace {
-
-QString onlinePrefix() { return UiText("OnlineCaption") + QStringLiteral(" ("); }
-QString offlinePrefix() { return UiText("OfflineCaption") + QStringLiteral(" ("); }
 
 QIcon drawImage(int i)
 {
@@ -88,86 +85,6 @@ public:
 };
 
 }  // namespace
-
-void BuddyTreeDelegate::initStyleOption(QStyleOptionViewItem *option,
-                                        const QModelIndex &index) const
-{
-    QStyledItemDelegate::initStyleOption(option, index);
-    const QModelIndex parent = index.parent();
-    const QString caption = index.data(Qt::DisplayRole).toString();
-    const QString parentCaption =
-        parent.isValid() ? parent.data(Qt::DisplayRole).toString() : QString();
-    QColor colour;
-    if (parent.isValid() && parentCaption.startsWith(onlinePrefix())) {
-        colour = option->palette.color(QPalette::WindowText);
-        option->font.setBold(true);
-    } else if (parent.isValid() && parentCaption.startsWith(offlinePrefix())) {
-        colour = option->palette.color(QPalette::WindowText);
-        option->font.setItalic(true);
-    } else if (caption.startsWith(offlinePrefix())) {
-        if (Options.HideOffline) {
-            colour = kDimText;
-            option->font.setItalic(true);
-        } else {
-            colour = kGroupCaptionText;
-            option->font.setBold(true);
-        }
-    } else if (!parent.isValid() && caption.startsWith(UiText("OnlineCaption"))) {
-        colour = kGroupCaptionText;
-        option->font.setBold(true);
-    }
-    // Selected items keep the highlight-text colour the style gives them.
-    if (colour.isValid())
-        option->palette.setColor(QPalette::Text, colour);
-}
-
-void BuddyTreeDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
-                              const QModelIndex &index) const
-{
-    QStyleOptionViewItem opt = option;
-    initStyleOption(&opt, index);
-    const QWidget *widget = opt.widget;
-    QStyle *style = widget ? widget->style() : QApplication::style();
-    const QString caption = opt.text;
-    opt.text.clear();
-    style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
-    if (caption.isEmpty())
-        return;
-
-    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
-    const QRect textRect = style->subElementRect(QStyle::SE_ItemViewItemText, &opt, widget)
-                               .adjusted(margin, 0, -margin, 0);
-    const QString key = opt.font.key() + QLatin1Char('\n') + caption;
-    auto cached = m_captions.find(key);
-    if (cached == m_captions.end()) {
-        if (m_captions.size() > 4096)
-            m_captions.clear();
-        QStaticText text(caption);
-        text.setTextFormat(Qt::PlainText);  // names come from the service: never markup
-        text.setPerformanceHint(QStaticText::AggressiveCaching);
-        text.prepare(QTransform(), opt.font);
-        cached = m_captions.insert(key, text);
-    }
-    const QPalette::ColorGroup group = !(opt.state & QStyle::State_Enabled) ? QPalette::Disabled
-                                       : (opt.state & QStyle::State_Active) ? QPalette::Normal
-                                                                            : QPalette::Inactive;
-    painter->save();
-    painter->setFont(opt.font);
-    painter->setPen(opt.palette.color(
-        group, opt.state & QStyle::State_Selected ? QPalette::HighlightedText : QPalette::Text));
-    painter->setClipRect(textRect, Qt::IntersectClip);
-    if (cached->size().width() > textRect.width()) {
-        // Too long for the row: end it in an ellipsis, as item views do.
-        const QString elided =
-            QFontMetrics(opt.font).elidedText(caption, Qt::ElideRight, textRect.width());
-        painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, elided);
-        painter->restore();
-        return;
-    }
-    const qreal top = textRect.top() + (textRect.height() - cached->size().height()) / 2;
-    painter->drawStaticText(QPointF(textRect.left(), top), *cached);
-    painter->restore();
-}
 
 BuddyTree::BuddyTree(QTreeView *tree, ConversationView &conversations, Alerts &alerts,
                      BuddyLookup &lookup, QObject *parent)
@@ -371,12 +288,13 @@ void BuddyTree::BuildBuddyTree(const QStringList &buddyList)
     m_tree->scrollToTop();
 }
 
-const SignOnOrder &BuddyTree::sortStamps()
+const SignOnStamps &BuddyTree::sortStamps()
 {
     if (Options.SortList)
         return m_noStamps;
     std::lock_guard lock(Session.DataLock);
-    return m_signOn.Read(Session.SignOnTimes);
+    m_signOn.Read(Session.SignOnTimes);
+    return m_signOn;
 }
 
 void BuddyTree::RefreshGroups()

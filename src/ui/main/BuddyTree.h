@@ -18,8 +18,6 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
-#include <QStaticText>
-#include <QStyledItemDelegate>
 
 #include <QTreeView>
 
@@ -39,23 +37,6 @@ struct BuddyMenuState {
     bool editGroup = false;
     bool links = false;
     friend bool operator==(const BuddyMenuState &, const BuddyMenuState &) = default;
-};
-
-// Draws captions bold, italic, silver or sky blue by the node's place in the tree.
-// The style draws the row, its selection and its image; the caption is drawn from a laid-out
-// copy kept per caption and font, since laying text out again for every row of every repaint
-// was most of the cost of showing an update of thousands of friends.
-class BuddyTreeDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    void paint(QPainter *painter, const QStyleOptionViewItem &option,
-               const QModelIndex &index) const override;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override;
-
-private:
-    mutable QHash<QString, QStaticText> m_captions;  // by font key + caption
 };
 
 class BuddyTree : public QObject {
@@ -134,7 +115,7 @@ private:
     void presenceSound();
     void presencePopup(const QString &caption, const QString &id, bool online);
     // The stamps of SignOnTimes, or none when the list is sorted by name.
-    const SignOnOrder &sortStamps();
+    const SignOnStamps &sortStamps();
     void expandAll(BuddyNode *node);
 
     QPointer<QTreeView> m_tree;
@@ -148,7 +129,7 @@ private:
     BuddyListModel m_model;
     BuddyItemModel *m_items;
     SignOnStamps m_signOn;
-    const SignOnOrder m_noStamps;
+    const SignOnStamps m_noStamps;
 };
 
 }  // namespace parloo

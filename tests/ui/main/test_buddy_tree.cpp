@@ -3,6 +3,7 @@
 #include "Fakes.h"
 
 #include "ui/main/BuddyTree.h"
+#include "ui/main/BuddyTreeDelegate.h"
 
 #include <QMenu>
 #include <QSignalSpy>
@@ -258,6 +259,75 @@ TEST_F(TreeFixture, ManyFriendsUpdateInPlace)
     tree->UpdateBuddyTree(update);
     EXPECT_EQ(tree->onlineGroup()->text(), QStringLiteral("Online (2000)"));
     EXPECT_EQ(tree->offlineGroup()->text(), QStringLiteral("Offline (3000)"));
+}
+
+// Rows copied from the pictures the delegate keeps look exactly as rows drawn anew, before and
+// after an update that changes captions, images, looks and places of rows on the screen.
+TEST_F(TreeFixture, KeptRowsLookAsRowsDrawnAnew)
+{
+    Options.GroupsShown = true;
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Base, QColor(255, 249, 189));  // the pictures start from it
+    widget.setPalette(palette);
+    widget.resize(240, 320);
+    widget.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&widget));
+    tree->BuildBuddyTree({QStringLiteral("G-1:Others"), QStringLiteral("G7:Work"),
+                          QStringLiteral("O1:Ann:7"), QStringLiteral("O2:Bob"),
+                          QStringLiteral("O3:Cy:7"), QStringLiteral("X4:Dee"),
+                          QStringLiteral("X5:Eve with a name far too long for the row")});
+    auto *delegate = dynamic_cast<BuddyTreeDelegate *>(widget.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    const auto drawn = [&](bool keep) {
+        delegate->SetKeepRows(keep);
+        QCoreApplication::processEvents();
+        return widget.viewport()->grab().toImage();
+    };
+    const QImage before = drawn(false);
+    EXPECT_EQ(drawn(true), before) << "first drawn into the pictures";
+    EXPECT_GT(delegate->KeptRows(), 4) << "the plain rows are kept";
+    EXPECT_EQ(widget.viewport()->grab().toImage(), before) << "copied from the pictures";
+
+    // Ann and Cy leave Work for Offline (italic, another image), Dee comes into Work, and the
+    // Offline group's row shows another count in the same look.
+    QStringList update{QStringLiteral("G7:Work"), QStringLiteral("2:"), QStringLiteral("4:7")};
+    tree->UpdateBuddyTree(update);
+    tree->SetExpanded(group("Others"), false);  // its triangle turns, nothing else of its row
+    QCoreApplication::processEvents();
+    const QImage kept = widget.viewport()->grab().toImage();
+    EXPECT_NE(kept, before);
+    EXPECT_EQ(kept, drawn(false)) << "after the update";
+}
+
+// The delegate gives the last size again while the row and the option are the same: whatever
+// row is asked, in whatever font, the size is the one a delegate asked for the first time gives.
+TEST_F(TreeFixture, RowSizesFollowTheRowAndTheFont)
+{
+    tree->BuildBuddyTree({QStringLiteral("O1:Ann"), QStringLiteral("O2:Cyrano de Bergerac"),
+                          QStringLiteral("X3:Bob")});
+    auto *delegate = dynamic_cast<BuddyTreeDelegate *>(widget.itemDelegate());
+    ASSERT_NE(delegate, nullptr);
+    BuddyNode *online = tree->onlineGroup();
+    struct Ask {
+        BuddyNode *node;
+        int pixels;
+    };
+    // One after the other, rows that only the font, or only the caption, tells apart.
+    const Ask asks[] = {{online->child(0), 12}, {online->child(0), 30},
+                        {online->child(1), 30}, {tree->offlineGroup()->child(0), 30},
+                        {online, 30},           {online, 12},
+                        {online->child(1), 12}, {online->child(0), 12}};
+    for (const Ask &ask : asks) {
+        QStyleOptionViewItem option;
+        option.initFrom(&widget);
+        option.font.setPixelSize(ask.pixels);
+        option.fontMetrics = QFontMetrics(option.font);
+        option.decorationSize = widget.iconSize();
+        const QModelIndex row = tree->IndexOf(ask.node);
+        BuddyTreeDelegate fresh;
+        EXPECT_EQ(delegate->sizeHint(option, row), fresh.sizeHint(option, row))
+            << ask.pixels << " px, row " << ask.node->text().toStdString();
+    }
 }
 
 // --- the main window's tree under the mouse -------------------------------------------------

@@ -6,6 +6,8 @@
 
 #include <QSet>
 
+#include <functional>
+
 using namespace parloo;
 
 namespace {
@@ -350,6 +352,49 @@ TEST(BuddyListModel, PollAfterPollEveryGroupStaysInOrder)
             }
         }
     }
+}
+
+// The order by sign-on looks a caption's stamp up again only when the line it came from
+// changed: whatever changed in SignOnTimes between two refreshes (a stamp rewritten in place, a
+// name's first line rewritten, renamed or taken by an earlier line, lines added, a caption
+// renamed), every group is in the order that stamps read afresh give.
+TEST(BuddyListModel, KeptStampsOrderAsFreshOnes)
+{
+    BuddyListModel model;
+    model.SetSettings({});  // most recent sign-on first
+    model.Build(Split("O1:Ann O2:Bob O3:Cy O4:Dee O7:Gus X5:Eve X6:Fay"));
+    QStringList lines = Split("Ann:1 Bob:2 Cy:3 Dee:4 Eve:5 Fay:6 Ann:9 Gus:8");
+    struct Edit {
+        const char *name;
+        std::function<void(QStringList &)> apply;
+    };
+    const Edit edits[] = {
+        {"as_read", [](QStringList &) {}},
+        {"stamp_rewritten", [](QStringList &l) { l[1] = QStringLiteral("Bob:40"); }},
+        {"first_line_rewritten", [](QStringList &l) { l[0] = QStringLiteral("Ann:50"); }},
+        {"second_line_of_a_name", [](QStringList &l) { l[6] = QStringLiteral("Ann:70"); }},
+        {"first_line_renamed", [](QStringList &l) { l[0] = QStringLiteral("Ida:1"); }},
+        {"earlier_line_takes_a_name", [](QStringList &l) { l[2] = QStringLiteral("Gus:80"); }},
+        {"new_name_in_place", [](QStringList &l) { l[3] = QStringLiteral("Cy:90"); }},
+        {"lines_added", [](QStringList &l) { l << QStringLiteral("Dee:60"); }},
+        {"stamp_rewritten_again", [](QStringList &l) { l[1] = QStringLiteral("Bob:0"); }},
+    };
+    SignOnStamps kept;
+    for (const Edit &e : edits) {
+        SCOPED_TRACE(e.name);
+        e.apply(lines);  // detaches from what was read: only the edited lines differ
+        kept.Read(lines);
+        model.RefreshGroups(kept);
+        const SignOnOrder fresh = SignOnStamps().Read(lines);
+        ExpectGroupInOrder(model.OnlineGroup(), false, fresh);
+        ExpectGroupInOrder(model.OfflineGroup(), false, fresh);
+    }
+    // A renamed buddy is ordered by the stamp of the new caption.
+    model.SetCaption(model.FindBuddyNode(model.OnlineGroup(), QStringLiteral("7")),
+                     QStringLiteral("Fay"));
+    model.RefreshGroups(kept);
+    EXPECT_EQ(Children(model.OnlineGroup()).join(QLatin1Char(' ')),
+              QStringLiteral("Cy[3] Ann[1] Dee[4] Fay[7] Bob[2]"));
 }
 
 // Lookups by id go through an index kept across additions, removals, moves, regrouping and new
