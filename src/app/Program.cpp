@@ -132,8 +132,14 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
                 SystemDictionaryFolders(),
                 QDir(m_env.dataFolder).filePath(QStringLiteral("words.txt")));
             ApplySpelling();
-            if (QIcon::hasThemeIcon(QStringLiteral("parloo")))
+            // The windows' icon: the desktop theme's, else the program's own picture. Set once
+            // the splash shows: a frameless splash shows no icon, and handing a large picture
+            // to the display server held its first showing back.
+            if (QIcon::hasThemeIcon(QStringLiteral("parloo"))) {
                 QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("parloo")));
+            } else if (const QImage icon = m_env.pictures.icon(); !icon.isNull()) {
+                QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+            }
         },
         [this] {
             // Message 4 from a pop-up goes to the main window.

@@ -75,9 +75,6 @@ TSplashScreen::TSplashScreen(Parts parts)
     connect(Timer1, &QTimer::timeout, this, &TSplashScreen::Timer1Timer);
     if (QScreen *s = QGuiApplication::primaryScreen())
         move(s->geometry().center() - rect().center());
-    const QImage icon = m_p.pictures.icon();
-    if (!icon.isNull())
-        QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
 TSplashScreen::~TSplashScreen() { FormClose(); }

@@ -90,8 +90,6 @@ int main(int argc, char **argv)
         return 1;
     }
     QApplication::setQuitOnLastWindowClosed(false);
-    // The windows' icon: the program's own picture from the splash on, the desktop theme's
-    // once the splash shows.
 
     parloo::FileRegistryStore registry(parloo::FileRegistryStore::defaultPath());
     parloo::KeychainCredentialStore credentials;
