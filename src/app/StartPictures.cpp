@@ -7,7 +7,7 @@ namespace parloo {
 StartPictures::StartPictures()
 {
     m_pictures = std::async(std::launch::async, [] {
-                     return Pictures{AppPicture(QStringLiteral("splash.png")),
+                     return Pictures{AppPicture(QStringLiteral("splash.bmp")),
                                      AppPicture(QStringLiteral("parloo.png"))};
                  }).share();
 }

@@ -4,7 +4,7 @@ EXPECTED_FILES=(
   share/parloo/Langs/English.lang share/parloo/Langs/French.lang
   share/parloo/Sounds/NewMessage.wav share/parloo/Sounds/SignIn.wav
   share/parloo/Emoticons/ref1.png share/parloo/Emoticons/ref23.png share/parloo/emot.bmp
-  share/parloo/icons/parloo.png share/parloo/icons/splash.png
+  share/parloo/icons/parloo.png share/parloo/icons/splash.bmp
   share/parloo/icons/tray-signed-in.png share/parloo/icons/tray-signed-out.png
   share/applications/parloo.desktop
   share/metainfo/example.parloo.Parloo.metainfo.xml

@@ -217,7 +217,9 @@ int main(int argc, char **argv)
     ok &= save(appIcon(48), out + QStringLiteral("/parloo-48.png"));
     ok &= save(trayImage(32, false), out + QStringLiteral("/tray-signed-out.png"));
     ok &= save(trayImage(32, true), out + QStringLiteral("/tray-signed-in.png"));
-    ok &= save(splash(), out + QStringLiteral("/splash.png"));
+    // The splash is opaque and read at every start: an uncompressed picture decodes in a
+    // third of the time of a compressed one.
+    ok &= save(splash().convertToFormat(QImage::Format_RGB32), out + QStringLiteral("/splash.bmp"));
     if (argc > 2) {
         const QString hicolor = QString::fromLocal8Bit(argv[2]);
         QDir().mkpath(hicolor + QStringLiteral("/scalable/apps"));
