@@ -19,6 +19,7 @@ namespace parloo {
 
 void CoreSession::StartSignInWorker()
 {
+    m_signingIn();
     QString email, password;
     {
         std::lock_guard lock(Session.DataLock);

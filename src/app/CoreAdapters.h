@@ -11,8 +11,10 @@ class OptionsStore;
 
 class CoreSession final : public SessionControl {
 public:
-    // `startBanner` starts the banner rotator (at most once a run; it keeps count itself).
-    explicit CoreSession(std::function<void()> startBanner) : m_startBanner(std::move(startBanner))
+    // `startBanner` starts the banner rotator (at most once a run; it keeps count itself);
+    // `signingIn` is called on the interface thread before each sign-in worker starts.
+    CoreSession(std::function<void()> startBanner, std::function<void()> signingIn)
+        : m_startBanner(std::move(startBanner)), m_signingIn(std::move(signingIn))
     {}
     void StartSignInWorker() override;
     void StartBuddyListWorker() override;
@@ -29,6 +31,7 @@ public:
 
 private:
     std::function<void()> m_startBanner;
+    std::function<void()> m_signingIn;
 };
 
 class StoreSettings final : public MainSettings {

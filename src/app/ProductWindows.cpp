@@ -184,7 +184,7 @@ TAboutBox::TAboutBox(QWidget *parent) : QDialog(parent)
     setWindowModality(Qt::ApplicationModal);
     auto *layout = new QVBoxLayout(this);
     auto *picture = new QLabel(this);
-    picture->setPixmap(QPixmap::fromImage(AppPicture(QStringLiteral("parloo-48.png"))));
+    picture->setPixmap(AppPixmap(QStringLiteral("parloo-48.png")));
     layout->addWidget(picture, 0, Qt::AlignHCenter);
     ProductName = named(new QLabel(QStringLiteral("Parloo for Facebook"), this), "ProductName");
     Version = named(new QLabel(this), "Version");

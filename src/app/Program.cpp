@@ -71,7 +71,7 @@ bool QtMessageBoxes::askYesNo(const QString &caption, const QString &text, bool 
                     QMessageBox::Yes | QMessageBox::No);
     box.setTextFormat(Qt::PlainText);
     if (withAppIcon)
-        box.setIconPixmap(QPixmap::fromImage(AppPicture(QStringLiteral("parloo-48.png"))));
+        box.setIconPixmap(AppPixmap(QStringLiteral("parloo-48.png")));
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -137,8 +137,9 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             // to the display server held its first showing back.
             if (QIcon::hasThemeIcon(QStringLiteral("parloo"))) {
                 QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("parloo")));
-            } else if (const QImage icon = m_env.pictures.icon(); !icon.isNull()) {
-                QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+            } else if (const QPixmap icon = AppPixmap(QStringLiteral("parloo.png"));
+                       !icon.isNull()) {
+                QApplication::setWindowIcon(QIcon(icon));
             }
         },
         [this] {
@@ -166,7 +167,8 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             m_chat->ApplyLanguage(Options.CurrentLang);
         },
         [this] {
-            m_session = std::make_unique<CoreSession>([this] { m_product->StartBannerWorker(); });
+            m_session = std::make_unique<CoreSession>([this] { m_product->StartBannerWorker(); },
+                                                      [this] { watchNetwork(); });
             m_settings = std::make_unique<StoreSettings>(*m_store);
             m_lookup = std::make_unique<ProtocolLookup>();
             m_social = std::make_unique<CoreSocial>();
@@ -179,39 +181,14 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             TAboutBox &about = m_product->aboutBox();
             about.setParent(m_main.get(), about.windowFlags());
             AttachSpelling(*m_main->txtStatus, *m_spelling);
-        },
-        [this] {
-            m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
-            AttachSpelling(*m_composer->RichEdit1, *m_spelling);
-            AttachSpelling(*m_composer->Edit1, *m_spelling);
-            m_groupEdit =
-                std::make_unique<TGroupEditDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
             // The key bindings, once, with the main window.
             LoadHotkeys(m_env.registry, m_hotkeys);
-        },
-        [this] {
-            m_fontDlg = std::make_unique<TFontDlg>(m_env.boxes, m_preferencePrompts);
-            m_fontDlg->ApplyLanguage(Options.CurrentLang);
-            // Modal to their owners: the preferences to the main window, the font dialog to the
-            // preferences.
-            m_optionDlg = std::make_unique<TOptionDlg>(
-                OptionDlgParts{*m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this,
-                               *m_fontDlg, m_env.locale.languageName, m_spelling->Languages()},
-                m_main.get());
-            m_fontDlg->setParent(m_optionDlg.get(), m_fontDlg->windowFlags());
-            m_optionDlg->ApplyLanguage(Options.CurrentLang);
         },
         [this] {
             m_sink = std::make_unique<MainWindowSink>(*m_main, *m_chatView, *m_session);
             m_events = std::make_unique<QtSessionEvents>(m_sink.get());
             Session.MainWindow = m_events.get();
             m_globalHotkeys = NewGlobalHotkeys([this](int id) { GlobalHotkeyPressed(id); });
-            // Back on the network or awake again: reconnect now, not after the back-off.
-            m_networkWatch = std::make_unique<NetworkWatch>([this] {
-                NetworkBack();
-                if (m_main)
-                    m_main->RetryNow();
-            });
             ApplyHotkeysEverywhere();
         },
         [this] {
@@ -242,15 +219,24 @@ TChatDlg &Program::chatWindow()
     return *m_chat;
 }
 
+// The composer, the group editor and the preferences are made the first time they are asked
+// for: a start that never opens them does not pay for them.
 TmsgDlg &Program::composer()
 {
     buildWindows();
+    if (!m_composer) {
+        m_composer = std::make_unique<TmsgDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
+        AttachSpelling(*m_composer->RichEdit1, *m_spelling);
+        AttachSpelling(*m_composer->Edit1, *m_spelling);
+    }
     return *m_composer;
 }
 
 TGroupEditDlg &Program::groupEditor()
 {
     buildWindows();
+    if (!m_groupEdit)
+        m_groupEdit = std::make_unique<TGroupEditDlg>(*m_main, *m_social, m_env.boxes, *m_tasks);
     return *m_groupEdit;
 }
 
@@ -263,12 +249,24 @@ AlertCenter &Program::alerts()
 TOptionDlg &Program::preferences()
 {
     buildWindows();
+    if (!m_optionDlg) {
+        m_fontDlg = std::make_unique<TFontDlg>(m_env.boxes, m_preferencePrompts);
+        m_fontDlg->ApplyLanguage(Options.CurrentLang);
+        // Modal to their owners: the preferences to the main window, the font dialog to the
+        // preferences.
+        m_optionDlg = std::make_unique<TOptionDlg>(
+            OptionDlgParts{*m_store, m_hotkeys, m_env.boxes, m_preferencePrompts, *this, *m_fontDlg,
+                           m_env.locale.languageName, m_spelling->Languages()},
+            m_main.get());
+        m_fontDlg->setParent(m_optionDlg.get(), m_fontDlg->windowFlags());
+        m_optionDlg->ApplyLanguage(Options.CurrentLang);
+    }
     return *m_optionDlg;
 }
 
 TFontDlg &Program::fontDialog()
 {
-    buildWindows();
+    preferences();
     return *m_fontDlg;
 }
 
@@ -283,6 +281,20 @@ void Program::buildWindows()
     PARLOO_ASSERT_UI_THREAD();
     while (m_windowsBuilt < m_windowSteps.size())
         m_windowSteps[m_windowsBuilt++]();
+}
+
+void Program::watchNetwork()
+{
+    // Back on the network or awake again: reconnect now, not after the back-off. Made with the
+    // first sign-in, when there is a connection to lose: its sources load GIO and Qt's network
+    // plug-ins and join the system bus, which the sign-in page has no use for.
+    if (m_networkWatch)
+        return;
+    m_networkWatch = std::make_unique<NetworkWatch>([this] {
+        NetworkBack();
+        if (m_main)
+            m_main->RetryNow();
+    });
 }
 
 void Program::buildNextWindowLater()
@@ -371,16 +383,16 @@ void Program::ShowPreferences()
     // late answer of the credential store.
     m_store->AwaitSecrets();
     ApplyProxyOptions();
-    m_optionDlg->Option1Click();
+    preferences().Option1Click();
 }
 void Program::ShowHelp() { m_product->ShowHelp(); }
 void Program::CheckForUpdate() { m_product->CheckForUpdate(); }
 void Program::OpenHomePage() { m_product->OpenHomePage(); }
 void Program::ShowAbout() { m_product->ShowAbout(); }
-void Program::Recommend() { m_composer->RecommendParlooForFaceBook1Click(); }
-void Program::WriteToWall() { m_composer->Writetouserswall1Click(); }
-void Program::SendMail() { m_composer->Sendmail1Click(); }
-void Program::EditGroup() { m_groupEdit->EditGroup1Click(); }
+void Program::Recommend() { composer().RecommendParlooForFaceBook1Click(); }
+void Program::WriteToWall() { composer().Writetouserswall1Click(); }
+void Program::SendMail() { composer().Sendmail1Click(); }
+void Program::EditGroup() { groupEditor().EditGroup1Click(); }
 
 // The recommendation links open the composer with the recommendation texts: the menu item's
 // tag asks for them. A disabled item does nothing and keeps its tag for its next use.
@@ -400,7 +412,7 @@ void Program::MultiWall()
 
 void Program::OpenServicePage(const QString &path) { OpenOutsideUrl(ServiceUrl(path)); }
 
-bool Program::ComposerAllowsSignOut() { return m_composer->AllowsSignOut(); }
+bool Program::ComposerAllowsSignOut() { return !m_composer || m_composer->AllowsSignOut(); }
 
 bool Program::ApplyLanguageEverywhere()
 {
@@ -412,12 +424,17 @@ bool Program::ApplyLanguageEverywhere()
     const QString file = Options.CurrentLang;
     m_main->ApplyLanguage(file);
     m_chat->ApplyLanguage(file);
-    m_composer->ApplyLanguage(file);
-    m_groupEdit->ApplyLanguage(file);
+    // A dialog not made yet takes the language when it is.
+    if (m_composer)
+        m_composer->ApplyLanguage(file);
+    if (m_groupEdit)
+        m_groupEdit->ApplyLanguage(file);
     m_product->ApplyLanguage(file);
     m_host->ApplyLanguage(file);
-    m_optionDlg->ApplyLanguage(file);  // captions, then its page tree again
-    m_fontDlg->ApplyLanguage(file);
+    if (m_optionDlg) {
+        m_optionDlg->ApplyLanguage(file);  // captions, then its page tree again
+        m_fontDlg->ApplyLanguage(file);
+    }
     Options.AppliedLang = Options.CurrentLang;
     ApplySpelling();
     return true;

@@ -60,15 +60,16 @@ struct ProgramEnvironment {
     // The single-instance guard of this copy: the program listens on it for later starts
     // from start() until the host form closes.
     SingleInstance &instance;
-    // The splash picture and the icon, being read since the program started.
+    // The splash picture, being read since the program started.
     StartPictures &pictures;
 };
 
 class Program final : public MainCommands, public MainWindowAccess, public PreferencesHost {
 public:
-    // Loads the settings and the language and makes the splash; the other windows are made
-    // (hidden) after start(), while the splash is up, or at once by the first accessor that
-    // needs one of them.
+    // Loads the settings and the language and makes the splash; the main and conversation
+    // windows are made (hidden) after start(), while the splash is up, or at once by the first
+    // accessor that needs one of them; the composer, the group editor and the preferences when
+    // they are first asked for.
     explicit Program(ProgramEnvironment env);
     // Ends the application as closing the host form does, if that has not happened yet.
     ~Program() override;
@@ -143,6 +144,8 @@ private:
     // Makes the next window on the next turn of the event loop, and so on.
     void buildNextWindowLater();
     bool loadLanguage();
+    // Starts watching the network and the machine's sleep, once.
+    void watchNetwork();
 
     ProgramEnvironment m_env;
     std::unique_ptr<OptionsStore> m_store;

@@ -6,15 +6,16 @@ namespace parloo {
 
 StartPictures::StartPictures()
 {
-    m_pictures = std::async(std::launch::async, [] {
-                     return Pictures{AppPicture(QStringLiteral("splash.bmp")),
-                                     AppPicture(QStringLiteral("parloo.png"))};
-                 }).share();
+    m_reading =
+        std::async(std::launch::async, [] { return AppPicture(QStringLiteral("splash.bmp")); });
 }
 
-StartPictures::~StartPictures() { m_pictures.wait(); }
+StartPictures::~StartPictures()
+{
+    if (m_reading.valid())
+        m_reading.wait();
+}
 
-QImage StartPictures::splash() { return m_pictures.get().splash; }
-QImage StartPictures::icon() { return m_pictures.get().icon; }
+QImage StartPictures::takeSplash() { return m_reading.valid() ? m_reading.get() : QImage(); }
 
 }  // namespace parloo

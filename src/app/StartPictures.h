@@ -1,7 +1,7 @@
 #pragma once
-// The splash picture and the program's icon, read and decoded on a thread of their own as soon
-// as the application object exists: the decoding (a few milliseconds for the splash) runs
-// beside the reading of the settings and the language instead of before the splash can show.
+// The splash picture, read and decoded on a thread of its own as soon as the application object
+// exists: the decoding runs beside the reading of the settings and the language instead of
+// before the splash can show.
 #include <QImage>
 
 #include <future>
@@ -13,17 +13,13 @@ public:
     StartPictures();  // starts reading
     ~StartPictures();  // waits for a reading still under way
 
-    // Each waits for the reading when it is not finished yet; a picture that cannot be read
-    // is null.
-    QImage splash();
-    QImage icon();
+    // Waits for the reading when it is not finished yet and hands the picture over: the first
+    // call gets it, a later one a null picture, as does a picture that cannot be read. (Handed
+    // over rather than copied, the picture is not held twice while the splash shows.)
+    QImage takeSplash();
 
 private:
-    struct Pictures {
-        QImage splash;
-        QImage icon;
-    };
-    std::shared_future<Pictures> m_pictures;
+    std::future<QImage> m_reading;
 };
 
 }  // namespace parloo

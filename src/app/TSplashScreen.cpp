@@ -36,6 +36,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QScreen>
+#include <malloc.h>
 #include <mutex>
 
 namespace parloo {
@@ -50,7 +51,7 @@ TSplashScreen::TSplashScreen(Parts parts)
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setGeometry(rect());
     Image1->setScaledContents(true);
-    Image1->setPixmap(QPixmap::fromImage(m_p.pictures.splash()));
+    Image1->setPixmap(QPixmap::fromImage(m_p.pictures.takeSplash()));
     Label2 = new QLabel(QStringLiteral("Splash Screen"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
     Label2->hide();
@@ -142,7 +143,13 @@ void TSplashScreen::showMainWindow()
     main.FormCreate();
     main.show();
     hide();
+    // The host form stays hidden from now on: its picture and its window's buffers are let go,
+    // and with them what the start read, decoded and parsed is given back to the system once
+    // the main window has painted.
+    Image1->clear();
+    destroy();
     m_p.tray.add();
+    QTimer::singleShot(200, [] { malloc_trim(0); });
 }
 
 void TSplashScreen::Exit2Click()

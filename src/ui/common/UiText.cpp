@@ -4,6 +4,7 @@
 #include "platform/SpecialFolders.h"
 
 #include <QHash>
+#include <QPixmapCache>
 #include <QTextDocument>
 #include <QStringList>
 
@@ -23,6 +24,17 @@ QString FormatText(const QString &format, const QString &arg)
 QImage AppPicture(const QString &fileName)
 {
     return QImage(ProgramFolder() + QStringLiteral("icons/") + fileName);
+}
+
+QPixmap AppPixmap(const QString &fileName)
+{
+    const QString key = QStringLiteral("parloo/icons/") + fileName;
+    QPixmap pixmap;
+    if (!QPixmapCache::find(key, &pixmap)) {
+        pixmap = QPixmap::fromImage(AppPicture(fileName));
+        QPixmapCache::insert(key, pixmap);
+    }
+    return pixmap;
 }
 
 QString PlainToolTip(const QString &text)

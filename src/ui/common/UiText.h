@@ -2,6 +2,7 @@
 // The language texts the main window, the dispatcher, the buddy tree and the pop-ups show,
 // looked up by their string id in the application's string table.
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 
 namespace parloo {
@@ -31,5 +32,8 @@ QString PlainWindowTitle(const QString &text);
 // A picture shipped in the icons folder beside the executable (or the installed data folder);
 // a null image when it is missing.
 QImage AppPicture(const QString &fileName);
+// The same picture for the screen, read once and shared by every window that shows it (a null
+// pixmap when it is missing). Interface thread only.
+QPixmap AppPixmap(const QString &fileName);
 
 }  // namespace parloo

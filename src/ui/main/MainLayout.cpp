@@ -28,9 +28,8 @@ QLabel *picture(QWidget *parent, const char *name, const QString &file, int w, i
     auto *l = named(new QLabel(parent), name);
     l->setFixedSize(w, h);
     l->setScaledContents(true);
-    const QImage img = AppPicture(file);
-    if (!img.isNull())
-        l->setPixmap(QPixmap::fromImage(img));
+    if (const QPixmap pixmap = AppPixmap(file); !pixmap.isNull())
+        l->setPixmap(pixmap);
     return l;
 }
 }  // namespace

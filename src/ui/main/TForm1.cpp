@@ -67,9 +67,8 @@ TForm1::TForm1(const MainWindowServices &services, QWidget *parent)
     setWindowTitle(QStringLiteral("Parloo for Facebook"));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
-    const QImage icon = AppPicture(QStringLiteral("parloo.png"));
-    if (!icon.isNull())
-        setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    if (const QPixmap icon = AppPixmap(QStringLiteral("parloo.png")); !icon.isNull())
+        setWindowIcon(QIcon(icon));
     setFont(WindowFont(11));
     FillBackground(this, kSkyBlue);
 

@@ -67,9 +67,8 @@ TmsgDlg::TmsgDlg(TForm1 &main, SocialRequests &social, MessageBoxes &boxes, Task
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setWindowTitle(UiText("msgDlgCaption"));
-    const QImage icon = AppPicture(QStringLiteral("parloo.png"));
-    if (!icon.isNull())
-        setWindowIcon(QIcon(QPixmap::fromImage(icon)));
+    if (const QPixmap icon = AppPixmap(QStringLiteral("parloo.png")); !icon.isNull())
+        setWindowIcon(QIcon(icon));
     setFont(WindowFont(11));
     FillBackground(this, kSkyBlue);
     resize(451, 281);

@@ -194,6 +194,21 @@ TEST_F(ProgramE2E, AGlobalHotkeyBeforeTheMainWindowIsMadeBringsNothingUp)
     EXPECT_FALSE(program->host().isVisible());
 }
 
+// The network and sleep watch joins the system bus and loads Qt's network plug-ins (and GIO
+// with them): the sign-in page does without it, a signed-in session has it.
+TEST_F(ProgramE2E, TheNetworkIsWatchedFromTheFirstSignIn)
+{
+    const auto networkPluginsLoaded = [] {
+        QFile maps(QStringLiteral("/proc/self/maps"));
+        return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("networkinformation");
+    };
+    ASSERT_NO_FATAL_FAILURE(startProgram());
+    QTest::qWait(200);  // the start's work done
+    EXPECT_FALSE(networkPluginsLoaded());
+    ASSERT_NO_FATAL_FAILURE(signIn());
+    EXPECT_TRUE(networkPluginsLoaded());
+}
+
 TEST_F(ProgramE2E, TheAccountsViewDecidesWhetherFriendListsShow)
 {
     for (const bool groups : {true, false}) {
