@@ -3,7 +3,9 @@
 #include "i18n/StringTable.h"
 #include "platform/SpecialFolders.h"
 
+#include <QFileInfo>
 #include <QHash>
+#include <QImageReader>
 #include <QPixmapCache>
 #include <QTextDocument>
 #include <QStringList>
@@ -23,7 +25,12 @@ QString FormatText(const QString &format, const QString &arg)
 
 QImage AppPicture(const QString &fileName)
 {
-    return QImage(ProgramFolder() + QStringLiteral("icons/") + fileName);
+    // Read by the format its name gives: a reader left to guess asks every image plug-in
+    // installed (and loads each one) before it tries its own PNG and BMP readers.
+    QImageReader reader(ProgramFolder() + QStringLiteral("icons/") + fileName,
+                        QFileInfo(fileName).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
 }
 
 QPixmap AppPixmap(const QString &fileName)
