@@ -211,14 +211,19 @@ void MemoryRegistryStore::setValue(const QString &key, const QString &name, cons
     std::lock_guard lock(m_mutex);
     Key &k = ensureKey(key);
     m_writeLog.append(Write{normalizeKey(key), name, v.type});
-    m_dirty = true;
     for (Entry &e : k.values) {
         if (sameName(e.name, name)) {
-            e.value = v;
+            // The same value again leaves nothing to save: a window being resized writes its
+            // size at every step, and the file is not rewritten for each one.
+            if (!(e.value == v)) {
+                e.value = v;
+                m_dirty = true;
+            }
             return;
         }
     }
     k.values.append(Entry{name, v});
+    m_dirty = true;
 }
 
 bool MemoryRegistryStore::deleteValue(const QString &key, const QString &name)

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -231,6 +232,32 @@ TEST_F(FileRegistryTest, EverySaveLeavesTheFileToTheUserAlone)
         EXPECT_EQ(QFile::permissions(path()) & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
                   kPrivate);
     }
+}
+
+// A window writes its size at every step of a resize: the same values again do not rewrite the
+// file (each rewrite is a new file put in place of the old one), a changed one does.
+TEST_F(FileRegistryTest, OnlyAChangedValueRewritesTheFile)
+{
+    const auto fileId = [&] {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path()).constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    FileRegistryStore s(path());
+    s.setValue(kKey, QStringLiteral("mwidth"), RegistryValue::fromDword(400));
+    s.setValue(kKey, QStringLiteral("mHeight"), RegistryValue::fromDword(984));
+    ASSERT_TRUE(s.commit());
+    const ino_t first = fileId();
+    ASSERT_NE(first, ino_t(0));
+
+    s.setValue(kKey, QStringLiteral("mwidth"), RegistryValue::fromDword(400));
+    s.setValue(kKey, QStringLiteral("MHEIGHT"), RegistryValue::fromDword(984));
+    ASSERT_TRUE(s.commit());
+    EXPECT_EQ(fileId(), first);
+
+    s.setValue(kKey, QStringLiteral("mwidth"), RegistryValue::fromString(QStringLiteral("400")));
+    ASSERT_TRUE(s.commit());
+    EXPECT_NE(fileId(), first) << "a value of another type is a change";
+    EXPECT_TRUE(readFile(path()).contains("\"mwidth\"=\"400\""));
 }
 
 TEST_F(FileRegistryTest, ReadsAHandEditedUtf16File)
