@@ -125,9 +125,15 @@ void ProductWebFront::StartStartupCheck(
             return;
         }
         const bool wanted = in.isShowAnnounce && found.showAnnouncement;
-        if (wanted)
-            status(QStringLiteral("msgSplashAnnouncement"),
-                   QStringLiteral("Loading the announcement..."));
+        if (!wanted) {
+            // Nothing to fetch: no trip through a worker and back.
+            UpdateState.AnnouncementPage.clear();
+            status(QStringLiteral("msgSplashStarting"), QStringLiteral("Starting..."));
+            result(0, 0);
+            return;
+        }
+        status(QStringLiteral("msgSplashAnnouncement"),
+               QStringLiteral("Loading the announcement..."));
         const QString lang = in.currentLang;
         m_p.tasks.run<QString>(
             context,

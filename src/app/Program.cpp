@@ -119,12 +119,12 @@ Program::Program(ProgramEnvironment env) : m_env(std::move(env))
             buildWindows();
             return *m_events;
         },
-        [this] { return m_windowsBuilt == m_windowSteps.size(); }, *m_tasks, *m_product,
-        m_env.instance, m_env.pictures});
+        [this] { return m_windowsBuilt == m_windowSteps.size(); },
+        [this] { buildNextWindowLater(); }, *m_tasks, *m_product, m_env.instance, m_env.pictures});
 
-    // The other windows are made while the splash is up, one a turn of the event loop, so
-    // that the splash paints and the start-up worker's answer is taken as soon as it comes;
-    // whatever needs one of them first finishes them all (buildWindows).
+    // The other windows are made while the splash holds, once the start-up worker has
+    // answered, one a turn of the event loop; whatever needs one of them first finishes them
+    // all (buildWindows).
     m_windowSteps = {
         [this] {
             // The splash shows without waiting for the dictionaries or the icon theme.
@@ -347,7 +347,6 @@ void Program::start()
     m_env.instance.listen([this] { SecondStart(); });
     m_host->FormCreate();
     m_host->show();
-    buildNextWindowLater();
     // The secrets come in while the splash is up; the windows get them from here on.
     m_tasks->run(m_host.get(), m_store->SecretsReadWaiter(), [this] {
         m_store->AwaitSecrets();

@@ -111,6 +111,7 @@ void TSplashScreen::StartupResult(int wParam, int lParam)
 {
     if (m_closed)
         return;
+    m_p.answered();
     m_p.product.HandleStartupResult(
         wParam, lParam, [this] { Timer1->start(); }, [this] { close(); });
 }

@@ -37,6 +37,9 @@ public:
         std::function<TForm1 &()> main;
         std::function<QtSessionEvents &()> events;
         std::function<bool()> windowsBuilt;
+        // The start-up worker's result is in: the other windows may be built now. (Built
+        // before it, they would hold its result back on the interface thread.)
+        std::function<void()> answered;
         TaskRunner &tasks;
         ProductWebFront &product;
         // Later starts stop being heard as soon as the application ends.
