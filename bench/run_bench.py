@@ -819,7 +819,11 @@ def main():
     f = Figures()
 
     # The tree at 5,000 friends (without friend lists; with them in the note).
-    tree = {b["name"]: b for b in run_gbench(os.path.join(bin_, "bench_buddytree"))}
+    # Each tree benchmark runs five times: the median of the runs (one run slowed by another
+    # program on the machine does not decide the figure).
+    tree = {b["run_name"].split("/repeats:")[0]: b
+            for b in run_gbench(os.path.join(bin_, "bench_buddytree"))
+            if b.get("aggregate_name") == "median"}
     for name, key, goal in (("BuildBuddyTree, 5,000 friends", "BM_BuildBuddyTree", 5.0),
                             ("UpdateBuddyTree, 5,000 friends, 10 % churn", "BM_UpdateBuddyTree",
                              1.0)):

@@ -177,7 +177,12 @@ void BM_BuildBuddyTree(benchmark::State &state)
         buddies += n->parent() && !n->isGroup();
     state.counters["buddies"] = buddies;
 }
-BENCHMARK(BM_BuildBuddyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildBuddyTree)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 void BM_UpdateBuddyTree(benchmark::State &state)
 {
@@ -208,7 +213,12 @@ void BM_UpdateBuddyTree(benchmark::State &state)
         benchmark::Counter(double(rig.alerts.popups - popupsBefore) / double(state.iterations()));
     state.counters["online"] = rig.tree->OnlineCount();
 }
-BENCHMARK(BM_UpdateBuddyTree)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateBuddyTree)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
