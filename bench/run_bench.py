@@ -8,6 +8,7 @@ bench/results.json: one entry per figure with its value, unit, goal and whether 
 
 Timings depend on the machine and its load; the ratios measured in one run are the robust
 figures."""
+import atexit
 import json
 import os
 import re
@@ -617,15 +618,32 @@ def sign_in_through_window(screen, main, width, sim, seen):
     return False
 
 
+_runtime_folders = []
+
+
+def runtime_folder(home):
+    """The session's runtime folder (single-instance lock and socket): on a RAM file system, as
+    logind makes /run/user/UID on a desktop, when /dev/shm is there; removed at exit."""
+    if os.path.isdir("/dev/shm") and os.access("/dev/shm", os.W_OK):
+        folder = tempfile.mkdtemp(prefix="parloo-bench-run-", dir="/dev/shm")
+        if not _runtime_folders:
+            atexit.register(lambda: [shutil.rmtree(f, ignore_errors=True) for f in _runtime_folders])
+        _runtime_folders.append(folder)
+    else:
+        folder = os.path.join(home, "run")
+        os.makedirs(folder, exist_ok=True)
+    os.chmod(folder, 0o700)
+    return folder
+
+
 def gui_environment(screen, sim, home):
     """A home of the GUI's own under `home`, set up for the simulator, and the environment that
     points the GUI at it and at `screen`; no session bus."""
     config = os.path.join(home, "config", "Parloo for Facebook")
     data = os.path.join(home, "data")
-    runtime = os.path.join(home, "run")
-    for d in (config, data, runtime):
+    for d in (config, data):
         os.makedirs(d, exist_ok=True)
-    os.chmod(runtime, 0o700)
+    runtime = runtime_folder(home)
     shutil.copy(sim.endpoints, os.path.join(config, "endpoints.ini"))
     # The installed version is the one offered (no update prompt); the account has answered
     # the question about telling friends (no question at sign-in).
